@@ -1,0 +1,10 @@
+#include "startup/common/job_settings.h"
+
+namespace stillreel {
+
+JobSettings& CurrentJob() {
+  static JobSettings job;
+  return job;
+}
+
+}  // namespace stillreel

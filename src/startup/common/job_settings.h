@@ -1,0 +1,24 @@
+#pragma once
+// The run's settings and paths: one record for the whole run, program-wide.
+#include <cstdint>
+#include <string>
+
+namespace stillreel {
+
+struct JobSettings {
+  std::string InputPath;    // the video the user named
+  std::string OpenPath;     // what the video reader opens: InputPath or the script
+  std::string OutputPath;   // where the picture goes (JPEG data whatever the name)
+  std::string ScriptPath;   // the frame-server script written last
+  int32_t Position = 0;     // whole seconds into the video of the single still
+  std::string ScreenSize;   // "WxH" of each frame picture; empty: the video's own size
+  std::string Thumbnails = "1x1";  // "CxR"; "1x1" is a single still
+  uint8_t Quality = 85;     // JPEG quality
+  int32_t AVSInput = 0;     // 1 sends .avi and .divx through the script too
+  bool ExitAfterJob = false;
+};
+
+// The one record of this run. Tests may assign a fresh JobSettings{} to reset it.
+JobSettings& CurrentJob();
+
+}  // namespace stillreel

@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace stillreel {
+
+// "hh:mm:ss", each at least two digits (hours may have more), optionally
+// followed by ",mmm". Seconds are cut, never rounded up: 999 gives 00:00:00.
+std::string FormatMilliseconds(int32_t milliseconds, bool WithMilliseconds);
+
+}  // namespace stillreel

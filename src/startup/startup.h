@@ -1,0 +1,25 @@
+#pragma once
+// The program's start: single-instance rule, settings file, command line,
+// input preparation and the output path, before the main window opens.
+#include <optional>
+#include <string>
+
+namespace stillreel {
+
+// The program's arguments joined with single spaces: the argument text.
+std::string JoinArguments(int argc, char** argv);
+
+// "--help"/"-h" (usage on standard output) and "--version" (the product line),
+// as the whole argument text: the status to end with. Nothing otherwise.
+std::optional<int> HandleInformationRequest(const std::string& arguments);
+
+struct StartupResult {
+  bool openWindow = false;  // false: end the program with status
+  int status = 0;
+};
+
+// Fills CurrentJob() from the settings file and the argument text. May end the
+// program itself (missing frame server, invalid command).
+StartupResult RunStartup(const std::string& arguments);
+
+}  // namespace stillreel

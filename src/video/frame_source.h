@@ -1,0 +1,54 @@
+#pragma once
+// The opened video: its file, its first video stream and a get-frame object.
+// The grab job drives it step by step, each step only after the one before
+// succeeded, and Release() (also run by the destructor) closes the get-frame
+// object, the stream and the file, in that order, each only if obtained.
+//
+// Paths ending in ".avs" (any case) are frame-server scripts, read by the
+// frame-server module in SystemFolder(); every other path is opened directly.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "video/avi_types.h"
+
+namespace stillreel {
+
+class FrameSource {
+ public:
+  FrameSource();
+  ~FrameSource();
+  FrameSource(const FrameSource&) = delete;
+  FrameSource& operator=(const FrameSource&) = delete;
+
+  bool OpenFile(const std::string& path);   // read-only
+  bool GetVideoStream();                    // the first video stream
+  int64_t StreamStart();                    // -1 on failure
+  int64_t StreamLength();                   // -1 on failure
+  bool ReadFileInfo(AviFileInfo& info);
+  bool ReadStreamInfo(AviStreamInfo& info);
+  // The 24-bit bottom-up request for the stream's frame rectangle.
+  static BitmapInfoHeader MakeFrameRequest(const FrameRect& frame);
+  // Opens the get-frame object for the request; false when it cannot.
+  bool OpenGetFrame(const BitmapInfoHeader& request);
+  // The fallback: the display's best format. False when no decoder exists.
+  bool OpenGetFrameBestDisplayFormat();
+  // A packed DIB for frame index (from 0), owned by the get-frame object until
+  // the next fetch or Release(); nullptr when the frame cannot be had.
+  const uint8_t* GetFrame(int64_t index);
+  void Release();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens the file only to read its file info. Reports failures to the user:
+// "Unable to open file:" or "Unable to read AVI file info from:", each with the path.
+bool ProbeVideoFile(const std::string& path, AviFileInfo& info);
+
+// dwRate / dwScale rounded to nearest, ties to even; 0 on any failure.
+int32_t FramesPerSecond(const std::string& path);
+
+}  // namespace stillreel
