@@ -88,7 +88,22 @@ class DrawingSurface {
   void SetChangeListener(std::function<void()> listener);
 
  private:
-  // (members are the surface library's own choice)
+  void Resize(int widthPixels, int heightPixels);
+  void Changed() const;
+  // Pixels per horizontal unit: 1 until SetScaleWidth, then PixelWidth / ScaleWidth.
+  double PixelsPerUnitX() const;
+
+  QImage image_;  // the persistent drawing, Format_RGB32 at 96 dpi; null when a side is 0
+  QColor backColor_;
+  QColor foreColor_{0, 0, 0};
+  QString fontName_;
+  double fontPoints_;
+  bool fontBold_ = false;
+  double scaleUnits_ = 0;  // 0: pixel scale
+  double currentX_ = 0, currentY_ = 0;
+  bool visible_ = true;
+  PictureObject picture_;
+  std::function<void()> listener_;
 };
 
 // Processes the pending window events once and returns; painting happens only here.

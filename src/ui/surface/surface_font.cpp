@@ -1,0 +1,55 @@
+#include "ui/surface/surface_font.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <map>
+
+namespace stillreel {
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+// A tiny image that only lends its resolution to font metrics.
+const QImage& MeasuringDevice() {
+  static const QImage device = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    SetTextResolution(image);
+    return image;
+  }();
+  return device;
+}
+
+}  // namespace
+
+bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString ResolveFontFamily(const QString& requested) {
+  // Looking a family up walks the font database; the surfaces ask for the same few names over and over.
+  static std::map<QString, QString> resolved;
+  const auto found = resolved.find(requested);
+  if (found != resolved.end()) return found->second;
+  QString family = requested;
+  if (!QFontDatabase::hasFamily(requested) && QFontDatabase::hasFamily(QString::fromLatin1(kFallbackFontFamily)))
+    family = QString::fromLatin1(kFallbackFontFamily);
+  resolved.emplace(requested, family);
+  return family;
+}
+
+QFont MakeSurfaceFont(const QString& family, double points, bool bold) {
+  QFont font(family);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+QFontMetricsF MetricsAt96Dpi(const QFont& font) { return QFontMetricsF(font, &MeasuringDevice()); }
+
+void SetTextResolution(QImage& image) {
+  const int dotsPerMetre = qRound(kTextDotsPerInch / kMetresPerInch);
+  image.setDotsPerMeterX(dotsPerMetre);
+  image.setDotsPerMeterY(dotsPerMetre);
+}
+
+}  // namespace stillreel
