@@ -1,0 +1,44 @@
+#include "sheet/grab_limits.h"
+
+#include "sheet/sheet_layout.h"
+#include "startup/common/picture_limits.h"
+
+namespace stillreel {
+namespace {
+
+std::string Pair(int64_t a, int64_t b) { return std::to_string(a) + "x" + std::to_string(b); }
+
+std::string LimitsText() {
+  return "at most " + std::to_string(kMaxPictureSide) + " pixels a side and " +
+         std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels in all";
+}
+
+bool TooLarge(int64_t width, int64_t height) {
+  return width > kMaxPictureSide || height > kMaxPictureSide ||
+         (width > 0 && height > 0 && width * height > kMaxPicturePixels);
+}
+
+}  // namespace
+
+std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
+                                              const SizePair& frameSize) {
+  const bool ownSize = cell.first == -1 || cell.second == -1;
+  const int64_t width = ownSize ? frameSize.first : cell.first;
+  const int64_t height = ownSize ? frameSize.second : cell.second;
+  const int64_t cells = int64_t{grid.first} * grid.second;
+  if (cells == 1) {
+    if (!TooLarge(width, height)) return std::nullopt;
+    return "A picture of " + Pair(width, height) + " pixels is larger than Stillreel can make (" + LimitsText() +
+           ").";
+  }
+  if (cells > kMaxSheetCells)
+    return "A contact sheet of " + Pair(grid.first, grid.second) + " cells has more than " +
+           std::to_string(kMaxSheetCells) + " cells.";
+  const SheetSize sheet = SheetSizeFor(grid.first, grid.second, width, height);
+  if (!TooLarge(sheet.width, sheet.height)) return std::nullopt;
+  return "A contact sheet of " + Pair(grid.first, grid.second) + " cells of " + Pair(width, height) +
+         " pixels would be " + Pair(sheet.width, sheet.height) + " pixels, larger than Stillreel can make (" +
+         LimitsText() + ").";
+}
+
+}  // namespace stillreel

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sheet/grab_limits.h"
+#include "sheet/grid_positions.h"
+#include "sheet/output_guard.h"
+#include "sheet/size_text.h"
+
+namespace stillreel {
+namespace {
+
+TEST(SplitSizeTextTest, SplitsAtLowerCaseXOnly) {
+  struct Case {
+    const char* text;
+    int32_t first, second;
+  } cases[] = {
+      {"3x3", 3, 3},     {"160x120", 160, 120}, {"3X3", 0, 0},   {"4x", 4, 0},      {"x5", 0, 5},
+      {"", 0, 0},        {"abc", 0, 0},         {"7", 7, 0},     {" 2 x 3 ", 2, 3}, {"2.5x3.5", 2, 4},
+      {"3x3x9", 3, 3},   {"-1x240", -1, 240},   {"axb", 0, 0},   {"99999999999x2", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const SizePair pair = SplitSizeText(c.text);
+    EXPECT_EQ(pair.first, c.first) << c.text;
+    EXPECT_EQ(pair.second, c.second) << c.text;
+  }
+}
+
+TEST(GridFramePositionTest, IndexRoundsHalfToEvenStampRoundsDown) {
+  struct Case {
+    int32_t length;
+    int64_t divisor, i, index;
+    int32_t stamp;
+  } cases[] = {
+      {1000, 10, 1, 100, 100}, {1000, 10, 9, 900, 900}, {25, 4, 1, 6, 6},
+      {25, 4, 2, 12, 12},      {25, 4, 3, 19, 18},      {10, 4, 1, 2, 2},  // 2.5 goes to 2
+      {14, 4, 1, 4, 3},                                                   // 3.5 goes to 4
+  };
+  for (const Case& c : cases) {
+    const GridPosition p = GridFramePosition(c.length, c.divisor, c.i);
+    EXPECT_EQ(p.frameIndex, c.index) << c.length << "/" << c.divisor << "*" << c.i;
+    EXPECT_EQ(p.stamp, c.stamp) << c.length << "/" << c.divisor << "*" << c.i;
+  }
+}
+
+TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
+  const SizePair video{1920, 1080};
+  EXPECT_FALSE(RefuseOversizedJob({3, 3}, {160, 120}, video));
+  EXPECT_FALSE(RefuseOversizedJob({1, 1}, {-1, -1}, video));
+  EXPECT_FALSE(RefuseOversizedJob({0, 0}, {160, 120}, video));
+  EXPECT_FALSE(RefuseOversizedJob({-2, 3}, {160, 120}, video));
+
+  auto huge = RefuseOversizedJob({3, 3}, {100000, 100000}, video);
+  ASSERT_TRUE(huge);
+  EXPECT_NE(huge->find("100000x100000"), std::string::npos) << *huge;
+
+  auto cells = RefuseOversizedJob({2000, 2000}, {160, 120}, video);
+  ASSERT_TRUE(cells);
+  EXPECT_NE(cells->find("2000x2000"), std::string::npos) << *cells;
+
+  auto still = RefuseOversizedJob({1, 1}, {40000, 100}, video);
+  ASSERT_TRUE(still);
+  EXPECT_NE(still->find("40000x100"), std::string::npos) << *still;
+
+  // A cell of the video's own size is measured from the video.
+  EXPECT_TRUE(RefuseOversizedJob({20, 1}, {-1, 240}, {7680, 4320}));
+}
+
+class OutputGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/output-guard-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    video_ = folder_ / "clip.mkv";
+    std::ofstream(video_) << "video";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_, video_;
+};
+
+TEST_F(OutputGuardTest, RefusesTheInputItselfThroughAnyName) {
+  EXPECT_TRUE(RefuseOutputPath(video_, video_, ""));
+  std::filesystem::create_symlink(video_, folder_ / "link.jpg");
+  EXPECT_TRUE(RefuseOutputPath(folder_ / "link.jpg", video_, "/elsewhere/VB263.avs"));
+  std::filesystem::create_hard_link(video_, folder_ / "hard.jpg");
+  EXPECT_TRUE(RefuseOutputPath(folder_ / "hard.jpg", video_, ""));
+}
+
+TEST_F(OutputGuardTest, RefusesWhatIsNotAPlainFileAndAcceptsTheRest) {
+  EXPECT_FALSE(RefuseOutputPath(folder_ / "clip.jpg", video_, ""));  // not there yet
+  std::ofstream(folder_ / "old.jpg") << "old";
+  EXPECT_FALSE(RefuseOutputPath(folder_ / "old.jpg", video_, ""));
+  ASSERT_EQ(mkfifo((folder_ / "fifo.jpg").c_str(), 0600), 0);
+  EXPECT_TRUE(RefuseOutputPath(folder_ / "fifo.jpg", video_, ""));
+  EXPECT_TRUE(RefuseOutputPath(folder_, video_, ""));
+  EXPECT_TRUE(RefuseOutputPath("/dev/null", video_, ""));
+}
+
+}  // namespace
+}  // namespace stillreel
