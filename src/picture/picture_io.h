@@ -18,9 +18,9 @@ std::unique_ptr<ImagingToken> StartImaging();
 void StopImaging(std::unique_ptr<ImagingToken> token);
 
 // Format text, compared exactly: ".jpg", ".png", ".gif", ".tiff", ".bmp".
-// Any failure shows the picture-save failure box; the target is replaced only
-// by a complete file.
-void SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
+// Any failure shows the picture-save failure box and gives false; the target is
+// replaced only by a complete file.
+bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
                        uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression);
 
 struct PictureLoadError {

@@ -18,6 +18,26 @@ bool TooLarge(int64_t width, int64_t height) {
          (width > 0 && height > 0 && width * height > kMaxPicturePixels);
 }
 
+std::optional<std::string> RefuseStill(int64_t width, int64_t height) {
+  // A still of zero or negative size fails at its load and shows the save failure.
+  if (!TooLarge(width, height)) return std::nullopt;
+  return "A picture of " + Pair(width, height) + " pixels is larger than Stillreel can make (" + LimitsText() + ").";
+}
+
+std::optional<std::string> RefuseSheet(const SizePair& grid, int64_t width, int64_t height) {
+  const int64_t cells = int64_t{grid.first} * grid.second;
+  if (cells > kMaxSheetCells)
+    return "A contact sheet of " + Pair(grid.first, grid.second) + " cells has more than " +
+           std::to_string(kMaxSheetCells) + " cells.";
+  if (SheetFits(grid.first, grid.second, width, height)) return std::nullopt;
+  const SheetSize sheet = SheetSizeFor(grid.first, grid.second, width, height);
+  const std::string what = "A contact sheet of " + Pair(grid.first, grid.second) + " cells of " +
+                           Pair(width, height) + " pixels would be " + Pair(sheet.width, sheet.height) + " pixels";
+  if (TooLarge(sheet.width, sheet.height))
+    return what + ", larger than Stillreel can make (" + LimitsText() + ").";
+  return what + ", which no picture can be.";
+}
+
 }  // namespace
 
 std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
@@ -25,20 +45,8 @@ std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePa
   const bool ownSize = cell.first == -1 || cell.second == -1;
   const int64_t width = ownSize ? frameSize.first : cell.first;
   const int64_t height = ownSize ? frameSize.second : cell.second;
-  const int64_t cells = int64_t{grid.first} * grid.second;
-  if (cells == 1) {
-    if (!TooLarge(width, height)) return std::nullopt;
-    return "A picture of " + Pair(width, height) + " pixels is larger than Stillreel can make (" + LimitsText() +
-           ").";
-  }
-  if (cells > kMaxSheetCells)
-    return "A contact sheet of " + Pair(grid.first, grid.second) + " cells has more than " +
-           std::to_string(kMaxSheetCells) + " cells.";
-  const SheetSize sheet = SheetSizeFor(grid.first, grid.second, width, height);
-  if (!TooLarge(sheet.width, sheet.height)) return std::nullopt;
-  return "A contact sheet of " + Pair(grid.first, grid.second) + " cells of " + Pair(width, height) +
-         " pixels would be " + Pair(sheet.width, sheet.height) + " pixels, larger than Stillreel can make (" +
-         LimitsText() + ").";
+  if (int64_t{grid.first} * grid.second == 1) return RefuseStill(width, height);
+  return RefuseSheet(grid, width, height);
 }
 
 }  // namespace stillreel
