@@ -1,5 +1,6 @@
 #include "startup/common/path_helpers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,38 +8,49 @@
 #include <cstdlib>
 #include <string>
 
+#include "startup/common/unique_fd.h"
+
 namespace stillreel {
 namespace {
 
 std::string g_tempFolder;
 std::string g_systemFolder;
 
-std::string ProgramFilePath() {
-  std::string buffer(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return {};
-  buffer.resize(static_cast<size_t>(n));
-  return buffer;
-}
+constexpr mode_t kPrivateMode = 0700;
+constexpr const char* kFallbackTempBase = "/tmp";
+constexpr const char* kModuleFolderBelowPrefix = "lib/stillreel";
 
-bool IsPrivateFolder(const std::string& path) {
+// $XDG_RUNTIME_DIR counts only when it is the user's own directory and nobody
+// else may enter it.
+bool IsUsableRuntimeFolder(const char* path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0777) == 0700;
+  if (path == nullptr || *path == '\0' || stat(path, &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == kPrivateMode;
 }
 
-// The user's own folder under the shared temporary folder, made on first use.
+// Opens the folder without following a link and makes sure it is the user's
+// own with mode 0700 (tightening the mode of a folder the user already owns).
+bool SecureOwnFolder(const std::string& folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  return (info.st_mode & 07777) == kPrivateMode || fchmod(fd.get(), kPrivateMode) == 0;
+}
+
+// "stillreel-<uid>" under $TMPDIR (or /tmp), made on first use; refused when it
+// is a link or someone else's.
 std::string PrivateFolderUnderTmp() {
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string base = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
+  std::string base = (tmpdir && *tmpdir) ? tmpdir : kFallbackTempBase;
   std::string folder = AddBackslash(base) + "stillreel-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsPrivateFolder(folder) ? folder : std::string{};
+  if (mkdir(folder.c_str(), kPrivateMode) != 0 && errno != EEXIST) return {};
+  return SecureOwnFolder(folder) ? folder : std::string{};
 }
 
 std::string QueryTempFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && IsPrivateFolder(runtime)) return runtime;
+  if (IsUsableRuntimeFolder(runtime)) return runtime;
   return PrivateFolderUnderTmp();
 }
 
@@ -76,10 +88,21 @@ std::string TempFolder() {
 
 std::string SystemFolder() {
   if (g_systemFolder.empty()) {
+    // <program folder>/../lib/stillreel, written without the "..": the program
+    // folder comes from the kernel's canonical path, so its parent is plain.
     std::string folder = ProgramFolder();
-    if (!folder.empty()) g_systemFolder = folder + "/../lib/stillreel";
+    if (!folder.empty()) g_systemFolder = TextBefore(folder, kPathSeparator, true) + "/" + kModuleFolderBelowPrefix;
   }
   return g_systemFolder;
+}
+
+// The kernel's canonical path of the running program file.
+std::string ProgramFilePath() {
+  std::string buffer(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  buffer.resize(static_cast<size_t>(n));
+  return buffer;
 }
 
 std::string ProgramFolder() {

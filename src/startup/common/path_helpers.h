@@ -28,8 +28,12 @@ std::string TextBefore(std::string_view text, char separator, bool FromLast);
 // else's. Ends with "/". "" when no such folder can be had; the next call asks again.
 std::string TempFolder();
 
-// The folder of the program's loadable modules: <program folder>/../lib/stillreel.
+// The folder of the program's loadable modules, <program folder>/../lib/stillreel,
+// without a trailing "/". "" when the program file cannot be found.
 std::string SystemFolder();
+
+// The canonical path of the running program file ("" when unknown).
+std::string ProgramFilePath();
 
 // The folder that holds the running program file (no trailing "/"), and the
 // program file's name without its extension.

@@ -1,0 +1,89 @@
+#include "startup/command_line.h"
+
+#include <vector>
+
+#include "startup/common/numbers.h"
+#include "startup/common/path_helpers.h"
+
+namespace stillreel {
+namespace {
+
+constexpr std::string_view kOptionLetters = "iopsmqax";
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsOptionMarkAt(std::string_view text, size_t at) {
+  if (text[at] != '/' || (at > 0 && text[at - 1] != ' ')) return false;
+  if (at + 1 >= text.size() || kOptionLetters.find(AsciiLower(text[at + 1])) == std::string_view::npos)
+    return false;
+  return at + 2 == text.size() || text[at + 2] == ' ';
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string WithoutDoubleQuotes(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c != '"') result.push_back(c);
+  }
+  return result;
+}
+
+// "i value" and the like: the option letter, one space, the value.
+bool HasOption(const std::string& slot, char letter) {
+  return slot.size() >= 2 && AsciiLower(slot[0]) == letter && slot[1] == ' ';
+}
+
+void ApplySlot(const std::string& slot, JobSettings& job) {
+  const std::string value = slot.size() >= 2 ? WithoutDoubleQuotes(std::string_view(slot).substr(2)) : "";
+  if (HasOption(slot, 'i')) job.InputPath = value;
+  if (HasOption(slot, 'o')) job.OutputPath = value;
+  if (HasOption(slot, 'p')) ConvertToInt32(value, job.Position);
+  if (HasOption(slot, 's')) job.ScreenSize = value;
+  if (HasOption(slot, 'm')) job.Thumbnails = value;
+  if (HasOption(slot, 'q')) ConvertToUInt8(value, job.Quality);
+  if (HasOption(slot, 'a')) ConvertToInt32(value, job.AVSInput);
+  if (!slot.empty() && AsciiLower(slot[0]) == 'x') job.ExitAfterJob = true;
+}
+
+}  // namespace
+
+bool ContainsOptionMark(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (IsOptionMarkAt(text, at)) return true;
+  }
+  return false;
+}
+
+CommandTokens SplitAtOptionMarks(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  size_t pieceStart = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (!IsOptionMarkAt(text, at)) continue;
+    pieces.push_back(text.substr(pieceStart, at - pieceStart));
+    pieceStart = at + 1;
+  }
+  pieces.push_back(text.substr(pieceStart));
+
+  CommandTokens tokens;
+  for (size_t n = 0; n < tokens.size() && n < pieces.size(); ++n) tokens[n] = TrimSpaces(pieces[n]);
+  return tokens;
+}
+
+void ReadArgumentText(std::string_view text, JobSettings& job) {
+  if (!ContainsOptionMark(text)) {
+    job.InputPath = WithoutDoubleQuotes(text);
+    return;
+  }
+  for (const std::string& slot : SplitAtOptionMarks(text)) ApplySlot(slot, job);
+}
+
+std::string DefaultOutputPath(const std::string& inputPath) {
+  return TextBefore(inputPath, '.', true) + ".jpg";
+}
+
+}  // namespace stillreel

@@ -1,0 +1,35 @@
+#include "startup/usage_text.h"
+
+#include "version.h"
+
+namespace stillreel {
+
+std::string UsageText() {
+  return ProductLine() +
+         " - a still or a contact sheet of a video\n"
+         "\n"
+         "Usage: stillreel [VIDEO]\n"
+         "       stillreel [/i VIDEO] [/o PICTURE] [/p SECONDS] [/s WxH] [/m CxR] [/q QUALITY] [/a 0|1] [/x]\n"
+         "       stillreel --help | -h | --version\n"
+         "\n"
+         "  VIDEO       a path alone (spaces allowed) names the video\n"
+         "  /i VIDEO    the video; once an option is given, only /i names it\n"
+         "  /o PICTURE  where the picture goes (JPEG data whatever the extension);\n"
+         "              default: the video's path with its extension replaced by .jpg\n"
+         "  /p SECONDS  whole seconds into the video of a single still\n"
+         "  /s WxH      size of each frame picture; empty: the video's own size\n"
+         "  /m CxR      grid of the contact sheet; 1x1 makes a single still\n"
+         "  /q QUALITY  JPEG quality, 0 to 255\n"
+         "  /a 0|1      1 sends .avi and .divx files through the frame server too\n"
+         "  /x          close the window when the job is done\n"
+         "\n"
+         "An option starts at a \"/\" that begins the arguments or follows a space, and\n"
+         "is one of the letters above (either case) followed by a space or the end.\n"
+         "Defaults come from the settings file beside the program (stillreel.ini).\n"
+         "Without a display the job runs headless and the program ends after it.\n"
+         "\n"
+         "Exit status: 0 picture saved, 1 job failed, 2 unusable command line or\n"
+         "missing frame server, 3 another copy is running.\n";
+}
+
+}  // namespace stillreel

@@ -1,0 +1,97 @@
+#include "video/prepare_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "startup/common/job_settings.h"
+#include "startup/common/messages.h"
+#include "startup/common/path_helpers.h"
+#include "startup/common/program_end.h"
+#include "startup/common/unique_fd.h"
+
+namespace stillreel {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
+constexpr const char* kMissingFrameServerTitle = "Error";
+constexpr mode_t kScriptFileMode = 0600;
+
+std::string LowerCaseExtension(const std::string& path) {
+  std::string extension = TextAfterLast(path, '.');
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+bool FrameServerInstalled(const std::string& moduleFolder) {
+  return FileExists(AddBackslash(moduleFolder) + kFrameServerModuleFileName);
+}
+
+[[noreturn]] void EndForMissingFrameServer() {
+  ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
+  EndProgramNow(kExitUsage);
+}
+
+// The script quotes the path as it stands, so a quote or a line break in it
+// would change the script's meaning.
+bool FitsBetweenQuotes(std::string_view path) { return path.find_first_of("\"\r\n") == std::string_view::npos; }
+
+// Creates or truncates the file without following a link at its place, and
+// writes all of text.
+bool WriteNewFile(const std::string& path, const std::string& text) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kScriptFileMode));
+  if (!fd.valid()) return false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    ssize_t written = write(fd.get(), rest.data(), rest.size());
+    if (written <= 0) return false;
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  return fd.CloseChecked();
+}
+
+}  // namespace
+
+std::string FrameServerScriptText(const std::string& inputPath) {
+  std::string text = std::string("SetMemoryMax(32)") + kLineEnd;
+  text += "DirectshowSource(\"" + inputPath + "\")" + kLineEnd;
+  text += std::string("return last") + kLineEnd;
+  return text + kLineEnd;
+}
+
+std::string PrepareInputIn(const std::string& inputPath, const PrepareFolders& folders, PrepareOutcome& outcome) {
+  JobSettings& job = CurrentJob();
+  const std::string extension = LowerCaseExtension(inputPath);
+  const bool directAvi = (extension == "avi" || extension == "divx") && job.AVSInput != 1;
+  if (directAvi || (extension == "avs" && FrameServerInstalled(folders.moduleFolder))) {
+    outcome = PrepareOutcome::OpenedDirectly;
+    return inputPath;
+  }
+  if (!FrameServerInstalled(folders.moduleFolder)) EndForMissingFrameServer();
+  if (!FitsBetweenQuotes(inputPath)) {
+    outcome = PrepareOutcome::PathRefused;
+    return {};
+  }
+
+  job.ScriptPath = AddBackslash(folders.scriptFolder) + kScriptFileName;
+  job.OpenPath = job.ScriptPath;
+  // Without a private folder there is nowhere safe to write: the write fails.
+  const bool written = !folders.scriptFolder.empty() && WriteNewFile(job.ScriptPath, FrameServerScriptText(inputPath));
+  outcome = written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten;
+  return job.ScriptPath;
+}
+
+std::string PrepareInput(const std::string& inputPath, PrepareOutcome& outcome) {
+  return PrepareInputIn(inputPath, PrepareFolders{SystemFolder(), TempFolder()}, outcome);
+}
+
+std::string PrepareInput(const std::string& inputPath) {
+  PrepareOutcome ignored{};
+  return PrepareInput(inputPath, ignored);
+}
+
+}  // namespace stillreel

@@ -1,0 +1,85 @@
+#include "startup/program_copy.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace stillreel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsReplacedVariable(const char* entry) {
+  for (const char* name : {"TMPDIR=", "XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM="}) {
+    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
+// The test's environment with the program's folders and the offscreen platform in place.
+std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& tmp) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!IsReplacedVariable(*entry)) entries.emplace_back(*entry);
+  }
+  entries.push_back("TMPDIR=" + tmp.string());
+  entries.push_back("XDG_RUNTIME_DIR=" + run.string());
+  entries.push_back("QT_QPA_PLATFORM=offscreen");
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int DecodeStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+}  // namespace
+
+ProgramCopy::ProgramCopy(const std::string& name) : name_(name) {
+  bin_ = scratch_.MakeFolder("bin", 0755);
+  run_ = scratch_.MakeFolder("run", 0700);
+  tmp_ = scratch_.MakeFolder("tmp", 01777);
+  fs::copy_file(STILLREEL_PROGRAM_FILE, program());
+  fs::permissions(program(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+}
+
+void ProgramCopy::InstallModule() const {
+  const fs::path modules = scratch_.MakeFolder("lib/stillreel", 0755);
+  WriteWholeFile(modules / "libstillreel-frameserver.so", "");
+}
+
+void ProgramCopy::WriteSettings(const std::string& bytes) const { WriteWholeFile(bin_ / (name_ + ".ini"), bytes); }
+
+ProgramRun ProgramCopy::Run(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv{program().string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env = ChildEnvironment(run_, tmp_);
+  const fs::path out = scratch_.path() / "stdout", err = scratch_.path() / "stderr";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(),
+                                  Pointers(env).data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return ProgramRun{DecodeStatus(raw), ReadWholeFile(out), ReadWholeFile(err)};
+}
+
+}  // namespace stillreel::testing

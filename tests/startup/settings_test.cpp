@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "startup/ini_file.h"
+#include "startup/scratch.h"
+#include "startup/settings.h"
+
+namespace stillreel {
+namespace {
+
+using testing::ScratchFolder;
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  // Settings as read from a file with these bytes, starting from a record
+  // whose fields all differ from every expected value.
+  JobSettings LoadFrom(const std::string& bytes) {
+    testing::WriteWholeFile(file_, bytes);
+    return Load();
+  }
+  JobSettings Load() {
+    JobSettings job;
+    job.Position = -99;
+    job.ScreenSize = "stale";
+    job.Thumbnails = "stale";
+    job.Quality = 1;
+    job.AVSInput = -99;
+    LoadSettingsFrom(file_.string(), job);
+    return job;
+  }
+  std::string Value(const std::string& bytes, const std::string& key) {
+    testing::WriteWholeFile(file_, bytes);
+    return ReadIniValue("Setting", key, file_.string(), "<default>");
+  }
+
+  ScratchFolder scratch_;
+  fs::path file_ = scratch_.path() / "stillreel.ini";
+};
+
+void ExpectDefaults(const JobSettings& job) {
+  EXPECT_EQ(job.Position, 0);
+  EXPECT_EQ(job.ScreenSize, "");
+  EXPECT_EQ(job.Thumbnails, "1x1");
+  EXPECT_EQ(job.Quality, 85);
+  EXPECT_EQ(job.AVSInput, 0);
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsNotCreated) {
+  ExpectDefaults(Load());
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(SettingsFileTest, MissingSectionGivesDefaults) {
+  ExpectDefaults(LoadFrom("[Other]\nPosition=12\nQuality=50\nThumbnails=3x3\nAVSInput=1\n"));
+}
+
+TEST_F(SettingsFileTest, AllKeysRead) {
+  JobSettings job = LoadFrom("[Setting]\r\nPosition=12\r\nScreenSize=320x240\r\nThumbnails=4x4\r\n"
+                             "Quality=90\r\nAVSInput=1\r\n");
+  EXPECT_EQ(job.Position, 12);
+  EXPECT_EQ(job.ScreenSize, "320x240");
+  EXPECT_EQ(job.Thumbnails, "4x4");
+  EXPECT_EQ(job.Quality, 90);
+  EXPECT_EQ(job.AVSInput, 1);
+}
+
+struct ValueCase {
+  const char* line;
+  int32_t position;
+  uint8_t quality;
+};
+
+// Present but not convertible gives 0; an empty Quality gives its default 85.
+TEST_F(SettingsFileTest, NumericValues) {
+  const ValueCase cases[] = {
+      {"Quality=abc", 0, 0},      {"Quality=300", 0, 0},    {"Quality=", 0, 85},
+      {"Quality=100", 0, 100},    {"Quality= 70 ", 0, 70},  {"Quality=-1", 0, 0},
+      {"Position=7.5", 8, 85},    {"Position=6.5", 6, 85},  {"Position=ten", 0, 85},
+      {"Position=-4", -4, 85},    {"Position=1e3", 0, 85},  {"Position='12'", 12, 85},
+  };
+  for (const ValueCase& c : cases) {
+    JobSettings job = LoadFrom(std::string("[Setting]\n") + c.line + "\n");
+    EXPECT_EQ(job.Position, c.position) << c.line;
+    EXPECT_EQ(job.Quality, c.quality) << c.line;
+  }
+}
+
+TEST_F(SettingsFileTest, TextValuesAreNotValidated) {
+  JobSettings job = LoadFrom("[Setting]\nThumbnails=3X3\nScreenSize=big\n");
+  EXPECT_EQ(job.Thumbnails, "3X3");
+  EXPECT_EQ(job.ScreenSize, "big");
+  EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=\n").Thumbnails, "1x1");
+}
+
+TEST_F(SettingsFileTest, FileIsLeftUnchanged) {
+  const std::string bytes = "[Setting]\nPosition=3\n";
+  testing::WriteWholeFile(file_, bytes);
+  chmod(file_.c_str(), 0444);
+  const auto before = fs::last_write_time(file_);
+  Load();
+  EXPECT_EQ(testing::ReadWholeFile(file_), bytes);
+  EXPECT_EQ(fs::last_write_time(file_), before);
+}
+
+struct IniCase {
+  const char* bytes;
+  const char* key;
+  const char* value;
+};
+
+TEST_F(SettingsFileTest, ReaderProperties) {
+  const IniCase cases[] = {
+      {"[SETTING]\nposition=12\n", "Position", "12"},                 // names ignore case
+      {"  [ Setting ]  \n  Position  =  12  \n", "Position", "12"},  // blanks dropped
+      {"[Setting]\nPosition=\t12\t\n", "Position", "12"},
+      {"[Setting]\nScreenSize=\"320x240\"\n", "ScreenSize", "320x240"},
+      {"[Setting]\nScreenSize=' a b '\n", "ScreenSize", " a b "},     // quotes keep inner blanks
+      {"[Setting]\nScreenSize=\"320x240'\n", "ScreenSize", "\"320x240'"},  // unmatched quotes stay
+      {"[Setting]\nScreenSize=\"\n", "ScreenSize", "\""},
+      {"[Setting]\nScreenSize=a=b\n", "ScreenSize", "a=b"},
+      {"\xEF\xBB\xBF[Setting]\r\nPosition=5\r\n", "Position", "5"},   // byte-order mark, CR LF
+      {"[Setting]\nPosition=5", "Position", "5"},                     // no final line end
+      {"[Setting]\nPosition=5\nPosition=6\n", "Position", "5"},      // first one wins
+      {"[Other]\nPosition=1\n[Setting]\nPosition=2\n", "Position", "2"},
+      {"[Setting]\nPosition=1\n[Other]\nPosition=2\n", "Position", "1"},
+      {"[Setting]\nPositions=1\n", "Position", "<default>"},
+      {"[Setting]\nPosition\n", "Position", "<default>"},
+      {"Position=1\n", "Position", "<default>"},                      // before any section
+      {"[Setting]\nPosition=\n", "Position", ""},                     // present and empty
+  };
+  for (const IniCase& c : cases) EXPECT_EQ(Value(c.bytes, c.key), c.value) << "file: " << c.bytes;
+}
+
+TEST_F(SettingsFileTest, LongValueIsCutTo4095Characters) {
+  const std::string longValue(5000, 'v');
+  EXPECT_EQ(Value("[Setting]\nScreenSize=" + longValue + "\n", "ScreenSize"), longValue.substr(0, 4095));
+  EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=" + longValue + "\n").Thumbnails.size(), 4095u);
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesTheFallback) {
+  EXPECT_EQ(ReadIniValue("Setting", "Position", (scratch_.path() / "none.ini").string(), "fb"), "fb");
+  EXPECT_EQ(ReadIniValue("Setting", "Position", scratch_.path().string(), "fb"), "fb");  // a folder
+}
+
+}  // namespace
+}  // namespace stillreel
