@@ -53,7 +53,11 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
   EXPECT_FALSE(RefuseOversizedJob({3, 3}, {160, 120}, video));
   EXPECT_FALSE(RefuseOversizedJob({1, 1}, {-1, -1}, video));
   EXPECT_FALSE(RefuseOversizedJob({0, 0}, {160, 120}, video));
-  EXPECT_FALSE(RefuseOversizedJob({-2, 3}, {160, 120}, video));
+
+  // A negative count leaves the sheet without a side to draw on.
+  auto negative = RefuseOversizedJob({-2, 3}, {160, 120}, video);
+  ASSERT_TRUE(negative);
+  EXPECT_NE(negative->find("-2x3"), std::string::npos) << *negative;
 
   auto huge = RefuseOversizedJob({3, 3}, {100000, 100000}, video);
   ASSERT_TRUE(huge);
