@@ -29,9 +29,19 @@ static_assert(sizeof(BitmapFileHeader) == 14);
 
 class clsDIB {
  public:
+  // Reads a BMP file. Refuses, with a message, a missing or unreadable file, one
+  // that does not start with "BM", and one whose headers put the bits inside the
+  // headers or ask for more bytes than the file holds; the record is unchanged
+  // then.
   bool CreateFromFile(const std::string& path);
-  // Copies the packed DIB at the address (read only during the call).
+  // Copies the packed DIB at the address (read only during the call). False for
+  // a null address or no bits (quietly) and for fewer than 16 bits per pixel
+  // (with a message); the header fields then describe the refused frame while
+  // the buffers keep the previous one.
   bool CreateFromPackedDIBPointer(const uint8_t* address);
+  // Writes the file header, the bitmap-info bytes and the bits, replacing and
+  // cutting any file of that name; false when the file cannot be created or
+  // fully written.
   bool WriteToFile(const std::string& path);
 
   int32_t BitCount() const;
@@ -48,6 +58,7 @@ class clsDIB {
   int32_t FileType() const;
   int32_t SizeFileHeader() const;  // bfSize: the whole file's length
   int32_t BitOffset() const;
+  // nullptr (and a size of 0) while the record holds no bytes of that kind.
   const uint8_t* PointerToBits() const;
   const uint8_t* PointerToBitmapInfo() const;
   int32_t SizeBitmapInfo() const;

@@ -1,0 +1,22 @@
+#include "picture/image_reader_limit.h"
+
+#include <QImageReader>
+#include <cstdint>
+
+#include "startup/common/picture_limits.h"
+
+namespace stillreel {
+namespace {
+
+constexpr int64_t kDecodedBytesPerPixel = 4;  // 32-bit RGB, the widest format the loads use
+constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
+constexpr int kReaderLimitMegabytes =
+    static_cast<int>((kMaxPicturePixels * kDecodedBytesPerPixel + kBytesPerMegabyte - 1) / kBytesPerMegabyte);
+
+}  // namespace
+
+void RaiseImageReaderLimit() {
+  if (QImageReader::allocationLimit() < kReaderLimitMegabytes) QImageReader::setAllocationLimit(kReaderLimitMegabytes);
+}
+
+}  // namespace stillreel

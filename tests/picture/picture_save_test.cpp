@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QImageReader>
+#include <QtEndian>
+#include <map>
+#include <set>
+
+#include "picture/picture_io.h"
+#include "picture_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using testing_support::Exists;
+using testing_support::FileBytes;
+using testing_support::MessageRecorder;
+using testing_support::QtPath;
+using testing_support::ScratchFolder;
+
+constexpr const char* kBoxTitle = "错误";
+constexpr const char* kBoxHeading = "在保存图片的过程中发生错误:\r\n\r\n";
+
+PictureObject Gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 77 + ((x ^ y) & 0x07)));
+  return PictureObject(image);
+}
+
+// Whether the saver said it saved; every failure must also have shown its box.
+bool Save(const PictureObject& picture, const std::string& path, const std::string& format, uint8_t quality = 85,
+          int32_t depth = kTiffDepthRgb, int32_t compression = kTiffCompressionNone) {
+  return SavePictureToFile(picture, path, format, quality, depth, compression);
+}
+
+// "jpeg", "png", ... as decided from the bytes, and the decoded image.
+std::pair<QByteArray, QImage> Decode(const std::string& path) {
+  QImageReader reader(QtPath(path));
+  reader.setDecideFormatFromContent(true);
+  const QByteArray format = reader.format();
+  return {format, reader.read().convertToFormat(QImage::Format_RGB32)};
+}
+
+struct ChannelDifference {
+  int largest = 0;
+  double mean = 0;
+};
+
+ChannelDifference Difference(const QImage& a, const QImage& b) {
+  ChannelDifference difference;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int channel : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) {
+        difference.largest = std::max(difference.largest, channel);
+        sum += channel;
+      }
+    }
+  difference.mean = sum / (3.0 * a.width() * a.height());
+  return difference;
+}
+
+// The tags of the first image of a little-endian TIFF file: tag -> values.
+std::map<int, std::vector<uint32_t>> TiffTags(const QByteArray& file) {
+  std::map<int, std::vector<uint32_t>> tags;
+  const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
+  if (file.size() < 8 || file.left(4) != QByteArray("II*\0", 4)) return tags;
+  const uint32_t ifd = qFromLittleEndian<uint32_t>(bytes + 4);
+  const uint16_t count = qFromLittleEndian<uint16_t>(bytes + ifd);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uchar* entry = bytes + ifd + 2 + 12 * i;
+    const uint16_t type = qFromLittleEndian<uint16_t>(entry + 2);
+    const uint32_t values = qFromLittleEndian<uint32_t>(entry + 4);
+    const bool shorts = type == 3;
+    const uchar* at = (shorts ? 2 : 4) * values <= 4 ? entry + 8 : bytes + qFromLittleEndian<uint32_t>(entry + 8);
+    for (uint32_t v = 0; v < values && (type == 3 || type == 4); ++v)
+      tags[qFromLittleEndian<uint16_t>(entry)].push_back(shorts ? qFromLittleEndian<uint16_t>(at + 2 * v)
+                                                                : qFromLittleEndian<uint32_t>(at + 4 * v));
+  }
+  return tags;
+}
+
+class PictureSaveTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { app_.Start(); }
+  static void TearDownTestSuite() { app_.Stop(); }
+
+  static testing_support::GuiApplicationHolder app_;
+  ScratchFolder folder_;
+  MessageRecorder messages_;
+};
+testing_support::GuiApplicationHolder PictureSaveTest::app_;
+
+TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
+  const PictureObject picture = Gradient(97, 61);
+  const std::pair<const char*, const char*> table[] = {
+      {".jpg", "jpeg"}, {".png", "png"}, {".gif", "gif"}, {".tiff", "tiff"}, {".bmp", "bmp"}};
+  for (auto [format, decodedAs] : table) {
+    SCOPED_TRACE(format);
+    const std::string path = folder_.Path(std::string("picture") + format);
+    EXPECT_TRUE(Save(picture, path, format)) << format;
+    const auto [kind, image] = Decode(path);
+    EXPECT_EQ(kind, decodedAs);
+    ASSERT_EQ(image.size(), QSize(97, 61));
+    const ChannelDifference difference = Difference(image, picture.Image());
+    const bool lossy = std::string(format) == ".jpg" || std::string(format) == ".gif";
+    if (lossy) {
+      EXPECT_LT(difference.mean, 12.0);
+    } else {
+      EXPECT_EQ(difference.largest, 0);
+    }
+  }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(PictureSaveTest, GifHoldsAPaletteOfAtMost256Colours) {
+  const std::string path = folder_.Path("many.gif");
+  Save(Gradient(300, 200), path, ".gif");  // far more than 256 colours
+  const QByteArray bytes = FileBytes(path);
+  ASSERT_GE(bytes.size(), 13);
+  EXPECT_EQ(bytes.left(3), "GIF");
+  const uchar packed = static_cast<uchar>(bytes[10]);
+  EXPECT_TRUE(packed & 0x80);            // a global palette
+  EXPECT_EQ(packed & 0x07, 7);           // of 2^(7+1) = 256 entries
+  // A real reduction spends the whole palette on the colours the picture has.
+  const QImage decoded = Decode(path).second;
+  EXPECT_LT(Difference(decoded, Gradient(300, 200).Image()).mean, 12.0);
+  std::set<QRgb> colours;
+  for (int y = 0; y < decoded.height(); ++y)
+    for (int x = 0; x < decoded.width(); ++x) colours.insert(decoded.pixel(x, y));
+  EXPECT_GT(colours.size(), 200u);
+
+  // Up to 256 colours come through within the quantiser's 5-bit steps.
+  QImage few(16, 16, QImage::Format_RGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) few.setPixel(x, y, qRgb(x * 17, y * 17, (x * 16 + y) % 256));
+  Save(PictureObject(few), path, ".gif");
+  EXPECT_LE(Difference(Decode(path).second, few).largest, 8);
+}
+
+TEST_F(PictureSaveTest, TiffIsUncompressedTwentyFourBitRgb) {
+  const std::string path = folder_.Path("picture.tiff");
+  Save(Gradient(40, 30), path, ".tiff", 85, 24, 6);
+  const auto tags = TiffTags(FileBytes(path));
+  EXPECT_EQ(tags.at(259), std::vector<uint32_t>{1});  // Compression: none
+  EXPECT_EQ(tags.at(277), std::vector<uint32_t>{3});  // SamplesPerPixel
+  EXPECT_EQ(tags.at(258), (std::vector<uint32_t>{8, 8, 8}));
+}
+
+TEST_F(PictureSaveTest, BmpIsUncompressedTwentyFourBit) {
+  const std::string path = folder_.Path("picture.bmp");
+  Save(Gradient(41, 30), path, ".bmp");
+  const QByteArray bytes = FileBytes(path);
+  ASSERT_GE(bytes.size(), 54);
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  EXPECT_EQ(bytes.left(2), "BM");
+  EXPECT_EQ(qFromLittleEndian<uint16_t>(data + 28), 24);
+  EXPECT_EQ(qFromLittleEndian<uint32_t>(data + 30), 0u);
+}
+
+TEST_F(PictureSaveTest, JpegQualityReachesTheEncoder) {
+  const PictureObject picture = Gradient(200, 150);
+  auto size = [&](uint8_t quality, int32_t depth = 24, int32_t compression = 6) {
+    const std::string path = folder_.Path("q" + std::to_string(quality) + ".jpg");
+    Save(picture, path, ".jpg", quality, depth, compression);
+    return FileBytes(path);
+  };
+  EXPECT_GT(size(85).size(), size(30).size() * 3 / 2);
+  size(0);
+  EXPECT_EQ(Decode(folder_.Path("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
+  EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
+  EXPECT_EQ(size(85, 32, 2), size(85));  // the TIFF arguments play no part in a JPEG
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
+  const std::string path = folder_.Path("picture.jpg");
+  EXPECT_FALSE(Save(Gradient(20, 20), path, ".JPG"));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].title, kBoxTitle);
+  EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(messages_.messages[0].text, std::string(kBoxHeading) +
+                                            "错误号:  5\r\n"
+                                            "错误描述:  The picture format \".JPG\" is not known.");
+  EXPECT_FALSE(Exists(path));
+
+  for (const char* format : {"jpg", ".jpeg", ".Png", " .gif", ".tif", ".bmp ", ""}) {
+    SCOPED_TRACE(format);
+    messages_.messages.clear();
+    Save(Gradient(20, 20), path, format);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_NE(messages_.messages[0].text.find("错误号:  5\r\n"), std::string::npos);
+    EXPECT_FALSE(Exists(path));
+  }
+  EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
+}
+
+TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
+  EXPECT_FALSE(Save(PictureObject(), folder_.Path("empty.jpg"), ".jpg"));
+  const std::string unwritable = folder_.Path("no such folder/picture.jpg");
+  EXPECT_FALSE(Save(Gradient(20, 20), unwritable, ".jpg"));
+  ASSERT_EQ(messages_.messages.size(), 2u);
+  EXPECT_EQ(messages_.messages[0].text,
+            std::string(kBoxHeading) + "错误号:  91\r\n错误描述:  There is no picture to save.");
+  const std::string expectedStart =
+      std::string(kBoxHeading) + "错误号:  75\r\n错误描述:  The file " + unwritable + " could not be written: ";
+  EXPECT_EQ(messages_.messages[1].text.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_EQ(messages_.messages[1].title, kBoxTitle);
+  EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
+}
+
+TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
+  const std::string path = folder_.Path("帧 ü.jpg");
+  ASSERT_TRUE(testing_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
+  int32_t width = 160, height = 120;
+  const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
+  ASSERT_TRUE(picture);
+  Save(*picture, path, ".jpg");
+  const auto [kind, image] = Decode(path);
+  EXPECT_EQ(kind, "jpeg");
+  EXPECT_EQ(image.size(), QSize(160, 120));
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
+  const std::string path = folder_.Path("picture.jpg");
+  const QByteArray old = "the picture that was here before";
+  auto writeOld = [&] {
+    QFile file(QtPath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  };
+  // A format outside the table, and an encoder that refuses its arguments.
+  const std::pair<const char*, int32_t> refusals[] = {{".JPG", kTiffCompressionNone}, {".tiff", 99}};
+  for (auto [format, compression] : refusals) {
+    SCOPED_TRACE(format);
+    writeOld();
+    Save(Gradient(20, 20), path, format, 85, kTiffDepthRgb, compression);
+    EXPECT_EQ(FileBytes(path), old);
+  }
+  EXPECT_EQ(messages_.messages.size(), 2u);
+
+  // A write that breaks off halfway: files may grow only to 16 KiB for now.
+  writeOld();
+  const sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit previousLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+  rlimit small = previousLimit;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Save(Gradient(400, 300), path, ".bmp");  // some 360 KB
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(FileBytes(path), old);
+  ASSERT_EQ(messages_.messages.size(), 3u);
+  EXPECT_NE(messages_.messages[2].text.find("错误号:  75\r\n"), std::string::npos);
+  EXPECT_EQ(QDir(QtPath(folder_.Root())).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.jpg"})
+      << "no temporary file is left behind";
+}
+
+TEST_F(PictureSaveTest, EverySaveEndsWithTheDefaultCursor) {
+  SetHeadless(false);
+  struct CursorAtBox final : MessageService {
+    void Show(const std::string&, const std::string&, MessageIcon) override {
+      ++boxes;
+      cursorWasDefault = QGuiApplication::overrideCursor() == nullptr;
+    }
+    int boxes = 0;
+    bool cursorWasDefault = false;
+  } atBox;
+  SetMessageService(&atBox);
+  Save(Gradient(20, 20), folder_.Path("ok.png"), ".png");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  for (const std::string format : {".JPG", ".tiff"}) {
+    Save(Gradient(20, 20), folder_.Path("missing/x") + format, format);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+  Save(PictureObject(), folder_.Path("none.jpg"), ".jpg");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(atBox.boxes, 3);
+  EXPECT_TRUE(atBox.cursorWasDefault);
+  SetMessageService(&messages_);
+  SetHeadless(true);
+}
+
+}  // namespace
+}  // namespace stillreel
