@@ -3,6 +3,7 @@
 # run the sample job or the tests.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS       ?= $(shell nproc)
 
@@ -10,11 +11,11 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-image-formats-plugins libgl-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgif-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils clang libclang-rt-14-dev
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 
-.PHONY: deps configure build run test test-normal test-asan clean
+.PHONY: deps configure build run test test-normal test-asan test-fuzz clean
 
 deps:
 	@dpkg -s $(PACKAGES) >/dev/null 2>&1 || { $(SUDO) apt-get update && \
@@ -43,7 +44,15 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ctest --preset asan
 
-test: test-normal test-asan
+# The fuzz targets (clang's libFuzzer), each run for 30 seconds at the same time.
+$(BUILD_FUZZ)/build.ninja:
+	cmake --preset fuzz
+
+test-fuzz: deps $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	ctest --preset fuzz
+
+test: test-normal test-asan test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,5 +1,6 @@
 #include "startup/ini_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -54,6 +55,10 @@ std::optional<std::string_view> ValueFor(std::string_view line, std::string_view
 
 std::string ReadIniValue(const std::string& section, const std::string& key, const std::string& file,
                          const std::string& fallback) {
+  // Only a regular file is read: opening a FIFO would wait for a writer, and a
+  // device such as /dev/zero would give one endless line.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return fallback;
   std::ifstream in(file, std::ios::in | std::ios::binary);
   if (!in) return fallback;
   std::string line;

@@ -8,7 +8,8 @@
 // them dropped; blanks around a value are dropped, then one pair of matching
 // double or single quotes; a value is at most kMaxIniValueLength characters.
 // CR LF and LF line ends and a UTF-8 byte-order mark are accepted. The first
-// matching key wins. The file is only ever opened for reading.
+// matching key wins. The file is only ever opened for reading, and only when it
+// is a regular file (or a link to one): anything else reads as a missing file.
 #include <cstddef>
 #include <string>
 

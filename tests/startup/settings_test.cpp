@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -143,6 +144,20 @@ TEST_F(SettingsFileTest, LongValueIsCutTo4095Characters) {
 TEST_F(SettingsFileTest, MissingFileGivesTheFallback) {
   EXPECT_EQ(ReadIniValue("Setting", "Position", (scratch_.path() / "none.ini").string(), "fb"), "fb");
   EXPECT_EQ(ReadIniValue("Setting", "Position", scratch_.path().string(), "fb"), "fb");  // a folder
+}
+
+// A FIFO in the settings file's place once made start-up wait for a writer
+// forever. The read runs in a child process that an alarm ends if it waits.
+TEST_F(SettingsFileTest, FifoIsNotWaitedFor) {
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  constexpr unsigned kHangSeconds = 20;
+  EXPECT_EXIT(
+      {
+        alarm(kHangSeconds);
+        JobSettings job = Load();
+        std::exit(job.Thumbnails == "1x1" && job.Quality == 85 && job.Position == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
