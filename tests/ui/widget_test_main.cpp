@@ -1,0 +1,12 @@
+// The window tests' entry point: one QApplication for the whole run, made
+// and destroyed inside main, so Qt tears down before the program's statics.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
