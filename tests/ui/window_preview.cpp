@@ -2,14 +2,20 @@
 // server: window_preview [PICTURE [STAGE_PAUSE_MS]]. With a picture the job
 // runs at load: it walks the progress stages, pausing after each, and puts
 // the picture in the preview. "Exit" ends the program.
+// window_preview --about opens the About box once the window shows, and
+// window_preview --decoder-box a box with the decoder message's Chinese text,
+// and window_preview --select clicks "Select" (the open dialog).
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <string>
 
 #include "startup/common/job_settings.h"
 #include "startup/common/messages.h"
+#include "ui/about_entry.h"
 #include "ui/frm_stillreel.h"
 #include "ui/session.h"
 #include "ui/surface/drawing_surface.h"
@@ -48,7 +54,11 @@ int main(int argc, char** argv) {
   stillreel::ChooseQtPlatform();
   QApplication app(argc, argv);
   stillreel::WindowSession session;
-  const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const bool about = first == QStringLiteral("--about");
+  const bool decoderBox = first == QStringLiteral("--decoder-box");
+  const bool select = first == QStringLiteral("--select");
+  const QString picture = first.startsWith(QStringLiteral("--")) ? QString() : first;
   const int pauseMs = argc > 2 ? std::stoi(argv[2]) : 0;
   stillreel::CurrentJob().InputPath = "/home/user/Videos/holiday clip 2024.mkv";
   if (!picture.isEmpty()) stillreel::CurrentJob().OpenPath = stillreel::CurrentJob().InputPath;
@@ -62,6 +72,15 @@ int main(int argc, char** argv) {
   services.prepareInput = [](const std::string& input) { return input; };
   stillreel::frmStillreel window(std::move(services));
   QObject::connect(&window, &stillreel::frmStillreel::unloaded, &app, [] { QCoreApplication::exit(0); });
+  if (about) QTimer::singleShot(500, [] { stillreel::ShowAboutBox(); });
+  if (decoderBox)
+    QTimer::singleShot(500, [] {
+      stillreel::ShowMessage("\xE6\xB2\xA1\xE6\x9C\x89\xE5\x90\x88\xE9\x80\x82\xE8\xBF\x99\xE4\xB8\xAA"
+                             "\xE8\xA7\x86\xE9\xA2\x91\xE7\x9A\x84\xE8\xA7\xA3\xE7\xA0\x81\xE5\x99\xA8!",
+                             "Stillreel", stillreel::MessageIcon::Information);
+    });
+  if (select)
+    QTimer::singleShot(500, &window, [&window] { window.findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
   window.Load();
   if (window.IsUnloaded()) return window.ExitStatus();
   QApplication::exec();
