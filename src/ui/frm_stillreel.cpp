@@ -183,13 +183,19 @@ void frmStillreel::RunJob() {
 void frmStillreel::Command1_Click() {
   const std::optional<std::string> chosen = AskForVideo(this);
   if (!chosen) return;
-  // Prepared before anything changes, so a refused path leaves the earlier job's state as it was.
+  JobSettings& job = CurrentJob();
+  // Input preparation records the script it chooses in the job; a video that
+  // cannot be prepared must leave the earlier job's paths as they were.
+  const JobSettings before = job;
   const std::string openPath = services_.prepareInput(*chosen);
   if (openPath.empty()) {
+    job.InputPath = before.InputPath;
+    job.OpenPath = before.OpenPath;
+    job.OutputPath = before.OutputPath;
+    job.ScriptPath = before.ScriptPath;
     ReportUnpreparedInput(*chosen);
     return;
   }
-  JobSettings& job = CurrentJob();
   job.InputPath = *chosen;
   job.OpenPath = openPath;
   job.OutputPath = TextBefore(job.InputPath, '.', true) + ".jpg";

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "sheet/grab_job.h"
 #include "startup/common/messages.h"
@@ -13,12 +14,24 @@
 #include "video/prepare_input.h"
 
 namespace stillreel {
+namespace {
+
+// The window's form of input preparation: "" when the path was refused or
+// its script could not be written, so that "Select" reports it and runs no job.
+std::string PrepareForWindow(const std::string& inputPath) {
+  PrepareOutcome outcome = PrepareOutcome::OpenedDirectly;
+  std::string openPath = PrepareInput(inputPath, outcome);
+  if (outcome == PrepareOutcome::PathRefused || outcome == PrepareOutcome::ScriptNotWritten) return {};
+  return openPath;
+}
+
+}  // namespace
 
 int RunMainWindow() {
   std::optional<TerminalProgress> progress;
   if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
 
-  frmStillreel window(WindowServices{&GrabJob, &PrepareInput, &StartDetached});
+  frmStillreel window(WindowServices{&GrabJob, &PrepareForWindow, &StartDetached});
   QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
   window.Load();
   if (IsHeadless()) {
