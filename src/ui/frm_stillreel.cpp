@@ -33,14 +33,29 @@ constexpr int32_t kResetMaximum = 100;
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
-// A fixed coloured band: drawn once by the toolkit, never touched again.
+// A control of the window, named and placed. Qt's parent owns it and deletes it with the window.
+template <typename Control, typename... Arguments>
+Control* AddControl(QWidget* parent, const char* name, layout::TwipsRect where, Arguments&&... arguments) {
+  auto* control = new Control(std::forward<Arguments>(arguments)..., parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(layout::ToPixels(where));
+  return control;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+SurfaceBox* AddSurfaceBox(QWidget* parent, const char* name, layout::TwipsRect where, const QColor& backColor) {
+  return AddControl<SurfaceBox>(parent, name, where, layout::ToPixels(where).size(), backColor);
+}
+
+// A fixed coloured band: drawn by the toolkit, never touched again.
 QWidget* ColouredBox(QWidget* parent, const char* name, layout::TwipsRect where, const QColor& colour) {
-  auto* box = new QWidget(parent);  // owned by parent
-  box->setObjectName(QString::fromLatin1(name));
-  box->setGeometry(layout::ToPixels(where));
-  QPalette palette = box->palette();
-  palette.setColor(QPalette::Window, colour);
-  box->setPalette(palette);
+  auto* box = AddControl<QWidget>(parent, name, where);
+  SetColour(box, QPalette::Window, colour);
   box->setAutoFillBackground(true);
   return box;
 }
@@ -69,9 +84,7 @@ void frmStillreel::SetUpWindow() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(layout::kClientWidthTwips / kTwipsPerPixel, layout::kClientHeightTwips / kTwipsPerPixel);
   setFont(layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, false));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, layout::kButtonFace);
-  setPalette(palette);
+  SetColour(this, QPalette::Window, layout::kButtonFace);
   setAutoFillBackground(true);
   QIcon icon;
   for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
@@ -83,59 +96,45 @@ void frmStillreel::CreateControls() {
   CreateBackdrop();
   Picture2 = ColouredBox(this, "Picture2", layout::kPicture2, layout::kPicture2Back);
   picProgress = ColouredBox(this, "picProgress", layout::kPicProgress, layout::kPicProgressBack);
-  Picture3 = new SurfaceBox(this, layout::ToPixels(layout::kPicture3), layout::kButtonFace);  // owned by this
-  Picture3->setObjectName(QStringLiteral("Picture3"));
-  Picture3->Surface().SetForeColor(Qt::white);
-  Picture3->Surface().SetFontBold(true);
   CreateButtons();
   CreateSurfaces();
 }
 
 void frmStillreel::CreateBackdrop() {
-  Picture1 = new QLabel(this);  // owned by this
-  Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setGeometry(layout::ToPixels(layout::kPicture1));
+  Picture1 = AddControl<QLabel>(this, "Picture1", layout::kPicture1);
   Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Picture1->setPixmap(QPixmap(QString::fromLatin1(kBackdropResource)));
-  QPalette palette = Picture1->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  Picture1->setPalette(palette);
+  SetColour(Picture1, QPalette::Window, Qt::white);
   Picture1->setAutoFillBackground(true);
 
-  Label1 = new QLabel(QStringLiteral("-"), Picture1);  // owned by Picture1
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(layout::ToPixels(layout::kLabel1));
+  Label1 = AddControl<QLabel>(Picture1, "Label1", layout::kLabel1, QStringLiteral("-"));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setTextFormat(Qt::PlainText);
   Label1->setWordWrap(true);
-  QPalette labelPalette = Label1->palette();
-  labelPalette.setColor(QPalette::WindowText, layout::kLabelText);
-  Label1->setPalette(labelPalette);
+  SetColour(Label1, QPalette::WindowText, layout::kLabelText);
 
-  PicturePreview = new SurfaceBox(Picture1, layout::ToPixels(layout::kPicturePreview), Qt::white);  // owned by Picture1
-  PicturePreview->setObjectName(QStringLiteral("PicturePreview"));
+  PicturePreview = AddSurfaceBox(Picture1, "PicturePreview", layout::kPicturePreview, Qt::white);
   PicturePreview->setCursor(Qt::PointingHandCursor);
   connect(PicturePreview, &SurfaceBox::clicked, this, [this] { PicturePreview_Click(); });
 }
 
+// Picture3 lies between the bands and the buttons in the stacking order.
 void frmStillreel::CreateButtons() {
+  Picture3 = AddSurfaceBox(this, "Picture3", layout::kPicture3, layout::kButtonFace);
+  Picture3->Surface().SetForeColor(Qt::white);
+  Picture3->Surface().SetFontBold(true);
+
   const QFont bold = layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, true);
-  Command1 = new QPushButton(QStringLiteral("Select"), this);  // owned by this
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setGeometry(layout::ToPixels(layout::kCommand1));
+  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("Select"));
   Command1->setFont(bold);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-
-  Command2 = new QPushButton(QStringLiteral("Exit"), this);  // owned by this
-  Command2->setObjectName(QStringLiteral("Command2"));
-  Command2->setGeometry(layout::ToPixels(layout::kCommand2));
+  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("Exit"));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void frmStillreel::CreateSurfaces() {
-  PictureProgress = new SurfaceBox(this, layout::ToPixels(layout::kPictureProgress), layout::kStripBackground);
-  PictureProgress->setObjectName(QStringLiteral("PictureProgress"));  // owned by this
+  PictureProgress = AddSurfaceBox(this, "PictureProgress", layout::kPictureProgress, layout::kStripBackground);
   PictureProgress->Surface().SetFontSize(layout::kStripFontPoints);
   PictureProgress->Surface().SetVisible(false);
 }

@@ -5,9 +5,9 @@
 
 namespace stillreel {
 
-SurfaceBox::SurfaceBox(QWidget* parent, const QRect& pixels, QColor backColor)
+SurfaceBox::SurfaceBox(QSize pixels, QColor backColor, QWidget* parent)
     : QWidget(parent), surface_(pixels.width(), pixels.height(), backColor) {
-  setGeometry(pixels);
+  resize(pixels);
   // The surface covers the whole box, so nothing beneath needs painting first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   surface_.SetChangeListener([this] { FollowSurface(); });

@@ -4,7 +4,7 @@
 // surface's size and visibility and repaints from its image at the next
 // yield; a press and release of the left button inside it is a click.
 #include <QColor>
-#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include "ui/surface/drawing_surface.h"
@@ -15,8 +15,8 @@ class SurfaceBox final : public QWidget {
   Q_OBJECT
 
  public:
-  // The box at the pixel rectangle of its parent, on the background colour.
-  SurfaceBox(QWidget* parent, const QRect& pixels, QColor backColor);
+  // A box of the size in pixels on the background colour; the parent places it.
+  SurfaceBox(QSize pixels, QColor backColor, QWidget* parent);
 
   DrawingSurface& Surface() { return surface_; }
   const DrawingSurface& Surface() const { return surface_; }

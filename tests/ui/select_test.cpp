@@ -46,7 +46,9 @@ class SelectTest : public FrmStillreelTest {
       std::ofstream(Path(name)) << "x";
   }
 
-  std::string Path(const char* name) const { return QDir(folder.path()).filePath(QString::fromUtf8(name)).toStdString(); }
+  std::string Path(const char* name) const {
+    return QDir(folder.path()).filePath(QString::fromUtf8(name)).toStdString();
+  }
 
   // Clicks "Select" and hands the dialog, shown on our folder, to the driver.
   void SelectWith(const std::function<void(QFileDialog&)>& drive) {
@@ -54,7 +56,8 @@ class SelectTest : public FrmStillreelTest {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;  // the test's expectations then fail; nothing is left open
       dialog->setDirectory(folder.path());
-      listingLoaded = QTest::qWaitFor([dialog] { return ListedNames(*dialog).size() >= kListedFixtures; }, kListingTimeoutMs);
+      const auto loaded = [dialog] { return ListedNames(*dialog).size() >= kListedFixtures; };
+      listingLoaded = QTest::qWaitFor(loaded, kListingTimeoutMs);
       listed = ListedNames(*dialog);
       title = dialog->windowTitle();
       drive(*dialog);

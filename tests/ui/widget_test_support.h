@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QString>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "startup/common/job_settings.h"
 #include "startup/common/messages.h"
+
+// Readable failures: GoogleTest prints QStrings (and lists of them) as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace stillreel::test_support {
 

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
                              "Stillreel", stillreel::MessageIcon::Information);
     });
   if (select)
-    QTimer::singleShot(500, &window, [&window] { window.findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
+    QTimer::singleShot(500, &window,
+                       [&window] { window.findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
   window.Load();
   if (window.IsUnloaded()) return window.ExitStatus();
   QApplication::exec();
