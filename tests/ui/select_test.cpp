@@ -168,13 +168,18 @@ TEST_F(SelectTest, UnpreparedInputIsReportedAndChangesNothing) {
       {"two\nlines.mkv", "double quote or a line break"},
       {"a.mkv", "could not be written"},
   };
-  prepare = [](const std::string&) { return std::string(); };
+  // As input preparation does when the script cannot be written: it has already recorded the script.
+  prepare = [](const std::string&) {
+    CurrentJob().OpenPath = CurrentJob().ScriptPath = "/run/user/VB263.avs";
+    return std::string();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.shown.clear();
     CurrentJob().InputPath = "/v/old.mkv";
     CurrentJob().OpenPath = "/v/old.mkv";
     CurrentJob().OutputPath = "/v/old.jpg";
+    CurrentJob().ScriptPath = "";
     MakeWindow().Load();
     jobs.clear();
     const QString name = QString::fromUtf8(c.name);
@@ -188,6 +193,7 @@ TEST_F(SelectTest, UnpreparedInputIsReportedAndChangesNothing) {
     EXPECT_EQ(CurrentJob().InputPath, "/v/old.mkv");
     EXPECT_EQ(CurrentJob().OpenPath, "/v/old.mkv");
     EXPECT_EQ(CurrentJob().OutputPath, "/v/old.jpg");
+    EXPECT_EQ(CurrentJob().ScriptPath, "");
     EXPECT_EQ(Caption()->text(), QStringLiteral("File name:\r\nold.mkv"));
     EXPECT_TRUE(Button("Command1")->isEnabled());
     EXPECT_TRUE(Button("Command2")->isEnabled());
