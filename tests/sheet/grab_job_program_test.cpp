@@ -177,7 +177,9 @@ TEST_F(GrabJobProgramTest, OutputNamingTheVideoIsRefusedAndTheVideoKept) {
 TEST_F(GrabJobProgramTest, TheScriptIsGoneAfterTheRun) {
   const ProgramRun run = Job("h264_25frames.mp4", {});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(fs::is_empty(program_.runtimeFolder())) << "the script and nothing else was written there";
+  EXPECT_FALSE(fs::exists(program_.runtimeFolder() / "VB263.avs"));
+  for (const auto& entry : fs::directory_iterator(program_.runtimeFolder()))
+    EXPECT_EQ(entry.path().extension(), ".lock") << "only the single-instance lock stays: " << entry.path();
 }
 
 TEST(GrabJobProgramWithoutModuleTest, ScriptInputNeedsTheFrameServer) {
