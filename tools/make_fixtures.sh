@@ -26,6 +26,7 @@
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
@@ -51,8 +52,11 @@ ff -ss 1.3 -i h264_bframes.mp4 -t 3 -map 0:v -c copy edit_list.mp4
 ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 mpeg2.ts
 ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 25 mpeg4_bframes.avi
 ff -f lavfi -i "$(coded 320 240 25 3)" -c:v mjpeg -q:v 3 -pix_fmt yuvj420p mjpeg.avi
-ff -f lavfi -i "$(coded 320 240 25 4)" -c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k \
-  -auto-alt-ref 1 -lag-in-frames 16 -g 50 vp9.webm
+# libvpx makes hidden alt-ref frames only in two passes.
+vp9=(-c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k -auto-alt-ref 1 -lag-in-frames 16 -g 50 -passlogfile vp9pass)
+ff -f lavfi -i "$(coded 320 240 25 4)" "${vp9[@]}" -pass 1 -f webm /dev/null
+ff -f lavfi -i "$(coded 320 240 25 4)" "${vp9[@]}" -pass 2 vp9.webm
+rm -f vp9pass*
 ff -f lavfi -i "$(coded 320 240 25 4)" -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le \
   -x265-params "log-level=error:keyint=25:open-gop=1:bframes=3" hevc10.mkv
 # The rotation tag only reaches the file's display matrix on a stream copy.
@@ -75,6 +79,8 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1
 ff -f lavfi -i "$(coded 320 240 25 6)" \
   -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+
+ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 
 # Colour patches: eight 64x64 squares of known RGB (left to right, top row
 # first): C81E28 28B43C 1E32C8 808080 F0F0F0 101010 E6C832 8C3CA0, each clip

@@ -133,6 +133,15 @@ TEST(FrameSource, OddWidthFramesHavePaddedRows) {
     ASSERT_EQ(dib[40 + row * 1924 + 1923], 0) << "padding byte of row " << row;
 }
 
+TEST(FrameSource, FramesWiderThan16384PixelsFailTheGetFrameOpen) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("wide16400.mkv")));
+  EXPECT_EQ(opened.file.dwWidth, 16400);
+  EXPECT_FALSE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(opened.stream.rcFrame)));
+  EXPECT_FALSE(opened.source.OpenGetFrameBestDisplayFormat());
+  EXPECT_EQ(opened.source.GetFrame(0), nullptr);
+}
+
 TEST(FrameSource, ARotatedClipComesOutUpright) {
   OpenedSource opened;
   ASSERT_TRUE(opened.Open(Fixture("rotated.mp4")));  // coded 240 x 320, turned a quarter
@@ -200,7 +209,7 @@ class ScratchFolder {
 
 TEST(FrameSource, OpensFilesWithNonAsciiNames) {
   ScratchFolder folder;
-  std::string path = folder.Copy("h264_25frames.mp4", "v\xC3\xADdeo \xE5\xBD\xB1\xE7\x89\x87.mp4");
+  std::string path = folder.Copy("h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
   OpenedSource opened;
   ASSERT_TRUE(opened.Open(path));
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
