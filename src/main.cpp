@@ -1,7 +1,8 @@
 #include <QApplication>
 
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "startup/startup.h"
 #include "ui/main_window.h"
@@ -9,17 +10,32 @@
 
 namespace {
 
-void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+std::vector<QString>& HeldQtMessages() {
+  static std::vector<QString> held;
+  return held;
+}
 
-// When the program picks "xcb;offscreen" itself, a missing display makes Qt
-// complain about xcb before it falls back to offscreen; that complaint is
-// expected and would only mix with the program's own messages.
+// Qt's messages while the application object is built wait here: a missing
+// display makes Qt complain about xcb before it falls back to offscreen, and
+// the offscreen platform about the runtime folder, which would only mix with
+// the program's own messages in a headless run. A fatal one is shown at once,
+// since Qt ends the program after it.
+void HoldQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return;
+  }
+  HeldQtMessages().push_back(text);
+}
+
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
-  const bool platformChosenHere = std::getenv("QT_QPA_PLATFORM") == nullptr;
   stillreel::ChooseQtPlatform();
-  QtMessageHandler previous = platformChosenHere ? qInstallMessageHandler(DropQtMessage) : nullptr;
+  QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   auto app = std::make_unique<QApplication>(argc, argv);
-  if (platformChosenHere) qInstallMessageHandler(previous);
+  qInstallMessageHandler(previous);
+  if (!stillreel::RunningOffscreen())
+    for (const QString& text : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(text));
+  HeldQtMessages().clear();
   return app;
 }
 

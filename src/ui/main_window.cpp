@@ -1,15 +1,45 @@
+// The one place that binds the window to the grab job and input preparation.
 #include "ui/main_window.h"
 
+#include <QApplication>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "sheet/grab_job.h"
 #include "startup/common/messages.h"
-#include "startup/common/program_end.h"
-#include "version.h"
+#include "ui/frm_stillreel.h"
+#include "ui/terminal_progress.h"
+#include "video/prepare_input.h"
 
 namespace stillreel {
+namespace {
 
-// Stands in until the window lands: says so and reports that no job ran.
+// The window's form of input preparation: "" when the path was refused or
+// its script could not be written, so that "Select" reports it and runs no job.
+std::string PrepareForWindow(const std::string& inputPath) {
+  PrepareOutcome outcome = PrepareOutcome::OpenedDirectly;
+  std::string openPath = PrepareInput(inputPath, outcome);
+  if (outcome == PrepareOutcome::PathRefused || outcome == PrepareOutcome::ScriptNotWritten) return {};
+  return openPath;
+}
+
+}  // namespace
+
 int RunMainWindow() {
-  ShowMessage("The main window is not part of this build yet.", kProductName, MessageIcon::Warning);
-  return kExitJobFailed;
+  std::optional<TerminalProgress> progress;
+  if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
+
+  frmStillreel window(WindowServices{&GrabJob, &PrepareForWindow, &StartDetached});
+  QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
+  window.Load();
+  if (IsHeadless()) {
+    window.Unload();  // the job of the load event has run, and nobody is there to press "Exit"
+  } else if (!window.IsUnloaded()) {
+    QApplication::exec();
+  }
+  return window.ExitStatus();
 }
 
 }  // namespace stillreel

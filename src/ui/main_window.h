@@ -1,9 +1,12 @@
 #pragma once
-// The main window: shows it, runs the job start-up prepared, and returns the
-// program's exit status when the window has closed.
+// The main window's run: from the load event to the unload, with the real
+// grab job and input preparation.
 
 namespace stillreel {
 
+// Opens frmStillreel (never shown in a headless run, which ends after the job
+// of its load event) and returns the exit status: kExitJobFailed when the
+// last job failed, else kExitOk.
 int RunMainWindow();
 
 }  // namespace stillreel

@@ -50,5 +50,7 @@ bool ProbeVideoFile(const std::string& path, AviFileInfo& info);
 
 // dwRate / dwScale rounded to nearest, ties to even; 0 on any failure.
 int32_t FramesPerSecond(const std::string& path);
+// The same rounding on a rate and scale: 0 for a scale of 0 or a result outside 32 bits.
+int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale);
 
 }  // namespace stillreel

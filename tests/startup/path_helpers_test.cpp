@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "startup/common/path_helpers.h"
-#include "startup/scratch.h"
+#include "support/scratch.h"
 
 namespace stillreel {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "startup/common/job_settings.h"
-#include "startup/scratch.h"
+#include "support/scratch.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {

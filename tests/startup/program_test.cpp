@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "startup/program_copy.h"
+#include "support/program_copy.h"
 #include "startup/single_instance.h"
 #include "startup/usage_text.h"
 

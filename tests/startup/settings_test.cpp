@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "startup/ini_file.h"
-#include "startup/scratch.h"
+#include "support/scratch.h"
 #include "startup/settings.h"
 
 namespace stillreel {

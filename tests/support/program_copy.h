@@ -1,44 +1,49 @@
 #pragma once
-// A private copy of the built program in a temporary folder laid out as an
-// install (bin/stillreel, lib/stillreel/<module>), with its own settings file,
-// temporary and runtime folders, so that tests can run it in parallel without
-// sharing a lock, a settings file or a script.
+// A copy of the built program in a program folder of its own:
+//
+//   <scratch>/bin/<name>                       the program
+//   <scratch>/bin/<name>.ini                   its settings file, when a test writes one
+//   <scratch>/lib/stillreel/libstillreel-frameserver.so   the module, or an empty stand-in
+//   <scratch>/run, <scratch>/tmp               its XDG_RUNTIME_DIR and TMPDIR
+//
+// so that tests never share a program copy, a lock or a settings file.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace stillreel::testing {
 
-struct RunResult {
-  int status = -1;        // exit status, or -1 when killed by a signal or timed out
-  int signal = 0;         // the signal that ended it, if any
-  bool timedOut = false;
-  std::string out, err;
+struct ProgramRun {
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed after the time limit
+  std::string out;
+  std::string err;
 };
 
 class ProgramCopy {
  public:
-  // withModule: copy the frame-server module beside the program as an install would.
-  explicit ProgramCopy(bool withModule = true);
-  ~ProgramCopy();
-  ProgramCopy(const ProgramCopy&) = delete;
-  ProgramCopy& operator=(const ProgramCopy&) = delete;
+  explicit ProgramCopy(const std::string& name = "stillreel");
 
-  const std::filesystem::path& Root() const { return root_; }
-  std::filesystem::path Program() const { return root_ / "bin" / "stillreel"; }
-  std::filesystem::path SettingsFile() const { return root_ / "bin" / "stillreel.ini"; }
-  std::filesystem::path TempFolder() const { return root_ / "tmp"; }
-  std::filesystem::path Work() const { return root_ / "work"; }
-  void WriteSettings(const std::string& text) const;
+  // An empty file where the frame-server module belongs: present, but it reads nothing.
+  void InstallModule() const;
+  // A copy of the built frame-server module, as an install lays it out.
+  void InstallRealModule() const;
+  void WriteSettings(const std::string& bytes) const;
 
-  // Runs the program headless with the arguments, ending it after timeoutSeconds.
-  RunResult Run(const std::vector<std::string>& arguments, int timeoutSeconds = 60) const;
+  // Runs the copy headless with these arguments (each one argv entry); a run
+  // still going after the time limit is killed.
+  ProgramRun Run(const std::vector<std::string>& arguments, int timeLimitSeconds = 120) const;
+
+  std::filesystem::path program() const { return bin_ / name_; }
+  std::filesystem::path runtimeFolder() const { return run_; }
+  std::filesystem::path folder() const { return scratch_.path(); }
 
  private:
-  std::filesystem::path root_;
+  ScratchFolder scratch_;
+  std::string name_;
+  std::filesystem::path bin_, run_, tmp_;
 };
-
-// The folder of the generated test clips.
-std::filesystem::path FixturePath(const std::string& name);
 
 }  // namespace stillreel::testing

@@ -1,4 +1,4 @@
-#include "startup/scratch.h"
+#include "support/scratch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,243 @@
+#include "ui/frm_stillreel.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "startup/common/job_settings.h"
+#include "startup/common/messages.h"
+#include "startup/common/path_helpers.h"
+#include "startup/common/program_end.h"
+#include "ui/about_entry.h"
+#include "ui/open_dialog.h"
+#include "ui/surface/progress_strip.h"
+#include "ui/surface_box.h"
+#include "ui/window_layout.h"
+#include "version.h"
+
+namespace stillreel {
+namespace {
+
+constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
+constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
+constexpr const char* kWindowFont = "Verdana";
+constexpr int32_t kResetValue = 0;
+constexpr int32_t kResetMaximum = 100;
+
+QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
+
+// A control of the window, named and placed. Qt's parent owns it and deletes it with the window.
+template <typename Control, typename... Arguments>
+Control* AddControl(QWidget* parent, const char* name, layout::TwipsRect where, Arguments&&... arguments) {
+  auto* control = new Control(std::forward<Arguments>(arguments)..., parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(layout::ToPixels(where));
+  return control;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+SurfaceBox* AddSurfaceBox(QWidget* parent, const char* name, layout::TwipsRect where, const QColor& backColor) {
+  return AddControl<SurfaceBox>(parent, name, where, layout::ToPixels(where).size(), backColor);
+}
+
+// A fixed coloured band: drawn by the toolkit, never touched again.
+QWidget* ColouredBox(QWidget* parent, const char* name, layout::TwipsRect where, const QColor& colour) {
+  auto* box = AddControl<QWidget>(parent, name, where);
+  SetColour(box, QPalette::Window, colour);
+  box->setAutoFillBackground(true);
+  return box;
+}
+
+bool HoldsScriptBreakingCharacter(const std::string& path) {
+  return path.find_first_of("\"\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+std::string FileNameCaption(const std::string& inputPath) {
+  return "File name:\r\n" + TextAfterLast(inputPath, kPathSeparator);
+}
+
+frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
+  SetUpWindow();
+  CreateControls();
+}
+
+frmStillreel::~frmStillreel() = default;
+
+void frmStillreel::SetUpWindow() {
+  setObjectName(QStringLiteral("frmStillreel"));
+  setWindowTitle(QString::fromLatin1(kProductName));
+  // A title and nothing else: no minimise, maximise or close button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(layout::kClientWidthTwips / kTwipsPerPixel, layout::kClientHeightTwips / kTwipsPerPixel);
+  setFont(layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, false));
+  SetColour(this, QPalette::Window, layout::kButtonFace);
+  setAutoFillBackground(true);
+  QIcon icon;
+  for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
+  setWindowIcon(icon);
+}
+
+// Created from the bottom of the stacking order up: a later sibling lies on top.
+void frmStillreel::CreateControls() {
+  CreateBackdrop();
+  Picture2 = ColouredBox(this, "Picture2", layout::kPicture2, layout::kPicture2Back);
+  picProgress = ColouredBox(this, "picProgress", layout::kPicProgress, layout::kPicProgressBack);
+  CreateButtons();
+  CreateSurfaces();
+}
+
+void frmStillreel::CreateBackdrop() {
+  Picture1 = AddControl<QLabel>(this, "Picture1", layout::kPicture1);
+  Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Picture1->setPixmap(QPixmap(QString::fromLatin1(kBackdropResource)));
+  SetColour(Picture1, QPalette::Window, Qt::white);
+  Picture1->setAutoFillBackground(true);
+
+  Label1 = AddControl<QLabel>(Picture1, "Label1", layout::kLabel1, QStringLiteral("-"));
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setWordWrap(true);
+  SetColour(Label1, QPalette::WindowText, layout::kLabelText);
+
+  PicturePreview = AddSurfaceBox(Picture1, "PicturePreview", layout::kPicturePreview, Qt::white);
+  PicturePreview->setCursor(Qt::PointingHandCursor);
+  connect(PicturePreview, &SurfaceBox::clicked, this, [this] { PicturePreview_Click(); });
+}
+
+// Picture3 lies between the bands and the buttons in the stacking order.
+void frmStillreel::CreateButtons() {
+  Picture3 = AddSurfaceBox(this, "Picture3", layout::kPicture3, layout::kButtonFace);
+  Picture3->Surface().SetForeColor(Qt::white);
+  Picture3->Surface().SetFontBold(true);
+
+  const QFont bold = layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, true);
+  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("Select"));
+  Command1->setFont(bold);
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("Exit"));
+  Command2->setFont(bold);
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+void frmStillreel::CreateSurfaces() {
+  PictureProgress = AddSurfaceBox(this, "PictureProgress", layout::kPictureProgress, layout::kStripBackground);
+  PictureProgress->Surface().SetFontSize(layout::kStripFontPoints);
+  PictureProgress->Surface().SetVisible(false);
+}
+
+DrawingSurface& frmStillreel::Canvas() { return Picture3->Surface(); }
+DrawingSurface& frmStillreel::Preview() { return PicturePreview->Surface(); }
+DrawingSurface& frmStillreel::Strip() { return PictureProgress->Surface(); }
+
+int frmStillreel::ExitStatus() const { return lastJobFailed_ ? kExitJobFailed : kExitOk; }
+
+void frmStillreel::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  AddAboutToSystemMenu(*this);
+  const JobSettings& job = CurrentJob();
+  SetCaption(TextAfterLast(job.InputPath, kPathSeparator).empty() ? std::string() : FileNameCaption(job.InputPath));
+  YieldToEvents();
+  ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
+  if (!IsHeadless()) ShowCentred();
+  YieldToEvents();  // the window paints before any work starts
+  if (CurrentJob().OpenPath.empty()) return;
+  RunJob();
+}
+
+void frmStillreel::ShowCentred() {
+  if (const QScreen* display = screen()) {
+    const QRect area = display->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+}
+
+void frmStillreel::RunJob() {
+  Command1->setEnabled(false);
+  Command2->setEnabled(false);
+  // Copies: the job must not see the paths change under it.
+  const std::string openPath = CurrentJob().OpenPath;
+  const std::string outputPath = CurrentJob().OutputPath;
+  lastJobFailed_ = services_.grabJob(openPath, outputPath, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
+  Command1->setEnabled(true);
+  Command2->setEnabled(true);
+  if (CurrentJob().ExitAfterJob) Unload();
+}
+
+void frmStillreel::Command1_Click() {
+  const std::optional<std::string> chosen = AskForVideo(this);
+  if (!chosen) return;
+  JobSettings& job = CurrentJob();
+  // Input preparation records the script it chooses in the job; a video that
+  // cannot be prepared must leave the earlier job's paths as they were.
+  const JobSettings before = job;
+  const std::string openPath = services_.prepareInput(*chosen);
+  if (openPath.empty()) {
+    job.InputPath = before.InputPath;
+    job.OpenPath = before.OpenPath;
+    job.OutputPath = before.OutputPath;
+    job.ScriptPath = before.ScriptPath;
+    ReportUnpreparedInput(*chosen);
+    return;
+  }
+  job.InputPath = *chosen;
+  job.OpenPath = openPath;
+  job.OutputPath = TextBefore(job.InputPath, '.', true) + ".jpg";
+  SetCaption(FileNameCaption(job.InputPath));
+  YieldToEvents();  // the caption paints
+  RunJob();
+}
+
+void frmStillreel::ReportUnpreparedInput(const std::string& inputPath) {
+  const std::string reason = HoldsScriptBreakingCharacter(inputPath)
+                                 ? "This video cannot be opened: its path holds a double quote or a line break, "
+                                   "which the frame-server script cannot take.\n"
+                                 : "The frame-server script for this video could not be written.\n";
+  ShowMessage(reason + "File: " + inputPath, "Error", MessageIcon::Error);
+}
+
+void frmStillreel::Command2_Click() { Unload(); }
+
+void frmStillreel::PicturePreview_Click() {
+  if (Strip().Visible()) return;  // a job is drawing its progress
+  const std::string& outputPath = CurrentJob().OutputPath;
+  if (!FileExists(outputPath)) return;
+  if (const std::optional<ProgramLaunch> launch = ViewerLaunchFor(outputPath)) services_.startProgram(*launch);
+}
+
+void frmStillreel::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  const std::string& script = CurrentJob().ScriptPath;
+  if (FileExists(script)) std::remove(script.c_str());  // one left behind is not reported
+  close();
+  emit unloaded();
+}
+
+void frmStillreel::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous() && !unloaded_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  Unload();
+}
+
+void frmStillreel::SetCaption(const std::string& text) { Label1->setText(FromBytes(text)); }
+
+}  // namespace stillreel

@@ -1,0 +1,103 @@
+#pragma once
+// frmStillreel, the program's one window: the backdrop, the preview that
+// receives the finished picture, the file-name caption, the progress strip
+// and the "Select" and "Exit" buttons. Its five events are load, unload, the
+// two button clicks and the click of the preview; the job runs at load when
+// there is a path to open, and after "Select".
+//
+// The window reaches the grab job and input preparation only through
+// WindowServices, so it can run with stand-ins; RunMainWindow binds the real ones.
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "sheet/grab_job.h"
+#include "ui/picture_opener.h"
+
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+
+namespace stillreel {
+
+class DrawingSurface;
+class SurfaceBox;
+
+struct WindowServices {
+  std::function<JobOutcome(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
+                           DrawingSurface& preview, DrawingSurface& strip)>
+      grabJob;
+  // The path the video reader opens for the video (itself or a fresh
+  // frame-server script); "" when the path was refused or the script could not be written.
+  std::function<std::string(const std::string& inputPath)> prepareInput;
+  ProgramStarter startProgram = StartDetached;
+};
+
+// "File name:", CR LF, and the part of the input path after its last "/".
+std::string FileNameCaption(const std::string& inputPath);
+
+class frmStillreel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit frmStillreel(WindowServices services);
+  ~frmStillreel() override;
+
+  // The load event: the About entry, the caption, the strip reset, the window
+  // shown (not in a headless run), and the job when OpenPath is set. Once.
+  void Load();
+  // The unload event: deletes the frame-server script when it exists, closes
+  // the window and emits unloaded(). Once; later calls do nothing.
+  void Unload();
+  bool IsUnloaded() const { return unloaded_; }
+
+  // The program's exit status for this window: kExitJobFailed when the last job failed, else kExitOk.
+  int ExitStatus() const;
+
+  // The three picture boxes that the job draws on.
+  DrawingSurface& Canvas();   // Picture3
+  DrawingSurface& Preview();  // PicturePreview
+  DrawingSurface& Strip();    // PictureProgress
+
+ signals:
+  void unloaded();
+
+ protected:
+  // A close request from the window manager is ignored: "Exit" is the way
+  // out. A close from the application itself (the desktop session ending) unloads.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetUpWindow();
+  void CreateControls();
+  void CreateBackdrop();
+  void CreateButtons();
+  void CreateSurfaces();
+  void ShowCentred();
+
+  void Command1_Click();  // "Select"
+  void Command2_Click();  // "Exit"
+  void PicturePreview_Click();
+  void RunJob();
+  void SetCaption(const std::string& text);
+  void ReportUnpreparedInput(const std::string& inputPath);
+
+  WindowServices services_;
+  bool loaded_ = false;
+  bool unloaded_ = false;
+  bool lastJobFailed_ = false;
+
+  // The controls, named as in the window's design; Qt owns them through their parents.
+  QLabel* Picture1 = nullptr;
+  QLabel* Label1 = nullptr;
+  SurfaceBox* PicturePreview = nullptr;
+  QWidget* Picture2 = nullptr;
+  QWidget* picProgress = nullptr;
+  SurfaceBox* Picture3 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  SurfaceBox* PictureProgress = nullptr;
+};
+
+}  // namespace stillreel

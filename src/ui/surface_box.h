@@ -1,0 +1,39 @@
+#pragma once
+// A picture box of the main window: a widget that owns a DrawingSurface and
+// only shows it. Whenever the surface reports a change the widget takes the
+// surface's size and visibility and repaints from its image at the next
+// yield; a press and release of the left button inside it is a click.
+#include <QColor>
+#include <QSize>
+#include <QWidget>
+
+#include "ui/surface/drawing_surface.h"
+
+namespace stillreel {
+
+class SurfaceBox final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A box of the size in pixels on the background colour; the parent places it.
+  SurfaceBox(QSize pixels, QColor backColor, QWidget* parent);
+
+  DrawingSurface& Surface() { return surface_; }
+  const DrawingSurface& Surface() const { return surface_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void FollowSurface();
+
+  DrawingSurface surface_;
+  bool pressed_ = false;
+};
+
+}  // namespace stillreel

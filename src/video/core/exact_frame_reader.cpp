@@ -1,0 +1,80 @@
+#include "video/core/exact_frame_reader.h"
+
+#include <utility>
+
+namespace stillreel {
+namespace {
+
+// How far back the landing check steps on its first retry, in seconds; each
+// retry doubles the step. After kMaxSeekRetries the decode starts from the top.
+constexpr int64_t kFirstBackoffSeconds = 1;
+constexpr int kMaxSeekRetries = 6;
+// Without a seek index, decoding on is preferred to seeking for targets up to
+// this far ahead.
+constexpr int64_t kDecodeOnSecondsWithoutIndex = 4;
+
+}  // namespace
+
+ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount)
+    : decoder_(decoder), timing_(timing), frameCount_(frameCount) {}
+
+const AVFrame* ExactFrameReader::Fetch(int64_t k) {
+  if (k < 0 || k >= frameCount_ || !decoder_.HasCodec()) return nullptr;
+  int64_t target = timing_.SlotEnd(k);
+  if (!CanDecodeOnTo(target) && !Land(target)) return nullptr;
+  if (!DecodeOnTo(target)) return nullptr;
+  return held_.frame.get();
+}
+
+bool ExactFrameReader::CanDecodeOnTo(int64_t target) const {
+  if (!held_.valid || held_.pts > target) return false;
+  if (!pending_.valid || pending_.pts > target) return true;  // held_ is already the answer
+  return !KeyframeLiesAhead(target);
+}
+
+// True when a seek would skip decoding: the keyframe before the target lies
+// beyond the frame held now.
+bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
+  AVStream* stream = decoder_.Stream();
+  if (avformat_index_get_entries_count(stream) <= 0) {
+    int64_t limit = av_rescale_q(kDecodeOnSecondsWithoutIndex, AVRational{1, 1}, timing_.timeBase);
+    return target - held_.pts > limit;
+  }
+  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+  return key && key->timestamp > held_.pts;
+}
+
+bool ExactFrameReader::Land(int64_t target) {
+  held_.valid = pending_.valid = false;
+  int64_t seekTo = target;
+  int64_t backoff = av_rescale_q(kFirstBackoffSeconds, AVRational{1, 1}, timing_.timeBase);
+  for (int attempt = 0; attempt <= kMaxSeekRetries && seekTo > timing_.firstPts; ++attempt) {
+    if (!decoder_.SeekBefore(seekTo)) break;
+    if (TakeFirstFrame(target)) return true;
+    seekTo -= backoff;
+    backoff *= 2;
+  }
+  return decoder_.Rewind() && TakeFirstFrame(target);
+}
+
+// Reads the first frame after a seek; true when it is at or before the target.
+bool ExactFrameReader::TakeFirstFrame(int64_t target) {
+  ReadPending();
+  return pending_.valid && pending_.pts != AV_NOPTS_VALUE && pending_.pts <= target;
+}
+
+void ExactFrameReader::ReadPending() {
+  av_frame_unref(pending_.frame.get());
+  pending_.valid = decoder_.Next(*pending_.frame, pending_.pts) == DecodeStatus::Frame;
+}
+
+// Moves on while the next frame is still at or before the target.
+bool ExactFrameReader::DecodeOnTo(int64_t target) {
+  while (pending_.valid && pending_.pts <= target) {
+    std::swap(held_, pending_);
+    ReadPending();
+  }
+  return held_.valid;
+}
+
+}  // namespace stillreel

@@ -1,0 +1,49 @@
+#pragma once
+// Frames by index, exactly: frame k is the last frame whose presentation time
+// is at or before t0 + (k + 1/2) / fps (see stream_timing.h), the same picture
+// a full sequential decode shows at that index.
+//
+// A fetch seeks only when it must: the next target lying ahead within what is
+// being decoded is reached by decoding on. A seek goes to a keyframe at or
+// before the target, and the landing is checked: when the first frame out is
+// already past the target, the seek goes further back, and in the end the
+// decode starts again from the top of the file.
+#include <cstdint>
+
+#include "video/core/ffmpeg_handles.h"
+#include "video/core/stream_timing.h"
+#include "video/core/video_decoder.h"
+
+namespace stillreel {
+
+class ExactFrameReader {
+ public:
+  // The decoder must outlive the reader; frameCount bounds the indexes.
+  ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount);
+
+  // The decoded frame at index k, valid until the next fetch; null for an
+  // index outside 0..frameCount-1 or a frame that cannot be had.
+  const AVFrame* Fetch(int64_t k);
+
+ private:
+  struct Slot {
+    FramePtr frame = MakeFrame();
+    int64_t pts = 0;
+    bool valid = false;
+  };
+
+  bool CanDecodeOnTo(int64_t target) const;
+  bool KeyframeLiesAhead(int64_t target) const;
+  bool Land(int64_t target);
+  bool TakeFirstFrame(int64_t target);
+  void ReadPending();
+  bool DecodeOnTo(int64_t target);
+
+  VideoDecoder& decoder_;
+  StreamTiming timing_;
+  int64_t frameCount_;
+  Slot held_;     // the last frame out at or before the latest target
+  Slot pending_;  // the frame out after held_, not yet shown
+};
+
+}  // namespace stillreel

@@ -1,0 +1,62 @@
+#include "video/core/frame_converter.h"
+
+#include <cstring>
+
+#include "video/core/colour_setup.h"
+#include "video/core/display_rotation.h"
+#include "video/core/packed_dib.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace stillreel {
+namespace {
+
+// Same-size conversion: the flags only choose how chroma is upsampled and how
+// carefully it rounds.
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+bool IsRgbFormat(AVPixelFormat format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+}  // namespace
+
+bool FrameConverter::ConvertToBgr(const AVFrame& picture) {
+  ColourSetup colour = ChooseColourSetup(static_cast<AVPixelFormat>(picture.format), picture.colorspace,
+                                         picture.color_range, picture.width, picture.height);
+  scaler_.reset(sws_getCachedContext(scaler_.release(), picture.width, picture.height, colour.format,
+                                     picture.width, picture.height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr,
+                                     nullptr, nullptr));
+  if (!scaler_) return false;
+  if (!IsRgbFormat(colour.format)) {
+    const int* coefficients = sws_getCoefficients(colour.matrix);
+    const int kFullRangeOutput = 1, kBrightness = 0, kContrast = 1 << 16, kSaturation = 1 << 16;
+    sws_setColorspaceDetails(scaler_.get(), coefficients, colour.fullRange ? 1 : 0, coefficients,
+                             kFullRangeOutput, kBrightness, kContrast, kSaturation);
+  }
+  int64_t stride = PaddedBgrRowBytes(picture.width);
+  bgr_.resize(static_cast<size_t>(stride * picture.height));
+  uint8_t* planes[4] = {bgr_.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+  int rows = sws_scale(scaler_.get(), picture.data, picture.linesize, 0, picture.height, planes, strides);
+  return rows == picture.height;
+}
+
+const uint8_t* FrameConverter::Convert(const AVFrame& picture) {
+  if (!FrameSizeAllowed(picture.width, picture.height)) return nullptr;
+  if (!ConvertToBgr(picture)) return nullptr;
+  int64_t width = 0, height = 0;
+  TurnedSize(turn_, picture.width, picture.height, width, height);
+  BitmapInfoHeader header = MakeBgrHeader(width, height);
+  size_t total = sizeof header + static_cast<size_t>(header.biSizeImage);
+  if (dib_.size() != total) dib_.assign(total, 0);
+  std::memcpy(dib_.data(), &header, sizeof header);
+  BgrView source{bgr_.data(), picture.width, picture.height, PaddedBgrRowBytes(picture.width)};
+  WriteTurnedBottomUp(source, turn_, dib_.data() + sizeof header, PaddedBgrRowBytes(width));
+  return dib_.data();
+}
+
+}  // namespace stillreel

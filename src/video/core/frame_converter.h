@@ -1,0 +1,31 @@
+#pragma once
+// Turns decoded pictures into 24-bit packed DIBs: colours by the picture's
+// matrix and range (see colour_setup.h), the stream's display rotation
+// applied, rows bottom-up and padded to 4 bytes. The DIB buffer is reused from
+// one picture to the next.
+#include <cstdint>
+#include <vector>
+
+#include "video/core/ffmpeg_handles.h"
+
+namespace stillreel {
+
+class FrameConverter {
+ public:
+  explicit FrameConverter(int clockwiseTurn) : turn_(clockwiseTurn) {}
+
+  // The packed DIB of the picture, valid until the next call; null when the
+  // picture cannot be converted (a size out of bounds, an unknown format).
+  const uint8_t* Convert(const AVFrame& picture);
+  int64_t DibBytes() const { return static_cast<int64_t>(dib_.size()); }
+
+ private:
+  bool ConvertToBgr(const AVFrame& picture);
+
+  int turn_;
+  ScaleContextPtr scaler_;
+  std::vector<uint8_t> bgr_;  // top-down, unturned
+  std::vector<uint8_t> dib_;
+};
+
+}  // namespace stillreel

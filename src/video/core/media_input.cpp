@@ -1,0 +1,45 @@
+#include "video/core/media_input.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "video/core/ffmpeg_error.h"
+
+namespace stillreel {
+
+std::string LocalFileUrl(const std::string& path) { return "file:" + path; }
+
+void QuietFfmpegLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (std::getenv("STILLREEL_FFMPEG_LOG") == nullptr) av_log_set_level(AV_LOG_QUIET);
+  });
+}
+
+FormatContextPtr OpenMediaInput(const std::string& path, std::string& error) {
+  QuietFfmpegLog();
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  DictionaryPtr ownedOptions(options);
+  AVFormatContext* context = nullptr;
+  std::string url = LocalFileUrl(path);
+  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
+  ownedOptions.release();
+  ownedOptions.reset(options);  // what the demuxer did not consume
+  if (result < 0) {
+    error = FfmpegErrorMessage("avformat_open_input", result);
+    return nullptr;
+  }
+  return FormatContextPtr(context);
+}
+
+bool ProbeStreams(AVFormatContext& format, std::string& error) {
+  int result = avformat_find_stream_info(&format, nullptr);
+  if (result < 0) {
+    error = FfmpegErrorMessage("avformat_find_stream_info", result);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stillreel

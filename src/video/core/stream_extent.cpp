@@ -1,0 +1,75 @@
+#include "video/core/stream_extent.h"
+
+#include <algorithm>
+
+namespace stillreel {
+namespace {
+
+constexpr int64_t kFirstTailSeconds = 2;
+constexpr int kMaxTailRetries = 8;
+
+std::optional<int64_t> StartTime(const VideoDecoder& decoder) {
+  const AVStream& stream = *decoder.Stream();
+  if (stream.start_time != AV_NOPTS_VALUE) return stream.start_time;
+  return std::nullopt;
+}
+
+// Where the container says the stream ends, in the stream's time base.
+std::optional<int64_t> ReportedEnd(const VideoDecoder& decoder) {
+  const AVStream& stream = *decoder.Stream();
+  int64_t start = StartTime(decoder).value_or(0);
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) return start + stream.duration;
+  const AVFormatContext& format = *decoder.Format();
+  if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+    return start + av_rescale_q(format.duration, AV_TIME_BASE_Q, stream.time_base);
+  return std::nullopt;
+}
+
+// The latest presentation time among the frames from here to the end.
+std::optional<int64_t> LatestFrameToEnd(VideoDecoder& decoder) {
+  FramePtr frame = MakeFrame();
+  std::optional<int64_t> latest;
+  int64_t pts = 0;
+  while (decoder.Next(*frame, pts) == DecodeStatus::Frame) {
+    if (pts != AV_NOPTS_VALUE) latest = std::max(latest.value_or(pts), pts);
+    av_frame_unref(frame.get());
+  }
+  return latest;
+}
+
+std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts) {
+  std::optional<int64_t> end = ReportedEnd(decoder);
+  if (end) {
+    int64_t step = av_rescale_q(kFirstTailSeconds, AVRational{1, 1}, decoder.Stream()->time_base);
+    int64_t seekTo = *end - step;
+    for (int attempt = 0; attempt < kMaxTailRetries && seekTo > firstPts; ++attempt) {
+      if (!decoder.SeekBefore(seekTo)) break;
+      if (std::optional<int64_t> latest = LatestFrameToEnd(decoder)) return latest;
+      seekTo -= step;
+      step *= 2;
+    }
+  }
+  if (!decoder.Rewind()) return std::nullopt;
+  return LatestFrameToEnd(decoder);
+}
+
+}  // namespace
+
+std::optional<StreamExtent> MeasureStreamExtent(VideoDecoder& decoder) {
+  FramePtr frame = MakeFrame();
+  StreamExtent extent;
+  if (decoder.Next(*frame, extent.firstPts) != DecodeStatus::Frame) return std::nullopt;
+  std::optional<int64_t> last = MeasureLastFrame(decoder, extent.firstPts);
+  if (!last) return std::nullopt;
+  extent.lastPts = std::max(*last, extent.firstPts);
+  return extent;
+}
+
+StreamExtent EstimateStreamExtent(const VideoDecoder& decoder) {
+  StreamExtent extent;
+  extent.firstPts = StartTime(decoder).value_or(0);
+  extent.lastPts = std::max(extent.firstPts, ReportedEnd(decoder).value_or(extent.firstPts));
+  return extent;
+}
+
+}  // namespace stillreel

@@ -1,0 +1,25 @@
+#pragma once
+// The presentation times of a stream's first and last frames, as decoding
+// gives them: the first from the top of the file, the last by decoding only
+// the end of the file (from a keyframe shortly before the end the container
+// reports, stepping further back when that shows nothing), so that a long
+// file is not read through and a truncated one is measured as it is.
+#include <cstdint>
+#include <optional>
+
+#include "video/core/video_decoder.h"
+
+namespace stillreel {
+
+struct StreamExtent {
+  int64_t firstPts = 0;
+  int64_t lastPts = 0;
+};
+
+// Needs a freshly opened decoder with its codec; moves its position.
+std::optional<StreamExtent> MeasureStreamExtent(VideoDecoder& decoder);
+
+// Without a decoder: the first and last times the container's header gives.
+StreamExtent EstimateStreamExtent(const VideoDecoder& decoder);
+
+}  // namespace stillreel

@@ -1,0 +1,174 @@
+#include "video/core/video_decoder.h"
+
+#include "video/core/ffmpeg_error.h"
+#include "video/core/media_input.h"
+
+namespace stillreel {
+namespace {
+
+bool IsCoverPicture(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
+int64_t PacketTime(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts; }
+
+}  // namespace
+
+bool VideoDecoder::OpenContainer(const std::string& path) {
+  path_ = path;
+  stream_ = nullptr;
+  format_ = OpenMediaInput(path, error_);
+  ResetPosition(false);
+  return format_ != nullptr;
+}
+
+bool VideoDecoder::ReadStreamParameters() { return format_ && ProbeStreams(*format_, error_); }
+
+bool VideoDecoder::SelectFirstVideoStream() {
+  if (!format_) return false;
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    AVStream* candidate = format_->streams[i];
+    if (candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsCoverPicture(*candidate)) {
+      stream_ = candidate;
+      for (unsigned j = 0; j < format_->nb_streams; ++j)
+        if (j != i) format_->streams[j]->discard = AVDISCARD_ALL;
+      return true;
+    }
+  }
+  error_ = "no video stream";
+  return false;
+}
+
+bool VideoDecoder::OpenCodec(int threads) {
+  if (!stream_) return false;
+  const AVCodec* decoder = avcodec_find_decoder(stream_->codecpar->codec_id);
+  if (!decoder) {
+    error_ = "avcodec_find_decoder: no decoder for this stream";
+    return false;
+  }
+  CodecContextPtr codec(avcodec_alloc_context3(decoder));
+  int result = codec ? avcodec_parameters_to_context(codec.get(), stream_->codecpar) : AVERROR(ENOMEM);
+  if (result < 0) {
+    error_ = FfmpegErrorMessage("avcodec_parameters_to_context", result);
+    return false;
+  }
+  codec->pkt_timebase = stream_->time_base;
+  codec->thread_count = threads;
+  codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  // Pictures decoded without all their references never come out, so that a
+  // frame reached by seeking is never a half-built one.
+  codec->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  result = avcodec_open2(codec.get(), decoder, nullptr);
+  if (result < 0) {
+    error_ = FfmpegErrorMessage("avcodec_open2", result);
+    return false;
+  }
+  codec_ = std::move(codec);
+  return true;
+}
+
+StreamTiming VideoDecoder::BaseTiming() const {
+  StreamTiming timing;
+  if (!stream_) return timing;
+  if (stream_->time_base.num > 0 && stream_->time_base.den > 0) timing.timeBase = stream_->time_base;
+  timing.frameRate = ChooseFrameRate(stream_->avg_frame_rate, stream_->r_frame_rate);
+  return timing;
+}
+
+void VideoDecoder::ResetPosition(bool afterSeek) {
+  draining_ = false;
+  afterSeek_ = afterSeek;
+  keySeen_ = false;
+  cleanSinceSeek_ = false;
+  havePrevious_ = false;
+  if (codec_) avcodec_flush_buffers(codec_.get());
+}
+
+DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
+  if (!codec_) return DecodeStatus::End;
+  while (true) {
+    int result = avcodec_receive_frame(codec_.get(), &frame);
+    if (result == 0) {
+      pts = FrameTime(frame);
+      if (IsLeading(frame, pts)) {
+        av_frame_unref(&frame);
+        continue;
+      }
+      cleanSinceSeek_ = true;
+      return DecodeStatus::Frame;
+    }
+    if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) return DecodeStatus::End;
+  }
+}
+
+// Feeds one packet of the stream (or, at the end, the drain signal); false
+// once nothing is left to feed.
+bool VideoDecoder::ReadPacketIntoDecoder() {
+  if (draining_) return false;
+  while (true) {
+    int result = av_read_frame(format_.get(), packet_.get());
+    if (result < 0) {
+      draining_ = true;
+      avcodec_send_packet(codec_.get(), nullptr);
+      return true;
+    }
+    if (packet_->stream_index != stream_->index) {
+      av_packet_unref(packet_.get());
+      continue;
+    }
+    if (afterSeek_ && !keySeen_) {
+      keySeen_ = true;
+      keyPts_ = PacketTime(*packet_);
+    }
+    // A damaged packet is skipped, as a sequential decode skips it.
+    avcodec_send_packet(codec_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    return true;
+  }
+}
+
+bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t pts) const {
+  if (!afterSeek_ || cleanSinceSeek_) return false;
+  if ((frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) return true;
+  return keySeen_ && keyPts_ != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < keyPts_;
+}
+
+// The decoder's best guess at the presentation time; where a stream carries
+// none, one frame interval after the frame before (from the start of a fresh
+// decode, the first frame is at 0).
+int64_t VideoDecoder::FrameTime(const AVFrame& frame) {
+  int64_t pts = frame.best_effort_timestamp;
+  if (pts == AV_NOPTS_VALUE) pts = frame.pts;
+  if (pts == AV_NOPTS_VALUE) {
+    if (havePrevious_) pts = previousPts_ + BaseTiming().FrameInterval();
+    else if (!afterSeek_) pts = 0;
+  }
+  havePrevious_ = pts != AV_NOPTS_VALUE;
+  previousPts_ = pts;
+  return pts;
+}
+
+bool VideoDecoder::SeekBefore(int64_t pts) {
+  if (!format_ || !stream_) return false;
+  int result = av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
+  if (result < 0) {
+    error_ = FfmpegErrorMessage("av_seek_frame", result);
+    return false;
+  }
+  ResetPosition(true);
+  return true;
+}
+
+bool VideoDecoder::Rewind() {
+  int index = stream_ ? stream_->index : -1;
+  FormatContextPtr reopened = OpenMediaInput(path_, error_);
+  if (!reopened || !ProbeStreams(*reopened, error_)) return false;
+  if (index < 0 || static_cast<unsigned>(index) >= reopened->nb_streams) return false;
+  format_ = std::move(reopened);
+  stream_ = format_->streams[index];
+  for (unsigned j = 0; j < format_->nb_streams; ++j)
+    if (static_cast<int>(j) != index) format_->streams[j]->discard = AVDISCARD_ALL;
+  ResetPosition(false);
+  return true;
+}
+
+}  // namespace stillreel

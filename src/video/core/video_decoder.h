@@ -1,0 +1,68 @@
+#pragma once
+// One demuxer and one decoder over the first video stream of a file: frames
+// come out one by one in presentation order, each with its presentation time.
+// A decoder is used by one thread at a time; several decoders over the same
+// file are independent of one another.
+#include <cstdint>
+#include <string>
+
+#include "video/core/ffmpeg_handles.h"
+#include "video/core/stream_timing.h"
+
+namespace stillreel {
+
+enum class DecodeStatus { Frame, End };
+
+class VideoDecoder {
+ public:
+  // Opens the container and reads its streams' parameters (the two halves,
+  // then both).
+  bool OpenContainer(const std::string& path);
+  bool ReadStreamParameters();
+  bool Open(const std::string& path) { return OpenContainer(path) && ReadStreamParameters(); }
+  // Picks the first video stream (cover pictures do not count).
+  bool SelectFirstVideoStream();
+  // Opens the stream's decoder with this many threads; false when no decoder
+  // for the stream exists or it refuses the stream.
+  bool OpenCodec(int threads);
+
+  AVFormatContext* Format() const { return format_.get(); }
+  AVStream* Stream() const { return stream_; }
+  bool HasCodec() const { return codec_ != nullptr; }
+  const std::string& LastError() const { return error_; }
+  // The time base and frame rate of the stream, with t0 left at 0.
+  StreamTiming BaseTiming() const;
+
+  // The next frame in presentation order and its presentation time (stream
+  // time base). After a seek, frames shown before the keyframe the seek landed
+  // on are dropped: they may lean on pictures from before that keyframe.
+  DecodeStatus Next(AVFrame& frame, int64_t& pts);
+
+  // Moves to a keyframe at or before pts; false when the container refuses.
+  bool SeekBefore(int64_t pts);
+  // Back to the very start: reopens the container, so what follows is exactly
+  // what a fresh sequential decode gives.
+  bool Rewind();
+
+ private:
+  bool ReadPacketIntoDecoder();
+  bool IsLeading(const AVFrame& frame, int64_t pts) const;
+  int64_t FrameTime(const AVFrame& frame);
+  void ResetPosition(bool afterSeek);
+
+  std::string path_;
+  FormatContextPtr format_;
+  AVStream* stream_ = nullptr;
+  CodecContextPtr codec_;
+  PacketPtr packet_ = MakePacket();
+  std::string error_;
+  bool draining_ = false;
+  bool afterSeek_ = false;
+  bool keySeen_ = false;
+  bool cleanSinceSeek_ = false;
+  int64_t keyPts_ = 0;
+  bool havePrevious_ = false;
+  int64_t previousPts_ = 0;
+};
+
+}  // namespace stillreel

@@ -1,0 +1,80 @@
+#include "video/core/video_table.h"
+
+#include <memory>
+#include <new>
+
+#include "video/core/video_file.h"
+
+struct StillreelVideo {
+  stillreel::VideoFile file;
+  int64_t memoryBudget = 0;
+};
+
+namespace stillreel {
+namespace {
+
+// Nothing may leave the C interface as an exception; running out of memory
+// shows as the failure of the step.
+template <typename Result, typename Step>
+Result Guarded(Result onFailure, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return onFailure;
+  }
+}
+
+StillreelVideo* OpenDirect(const char* path) { return path ? OpenVideoHandle(path, kDefaultMemoryBudgetMegabytes * kBytesPerMegabyte) : nullptr; }
+
+int GetVideoStream(StillreelVideo* video) {
+  return Guarded(0, [&] { return video && video->file.SelectVideoStream() ? 1 : 0; });
+}
+int64_t StreamStart(StillreelVideo* video) { return video ? video->file.StreamStart() : -1; }
+int64_t StreamLength(StillreelVideo* video) {
+  return Guarded<int64_t>(-1, [&] { return video ? video->file.StreamLength() : -1; });
+}
+int FileInfo(StillreelVideo* video, AviFileInfo* info) {
+  return Guarded(0, [&] { return video && info && video->file.ReadFileInfo(*info) ? 1 : 0; });
+}
+int StreamInfo(StillreelVideo* video, AviStreamInfo* info) {
+  return video && info && video->file.ReadStreamInfo(*info) ? 1 : 0;
+}
+int GetFrameOpen(StillreelVideo* video, const BitmapInfoHeader* request) {
+  return Guarded(0, [&] { return video && video->file.OpenGetFrame(request) ? 1 : 0; });
+}
+const uint8_t* GetFrame(StillreelVideo* video, int64_t index) {
+  return Guarded<const uint8_t*>(nullptr, [&] { return video ? video->file.GetFrame(index) : nullptr; });
+}
+void GetFrameClose(StillreelVideo* video) {
+  if (video) video->file.CloseGetFrame();
+}
+void StreamRelease(StillreelVideo* video) {
+  if (video) video->file.ReleaseStream();
+}
+void FileRelease(StillreelVideo* video) { std::unique_ptr<StillreelVideo> owned(video); }
+int64_t MemoryBudget(StillreelVideo* video) { return video ? video->memoryBudget : 0; }
+
+}  // namespace
+
+StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes) {
+  return Guarded<StillreelVideo*>(nullptr, [&]() -> StillreelVideo* {
+    auto video = std::make_unique<StillreelVideo>();
+    video->memoryBudget = memoryBudgetBytes;
+    if (!video->file.Open(mediaPath)) return nullptr;
+    return video.release();
+  });
+}
+
+StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)) {
+  return StillreelVideoTable{kVideoTableAbiVersion, open,         GetVideoStream, StreamStart,
+                             StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
+                             GetFrame,              GetFrameClose, StreamRelease, FileRelease,
+                             MemoryBudget};
+}
+
+const StillreelVideoTable& DirectVideoTable() {
+  static const StillreelVideoTable table = VideoTableWithOpen(&OpenDirect);
+  return table;
+}
+
+}  // namespace stillreel

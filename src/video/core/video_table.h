@@ -1,0 +1,54 @@
+#pragma once
+// The small C interface shared by the program and the frame-server module: a
+// table of functions shaped like the FrameSource steps over an opaque handle.
+// The program uses the direct table for media files; the module's entry point
+// StillreelFrameServerTable() gives the same table whose open reads a script.
+// Every function is safe to call with a handle whose earlier steps failed.
+#include <cstdint>
+#include <string>
+
+#include "video/avi_types.h"
+
+extern "C" {
+
+struct StillreelVideo;
+
+struct StillreelVideoTable {
+  uint32_t abiVersion;
+  StillreelVideo* (*open)(const char* path);  // null on failure
+  int (*get_video_stream)(StillreelVideo* video);
+  int64_t (*stream_start)(StillreelVideo* video);   // -1 on failure
+  int64_t (*stream_length)(StillreelVideo* video);  // -1 on failure
+  int (*file_info)(StillreelVideo* video, stillreel::AviFileInfo* info);
+  int (*stream_info)(StillreelVideo* video, stillreel::AviStreamInfo* info);
+  // request null: the best display format.
+  int (*get_frame_open)(StillreelVideo* video, const stillreel::BitmapInfoHeader* request);
+  const uint8_t* (*get_frame)(StillreelVideo* video, int64_t index);
+  void (*get_frame_close)(StillreelVideo* video);
+  void (*stream_release)(StillreelVideo* video);
+  void (*file_release)(StillreelVideo* video);
+  // Bytes the video layer may spend on frames kept decoded.
+  int64_t (*memory_budget)(StillreelVideo* video);
+};
+
+typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
+}
+
+namespace stillreel {
+
+inline constexpr uint32_t kVideoTableAbiVersion = 1;
+inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
+inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
+// Media files opened directly keep about as much as the program's own script asks for.
+inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
+
+// Opens media as a handle of the tables; null on failure.
+StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes);
+
+// The table with this open function and the shared steps.
+StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path));
+
+// The program's own table for media files.
+const StillreelVideoTable& DirectVideoTable();
+
+}  // namespace stillreel

@@ -1,0 +1,28 @@
+#pragma once
+// Where the frame-server module lives and how the program loads it.
+#include <memory>
+#include <string>
+
+#include "video/core/video_table.h"
+
+namespace stillreel {
+
+inline constexpr const char* kFrameServerModuleName = "libstillreel-frameserver.so";
+
+// AddBackslash(SystemFolder()) + kFrameServerModuleName, unless a test set another.
+std::string FrameServerModulePath();
+void SetFrameServerModulePathForTesting(const std::string& path);  // "" restores the default
+
+// True for paths ending in ".avs", in any case.
+bool IsFrameServerScriptPath(const std::string& path);
+
+struct ModuleDeleter {
+  void operator()(void* handle) const;
+};
+using ModuleHandle = std::unique_ptr<void, ModuleDeleter>;
+
+// Loads the module and gives its table; null (and no module) when it is
+// missing, is not ours or speaks another version of the table.
+const StillreelVideoTable* LoadFrameServerModule(ModuleHandle& module);
+
+}  // namespace stillreel

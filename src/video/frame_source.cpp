@@ -1,0 +1,81 @@
+#include "video/frame_source.h"
+
+#include "video/core/packed_dib.h"
+#include "video/frame_server_module.h"
+
+namespace stillreel {
+
+// The video table in use (the program's own, or the frame-server module's for
+// a script), the handle it gave, and which steps hold something to release.
+struct FrameSource::Impl {
+  ModuleHandle module;
+  const StillreelVideoTable* table = nullptr;
+  StillreelVideo* video = nullptr;
+  bool haveStream = false;
+  bool haveGetFrame = false;
+};
+
+FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
+
+FrameSource::~FrameSource() { Release(); }
+
+bool FrameSource::OpenFile(const std::string& path) {
+  Release();
+  if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
+  else impl_->table = &DirectVideoTable();
+  if (!impl_->table) return false;
+  impl_->video = impl_->table->open(path.c_str());
+  return impl_->video != nullptr;
+}
+
+bool FrameSource::GetVideoStream() {
+  if (!impl_->video) return false;
+  impl_->haveStream = impl_->table->get_video_stream(impl_->video) != 0;
+  return impl_->haveStream;
+}
+
+int64_t FrameSource::StreamStart() { return impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1; }
+
+int64_t FrameSource::StreamLength() { return impl_->haveStream ? impl_->table->stream_length(impl_->video) : -1; }
+
+bool FrameSource::ReadFileInfo(AviFileInfo& info) {
+  return impl_->video && impl_->table->file_info(impl_->video, &info) != 0;
+}
+
+bool FrameSource::ReadStreamInfo(AviStreamInfo& info) {
+  return impl_->haveStream && impl_->table->stream_info(impl_->video, &info) != 0;
+}
+
+BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
+  int64_t width = int64_t{frame.right} - frame.left;
+  int64_t height = int64_t{frame.bottom} - frame.top;
+  return MakeBgrHeader(width, height);
+}
+
+bool FrameSource::OpenGetFrame(const BitmapInfoHeader& request) {
+  if (!impl_->haveStream) return false;
+  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, &request) != 0;
+  return impl_->haveGetFrame;
+}
+
+bool FrameSource::OpenGetFrameBestDisplayFormat() {
+  if (!impl_->haveStream) return false;
+  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, nullptr) != 0;
+  return impl_->haveGetFrame;
+}
+
+const uint8_t* FrameSource::GetFrame(int64_t index) {
+  return impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
+}
+
+void FrameSource::Release() {
+  if (impl_->haveGetFrame) impl_->table->get_frame_close(impl_->video);
+  if (impl_->haveStream) impl_->table->stream_release(impl_->video);
+  if (impl_->video) impl_->table->file_release(impl_->video);
+  impl_->haveGetFrame = impl_->haveStream = false;
+  impl_->video = nullptr;
+  impl_->table = nullptr;
+  impl_->module.reset();  // last, as the library's exit comes last
+}
+
+}  // namespace stillreel

@@ -1,0 +1,193 @@
+// The whole job, end to end: the built program, run headless in a private
+// copy, on the generated clips. Every clip frame carries its index as a block
+// code in its top rows (tools/make_fixtures.sh), which survives the fitting
+// and the JPEG well enough to be read back from the saved picture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageReader>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/program_copy.h"
+#include "support/scratch.h"
+
+namespace stillreel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramCopy;
+using testing::ProgramRun;
+
+constexpr int kCodeBits = 16;
+constexpr double kCodeRowsOfFrame = 40.0 / 240.0;  // the code band's share of a 320x240 clip frame
+
+std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool IsJpeg(const fs::path& path) { return Bytes(path).rfind("\xFF\xD8\xFF", 0) == 0; }
+
+QImage Load(const fs::path& path) {
+  QImageReader reader(QString::fromStdString(path.string()));
+  reader.setDecideFormatFromContent(true);
+  return reader.read();
+}
+
+// The block code of a clip frame drawn at (left, top) with the given size,
+// read a little above the bottom of the code band, clear of any time label.
+int ReadCode(const QImage& image, int left, int top, int width, int height) {
+  const double band = height * kCodeRowsOfFrame;
+  const int y = top + static_cast<int>(band * 0.85);
+  int value = 0;
+  for (int bit = 0; bit < kCodeBits; ++bit) {
+    const int x = left + static_cast<int>((bit + 0.5) * width / kCodeBits);
+    value = value * 2 + (qGray(image.pixel(x, y)) > 128 ? 1 : 0);
+  }
+  return value;
+}
+
+class GrabJobProgramTest : public ::testing::Test {
+ protected:
+  GrabJobProgramTest() { program_.InstallRealModule(); }
+
+  // Runs the job on a copy of the clip in the test's own folder.
+  ProgramRun Job(const std::string& clip, std::vector<std::string> options) {
+    input_ = work_.path() / clip;
+    if (!fs::exists(input_)) fs::copy_file(Clip(clip), input_);
+    std::vector<std::string> arguments{"/i", input_.string()};
+    for (auto& option : options) arguments.push_back(option);
+    return program_.Run(arguments);
+  }
+  fs::path Output() const { return fs::path(input_).replace_extension(".jpg"); }
+
+  ProgramCopy program_;
+  testing::ScratchFolder work_;
+  fs::path input_;
+};
+
+TEST_F(GrabJobProgramTest, StillAtTwoSecondsOfA25FpsClipIsFrame50AtTheCellSize) {
+  const ProgramRun run = Job("h264_bframes.mp4", {"/p", "2", "/s", "320x240"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(IsJpeg(Output()));
+  const QImage still = Load(Output());
+  ASSERT_EQ(still.size(), QSize(320, 240));
+  EXPECT_EQ(ReadCode(still, 0, 0, 320, 240), 50);
+}
+
+TEST_F(GrabJobProgramTest, StillIsFittedOnBlackOrKeepsTheVideosOwnSize) {
+  ProgramRun run = Job("mpeg4_bframes.avi", {"/p", "1", "/s", "160x90"});  // an AVI, opened directly
+  ASSERT_EQ(run.status, 0) << run.err;
+  QImage still = Load(Output());
+  ASSERT_EQ(still.size(), QSize(160, 90));
+  EXPECT_LT(qGray(still.pixel(5, 45)), 16) << "the band left of a 4:3 frame in 16:9 is black";
+  EXPECT_EQ(ReadCode(still, 20, 0, 120, 90), 25);
+
+  run = Job("mpeg4_bframes.avi", {"/p", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Load(Output()).size(), QSize(320, 240));
+}
+
+TEST_F(GrabJobProgramTest, SheetOfNineCellsHasTheFormulaSizeAndEvenlySpacedFrames) {
+  const ProgramRun run = Job("h264_bframes.mp4", {"/m", "3x3", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(IsJpeg(Output()));
+  const QImage sheet = Load(Output());
+  ASSERT_EQ(sheet.size(), QSize(500, 470));
+  // 200 frames, d = 10: frames 20, 40, ... 180, row by row.
+  int expected = 20;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column, expected += 20)
+      EXPECT_EQ(ReadCode(sheet, 5 + column * 165, 95 + row * 125, 160, 120), expected) << row << "," << column;
+}
+
+TEST_F(GrabJobProgramTest, ThreeByOneOfTwentyFiveFramesTakesFrames6And12And19) {
+  const ProgramRun run = Job("h264_25frames.mp4", {"/m", "3x1", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QImage sheet = Load(Output());
+  ASSERT_EQ(sheet.size(), QSize(500, 220));
+  const int expected[] = {6, 12, 19};
+  for (int column = 0; column < 3; ++column)
+    EXPECT_EQ(ReadCode(sheet, 5 + column * 165, 95, 160, 120), expected[column]) << column;
+}
+
+TEST_F(GrabJobProgramTest, UpperCaseGridGivesTheHeaderAloneAndAnyOutputNameGetsJpegData) {
+  const fs::path png = work_.path() / "sheet.png";
+  const ProgramRun run = Job("h264_25frames.mp4", {"/m", "3X3", "/o", png.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(IsJpeg(png));
+  EXPECT_EQ(Load(png).size(), QSize(5, 95));
+}
+
+TEST_F(GrabJobProgramTest, SettingsFileSetsTheDefaultsAndOptionsOverrideThem) {
+  program_.WriteSettings("[Setting]\r\nThumbnails=2x2\r\nScreenSize=80x60\r\n");
+  ProgramRun run = Job("h264_25frames.mp4", {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Load(Output()).size(), QSize(175, 225));
+  run = Job("h264_25frames.mp4", {"/m", "1x1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Load(Output()).size(), QSize(80, 60));
+}
+
+TEST_F(GrabJobProgramTest, AudioOnlyFileEndsQuietlyAsAFailedJob) {
+  const ProgramRun run = Job("audio_only.m4a", {"/m", "3x3"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
+TEST_F(GrabJobProgramTest, StillPastTheEndShowsTheFrameMessage) {
+  const ProgramRun run = Job("h264_25frames.mp4", {"/p", "100"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Error: There was an error writing the AVI to the screen."), std::string::npos) << run.err;
+}
+
+TEST_F(GrabJobProgramTest, UnwritableOutputShowsTheSaveFailure) {
+  const fs::path notAFolder = work_.path() / "plain";
+  std::ofstream(notAFolder) << "x";
+  for (const fs::path& output : {work_.path() / "missing" / "out.jpg", notAFolder / "out.jpg"}) {
+    const ProgramRun run = Job("h264_25frames.mp4", {"/o", output.string()});
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_NE(run.err.find("错误: 在保存图片的过程中发生错误:"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(GrabJobProgramTest, OutputNamingTheVideoIsRefusedAndTheVideoKept) {
+  const ProgramRun first = Job("h264_25frames.mp4", {"/o", (work_.path() / "h264_25frames.mp4").string()});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(Bytes(input_), Bytes(Clip("h264_25frames.mp4")));
+
+  // A video whose own name ends in .jpg would be its own default output.
+  const fs::path named = work_.path() / "clip.jpg";
+  fs::copy_file(Clip("mjpeg.avi"), named);
+  const ProgramRun second = program_.Run({"/i", named.string()});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("would overwrite the video itself"), std::string::npos) << second.err;
+  EXPECT_EQ(Bytes(named), Bytes(Clip("mjpeg.avi")));
+}
+
+TEST_F(GrabJobProgramTest, TheScriptIsGoneAfterTheRun) {
+  const ProgramRun run = Job("h264_25frames.mp4", {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(program_.runtimeFolder() / "VB263.avs"));
+  for (const auto& entry : fs::directory_iterator(program_.runtimeFolder()))
+    EXPECT_EQ(entry.path().extension(), ".lock") << "only the single-instance lock stays: " << entry.path();
+}
+
+TEST(GrabJobProgramWithoutModuleTest, ScriptInputNeedsTheFrameServer) {
+  ProgramCopy program;
+  const ProgramRun run = program.Run({"/i", Clip("h264_25frames.mp4")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("Error: error: AviSynth 2.5.7 not installed"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace stillreel

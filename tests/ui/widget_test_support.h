@@ -1,0 +1,57 @@
+#pragma once
+// Shared by the window tests: the QApplication of widget_test_main.cpp on
+// Qt's offscreen platform (tests/CMakeLists.txt sets QT_QPA_PLATFORM), a
+// message service that records instead of showing, and a fresh job record
+// for every test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "startup/common/job_settings.h"
+#include "startup/common/messages.h"
+
+// Readable failures: GoogleTest prints QStrings (and lists of them) as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace stillreel::test_support {
+
+inline void EnsureWidgetApplication() { ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr); }
+
+struct RecordedMessage {
+  std::string text, title;
+  MessageIcon icon;
+};
+
+class RecordingMessages final : public MessageService {
+ public:
+  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
+    shown.push_back({text, title, icon});
+  }
+  std::vector<RecordedMessage> shown;
+};
+
+// A window session's state for each test: a display (not headless), an empty
+// job record, and messages recorded.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApplication();
+    CurrentJob() = JobSettings{};
+    SetHeadless(false);
+    SetMessageService(&messages);
+  }
+  void TearDown() override {
+    SetMessageService(nullptr);
+    SetHeadless(true);
+    CurrentJob() = JobSettings{};
+  }
+
+  RecordingMessages messages;
+};
+
+}  // namespace stillreel::test_support

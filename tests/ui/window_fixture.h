@@ -1,0 +1,61 @@
+#pragma once
+// A frmStillreel with recording stand-ins for the grab job, input preparation
+// and the program starter.
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/frm_stillreel.h"
+#include "ui/surface/drawing_surface.h"
+#include "ui/surface_box.h"
+#include "widget_test_support.h"
+
+namespace stillreel::test_support {
+
+struct JobCall {
+  std::string openPath, outputPath;
+  bool selectEnabled, exitEnabled;
+};
+
+class FrmStillreelTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    window.reset();
+    WindowTest::TearDown();
+  }
+
+  frmStillreel& MakeWindow() {
+    WindowServices services;
+    services.grabJob = [this](const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
+                              DrawingSurface& preview, DrawingSurface& strip) {
+      jobs.push_back({openPath, outputPath, Button("Command1")->isEnabled(), Button("Command2")->isEnabled()});
+      if (duringJob) duringJob(canvas, preview, strip);
+      return outcome;
+    };
+    services.prepareInput = [this](const std::string& inputPath) {
+      prepared.push_back(inputPath);
+      return prepare ? prepare(inputPath) : inputPath;
+    };
+    services.startProgram = [this](const ProgramLaunch& launch) { launches.push_back(launch); };
+    window = std::make_unique<frmStillreel>(std::move(services));
+    return *window;
+  }
+
+  QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+  QLabel* Caption() const { return window->findChild<QLabel*>(QStringLiteral("Label1")); }
+  SurfaceBox* Box(const char* name) const { return window->findChild<SurfaceBox*>(QString::fromLatin1(name)); }
+
+  std::unique_ptr<frmStillreel> window;
+  std::vector<JobCall> jobs;
+  JobOutcome outcome = JobOutcome::Saved;
+  std::function<void(DrawingSurface& canvas, DrawingSurface& preview, DrawingSurface& strip)> duringJob;
+  std::vector<std::string> prepared;
+  std::function<std::string(const std::string&)> prepare;  // empty: the input itself
+  std::vector<ProgramLaunch> launches;
+};
+
+}  // namespace stillreel::test_support

@@ -1,0 +1,89 @@
+// Shows frmStillreel with a stand-in job, to look at the window on a real X
+// server: window_preview [PICTURE [STAGE_PAUSE_MS]]. With a picture the job
+// runs at load: it walks the progress stages, pausing after each, and puts
+// the picture in the preview. "Exit" ends the program.
+// window_preview --about opens the About box once the window shows, and
+// window_preview --decoder-box a box with the decoder message's Chinese text,
+// and window_preview --select clicks "Select" (the open dialog).
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <string>
+
+#include "startup/common/job_settings.h"
+#include "startup/common/messages.h"
+#include "ui/about_entry.h"
+#include "ui/frm_stillreel.h"
+#include "ui/session.h"
+#include "ui/surface/drawing_surface.h"
+#include "ui/surface/progress_strip.h"
+
+namespace {
+
+constexpr int kGridCells = 9;
+
+stillreel::JobOutcome StandInJob(const QString& picturePath, int pauseMs, stillreel::DrawingSurface& preview,
+                                 stillreel::DrawingSurface& strip) {
+  const auto stage = [&](int value, int maximum, const char* caption) {
+    stillreel::ProgressStrip(strip, value, maximum, QString::fromLatin1(caption));
+    QThread::msleep(static_cast<unsigned long>(pauseMs));
+  };
+  stage(0, 100, "Please wait...Initialize.");
+  for (int i = 1; i <= kGridCells; ++i) stage(i + 1, kGridCells + 4, "Grabber...");
+  for (int j = 1; j <= kGridCells; ++j) stage(j + 2, kGridCells + 4, "Create thumbnails...");
+  stage(0, 100, "Save picture...");
+  const QImage picture(picturePath);
+  if (picture.isNull()) return stillreel::JobOutcome::Failed;
+  QImage fitted(preview.PixelWidth(), preview.PixelHeight(), QImage::Format_RGB32);
+  fitted.fill(Qt::white);
+  const QImage scaled = picture.scaled(fitted.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  for (int y = 0; y < scaled.height(); ++y)
+    for (int x = 0; x < scaled.width(); ++x)
+      fitted.setPixel(x + (fitted.width() - scaled.width()) / 2, y + (fitted.height() - scaled.height()) / 2,
+                      scaled.pixel(x, y));
+  preview.SetPicture(stillreel::PictureObject(fitted));
+  return stillreel::JobOutcome::Saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  stillreel::ChooseQtPlatform();
+  QApplication app(argc, argv);
+  stillreel::WindowSession session;
+  const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const bool about = first == QStringLiteral("--about");
+  const bool decoderBox = first == QStringLiteral("--decoder-box");
+  const bool select = first == QStringLiteral("--select");
+  const QString picture = first.startsWith(QStringLiteral("--")) ? QString() : first;
+  const int pauseMs = argc > 2 ? std::stoi(argv[2]) : 0;
+  stillreel::CurrentJob().InputPath = "/home/user/Videos/holiday clip 2024.mkv";
+  if (!picture.isEmpty()) stillreel::CurrentJob().OpenPath = stillreel::CurrentJob().InputPath;
+  stillreel::CurrentJob().OutputPath = picture.toStdString();
+
+  stillreel::WindowServices services;
+  services.grabJob = [&](const std::string&, const std::string&, stillreel::DrawingSurface&,
+                         stillreel::DrawingSurface& preview, stillreel::DrawingSurface& strip) {
+    return StandInJob(picture, pauseMs, preview, strip);
+  };
+  services.prepareInput = [](const std::string& input) { return input; };
+  stillreel::frmStillreel window(std::move(services));
+  QObject::connect(&window, &stillreel::frmStillreel::unloaded, &app, [] { QCoreApplication::exit(0); });
+  if (about) QTimer::singleShot(500, [] { stillreel::ShowAboutBox(); });
+  if (decoderBox)
+    QTimer::singleShot(500, [] {
+      stillreel::ShowMessage("\xE6\xB2\xA1\xE6\x9C\x89\xE5\x90\x88\xE9\x80\x82\xE8\xBF\x99\xE4\xB8\xAA"
+                             "\xE8\xA7\x86\xE9\xA2\x91\xE7\x9A\x84\xE8\xA7\xA3\xE7\xA0\x81\xE5\x99\xA8!",
+                             "Stillreel", stillreel::MessageIcon::Information);
+    });
+  if (select)
+    QTimer::singleShot(500, &window,
+                       [&window] { window.findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
+  window.Load();
+  if (window.IsUnloaded()) return window.ExitStatus();
+  QApplication::exec();
+  return window.ExitStatus();
+}

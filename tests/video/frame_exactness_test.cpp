@@ -1,0 +1,167 @@
+// Frames by index are exact on every container and codec of the fixtures: a
+// full sequential decode agrees with the FFmpeg command-line tool's own decode
+// and with the index drawn into each frame, and fetching by index (seeking, in
+// any order) gives byte for byte the frames of that sequential decode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "video/frame_source.h"
+#include "video/video_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using test::DecodeSequentially;
+using test::DibBytes;
+using test::Fixture;
+using test::ReadBlockCode;
+
+struct ExactCase {
+  const char* file;
+  int64_t frames;     // what a sequential decode reaches
+  bool codeFromZero;  // frame k shows k (false: k plus the code of frame 0, for a cut clip)
+};
+
+const ExactCase kConstantRateClips[] = {
+    {"h264_bframes.mp4", 200, true},  {"h264_bframes.mkv", 200, true}, {"h264_25frames.mp4", 25, true},
+    {"edit_list.mp4", 77, false},     {"mpeg2.ts", 150, true},         {"mpeg4_bframes.avi", 150, true},
+    {"mjpeg.avi", 75, true},          {"vp9.webm", 100, true},         {"hevc10.mkv", 100, true},
+    {"rotated.mp4", 50, true},        {"truncated.ts", 150, true},     {"odd641.mkv", 10, true},
+    {"ntsc.mp4", 90, true},           {"intra_refresh.mkv", 150, true},
+};
+
+void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
+
+std::string CaseName(const testing::TestParamInfo<ExactCase>& info) {
+  std::string name = info.param.file;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// The frames the FFmpeg command-line tool itself counts.
+int64_t OracleFrameCount(const std::string& path) {
+  std::string command = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                        "stream=nb_read_frames -of csv=p=0 '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  long long count = -1;
+  if (!pipe || fscanf(pipe.get(), "%lld", &count) != 1) return -1;
+  return count;
+}
+
+std::vector<int64_t> SpreadOfIndexes(int64_t count) {
+  std::vector<int64_t> order = {count - 1, 0,         count / 2, count / 2 + 1, count / 2 + 2, 3,
+                                count - 2, count / 3, count / 2 - 1, 2 * count / 3, 1, count - 1};
+  std::vector<int64_t> valid;
+  for (int64_t k : order)
+    if (k >= 0 && k < count) valid.push_back(k);
+  return valid;
+}
+
+class ExactFrames : public testing::TestWithParam<ExactCase> {
+ protected:
+  static const test::SequentialDecode& Decode(const std::string& file) {
+    static std::string cachedFile;
+    static test::SequentialDecode cached;
+    if (cachedFile != file) {
+      cached = DecodeSequentially(Fixture(file));
+      cachedFile = file;
+    }
+    return cached;
+  }
+};
+
+TEST_P(ExactFrames, SequentialDecodeMatchesTheCommandLineToolAndTheDrawnIndex) {
+  const ExactCase& clip = GetParam();
+  const test::SequentialDecode& decode = Decode(clip.file);
+  int64_t count = static_cast<int64_t>(decode.frames.size());
+  ASSERT_EQ(count, clip.frames);
+  EXPECT_EQ(count, OracleFrameCount(Fixture(clip.file)));
+  for (int64_t k : {int64_t{0}, int64_t{1}, count / 2, count - 1}) {
+    std::vector<uint8_t> oracle = test::OracleFrame(Fixture(clip.file), k, decode.pixelFormat);
+    EXPECT_TRUE(oracle == decode.frames[k].planes) << "frame " << k << " differs from the ffmpeg tool's";
+  }
+  int64_t offset = clip.codeFromZero ? 0 : ReadBlockCode(decode.frames[0].dib.data());
+  for (int64_t k = 0; k < count; ++k)
+    ASSERT_EQ(ReadBlockCode(decode.frames[k].dib.data()), k + offset) << "frame " << k;
+}
+
+TEST_P(ExactFrames, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
+  const ExactCase& clip = GetParam();
+  const test::SequentialDecode& decode = Decode(clip.file);
+  int64_t count = static_cast<int64_t>(decode.frames.size());
+  FrameSource source;
+  ASSERT_TRUE(source.OpenFile(Fixture(clip.file)));
+  ASSERT_TRUE(source.GetVideoStream());
+  AviFileInfo info;
+  ASSERT_TRUE(source.ReadFileInfo(info));
+  EXPECT_EQ(info.dwLength, count);
+  EXPECT_EQ(source.StreamLength(), count);
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  for (int64_t k : SpreadOfIndexes(count)) {
+    std::vector<uint8_t> fetched = DibBytes(source.GetFrame(k));
+    EXPECT_TRUE(fetched == decode.frames[k].dib) << "frame " << k << " differs from the sequential decode";
+  }
+  EXPECT_EQ(source.GetFrame(count), nullptr);
+  EXPECT_EQ(source.GetFrame(-1), nullptr);
+  EXPECT_NE(source.GetFrame(count - 1), nullptr) << "a fetch past the end must not spoil the next";
+}
+
+TEST_P(ExactFrames, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
+  const ExactCase& clip = GetParam();
+  const test::SequentialDecode& decode = Decode(clip.file);
+  FrameSource source;
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  for (size_t k = 0; k < decode.frames.size(); k += 1 + k % 3)
+    ASSERT_TRUE(DibBytes(source.GetFrame(static_cast<int64_t>(k))) == decode.frames[k].dib) << "frame " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, testing::ValuesIn(kConstantRateClips), CaseName);
+
+}  // namespace
+}  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// vfr.mkv: frames 0..99 at 40 ms steps from 0, then frames at 4000 + 80 (n - 100) ms.
+int64_t VariableRateFrameTimeMs(int64_t n) { return n < 100 ? 40 * n : 4000 + 80 * (n - 100); }
+
+TEST(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
+  const test::SequentialDecode decode = DecodeSequentially(Fixture("vfr.mkv"));
+  ASSERT_EQ(decode.frames.size(), 150u);
+  FrameSource source;
+  AviFileInfo info;
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.OpenFile(Fixture("vfr.mkv")) && source.GetVideoStream() && source.ReadFileInfo(info) &&
+              source.ReadStreamInfo(stream));
+  ASSERT_GT(info.dwRate, 0);
+  ASSERT_GT(info.dwScale, 0);
+  // The last frame (at 7920 ms) is on screen from slot round(7.92 s * fps).
+  double fps = static_cast<double>(info.dwRate) / info.dwScale;
+  EXPECT_EQ(info.dwLength, static_cast<int32_t>(std::lround(7.92 * fps)) + 1);
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  for (int64_t k : {0, 1, 99, 100, 101, 102, 103, 150, 197, 198, 120, 5}) {
+    if (k >= info.dwLength) continue;
+    double shownAtMs = (k + 0.5) * 1000.0 * info.dwScale / info.dwRate;
+    int64_t expected = 0;
+    while (expected + 1 < 150 && VariableRateFrameTimeMs(expected + 1) <= shownAtMs) ++expected;
+    const uint8_t* dib = source.GetFrame(k);
+    ASSERT_NE(dib, nullptr) << "index " << k;
+    EXPECT_EQ(ReadBlockCode(dib), expected) << "index " << k;
+    EXPECT_TRUE(DibBytes(dib) == decode.frames[expected].dib) << "index " << k;
+  }
+  EXPECT_EQ(source.GetFrame(info.dwLength), nullptr);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -1,0 +1,135 @@
+// The frame-server module: scripts open their media through it, bad scripts
+// and missing media fail the open, and without the module no script opens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "startup/common/messages.h"
+#include "video/frame_server_module.h"
+#include "video/frame_source.h"
+#include "video/video_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using test::Fixture;
+
+class FrameServer : public testing::Test, public MessageService {
+ protected:
+  FrameServer() : folder_(std::filesystem::path(Fixture("")) / ("scripts-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+    SetMessageService(this);
+  }
+  ~FrameServer() override {
+    SetMessageService(nullptr);
+    SetFrameServerModulePathForTesting("");
+    std::filesystem::remove_all(folder_);
+  }
+  void Show(const std::string& text, const std::string&, MessageIcon) override { shown_.push_back(text); }
+
+  std::string WriteScript(const std::string& name, const std::string& text) {
+    std::string path = (folder_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // The script the program writes for a media file.
+  std::string ProgramScript(const std::string& media) {
+    return "SetMemoryMax(32)\r\nDirectshowSource(\"" + media + "\")\r\nreturn last\r\n\r\n";
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
+  std::string script = WriteScript("VB263.avs", ProgramScript(Fixture("h264_bframes.mp4")));
+  FrameSource viaScript, direct;
+  AviFileInfo info;
+  AviStreamInfo stream;
+  ASSERT_TRUE(viaScript.OpenFile(script) && viaScript.GetVideoStream() && viaScript.ReadFileInfo(info) &&
+              viaScript.ReadStreamInfo(stream));
+  EXPECT_EQ(info.dwWidth, 320);
+  EXPECT_EQ(info.dwHeight, 240);
+  EXPECT_EQ(info.dwLength, 200);
+  EXPECT_EQ(viaScript.StreamLength(), 200);
+  ASSERT_TRUE(viaScript.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  ASSERT_TRUE(direct.OpenFile(Fixture("h264_bframes.mp4")) && direct.GetVideoStream() &&
+              direct.OpenGetFrameBestDisplayFormat());
+  for (int64_t k : {150, 0, 77}) {
+    const uint8_t* dib = viaScript.GetFrame(k);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(test::ReadBlockCode(dib), k);
+    EXPECT_TRUE(test::DibBytes(dib) == test::DibBytes(direct.GetFrame(k)));
+  }
+  EXPECT_EQ(viaScript.GetFrame(200), nullptr);
+  AviFileInfo probed;
+  EXPECT_TRUE(ProbeVideoFile(script, probed));
+  EXPECT_EQ(FramesPerSecond(script), 25);
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(FrameServer, TheExtensionIsMatchedInAnyCase) {
+  std::string script = WriteScript("Job.AvS", ProgramScript(Fixture("h264_25frames.mp4")));
+  FrameSource source;
+  EXPECT_TRUE(source.OpenFile(script));
+  EXPECT_TRUE(IsFrameServerScriptPath("/a/b.AVS"));
+  EXPECT_FALSE(IsFrameServerScriptPath("/a/b.avs.mp4"));
+  EXPECT_FALSE(IsFrameServerScriptPath("avs"));
+}
+
+TEST_F(FrameServer, BadScriptsAndMissingMediaFailTheOpen) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"unknown.avs", "SetMemoryMax(32)\r\nImageSource(\"" + Fixture("h264_25frames.mp4") + "\")\r\nreturn last\r\n"},
+      {"missing.avs", ProgramScript(Fixture("no such clip.mkv"))},
+      {"empty.avs", ProgramScript("")},
+      {"folder.avs", ProgramScript(Fixture(""))},
+  };
+  for (const auto& [name, text] : cases) {
+    std::string script = WriteScript(name, text);
+    FrameSource source;
+    EXPECT_FALSE(source.OpenFile(script)) << name;
+    shown_.clear();
+    AviFileInfo info;
+    EXPECT_FALSE(ProbeVideoFile(script, info)) << name;
+    ASSERT_EQ(shown_.size(), 1u) << name;
+    EXPECT_EQ(shown_[0], "Unable to open file:\n" + script);
+  }
+}
+
+TEST_F(FrameServer, TheScriptsMemoryBudgetReachesTheVideoLayerClamped) {
+  std::string script = WriteScript("big.avs", "SetMemoryMax(1000000)\nDirectshowSource(\"" +
+                                                  Fixture("h264_25frames.mp4") + "\")\n");
+  ModuleHandle module;
+  const StillreelVideoTable* table = LoadFrameServerModule(module);
+  ASSERT_NE(table, nullptr);
+  StillreelVideo* video = table->open(script.c_str());
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(table->memory_budget(video), int64_t{4096} * 1024 * 1024);
+  table->file_release(video);
+}
+
+TEST_F(FrameServer, WithoutTheModuleNoScriptOpens) {
+  std::string script = WriteScript("VB263.avs", ProgramScript(Fixture("h264_25frames.mp4")));
+  SetFrameServerModulePathForTesting((folder_ / "libstillreel-frameserver.so").string());
+  FrameSource source;
+  EXPECT_FALSE(source.OpenFile(script));
+  AviFileInfo info;
+  EXPECT_FALSE(ProbeVideoFile(script, info));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "Unable to open file:\n" + script);
+  EXPECT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4"))) << "media files need no module";
+}
+
+TEST_F(FrameServer, AFileThatIsNotTheModuleIsNotLoaded) {
+  std::string impostor = WriteScript("libstillreel-frameserver.so", "not a library");
+  SetFrameServerModulePathForTesting(impostor);
+  ModuleHandle module;
+  EXPECT_EQ(LoadFrameServerModule(module), nullptr);
+  EXPECT_FALSE(module);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -1,0 +1,235 @@
+// The FrameSource steps, the probe and the frame rate, with their messages.
+#include "video/frame_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "startup/common/messages.h"
+#include "video/video_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using test::Fixture;
+
+struct RecordedMessage {
+  std::string text, title;
+  MessageIcon icon;
+};
+
+class RecordingMessages : public MessageService {
+ public:
+  RecordingMessages() { SetMessageService(this); }
+  ~RecordingMessages() override { SetMessageService(nullptr); }
+  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
+    shown.push_back({text, title, icon});
+  }
+  std::vector<RecordedMessage> shown;
+};
+
+// The steps of the grab job up to the get-frame open.
+struct OpenedSource {
+  FrameSource source;
+  AviFileInfo file;
+  AviStreamInfo stream;
+  bool Open(const std::string& path) {
+    return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() != -1 &&
+           source.StreamLength() != -1 && source.ReadFileInfo(file) && source.ReadStreamInfo(stream);
+  }
+};
+
+TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
+  RecordingMessages messages;
+  std::string path = Fixture("no such clip.mp4");
+  AviFileInfo info;
+  EXPECT_FALSE(ProbeVideoFile(path, info));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + path);
+  EXPECT_EQ(messages.shown[0].title, "Stillreel");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(FramesPerSecond(path), 0);
+  FrameSource source;
+  EXPECT_FALSE(source.OpenFile(path));
+  EXPECT_FALSE(source.GetVideoStream());
+  EXPECT_EQ(source.GetFrame(0), nullptr);
+}
+
+TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {
+  RecordingMessages messages;
+  AviFileInfo info;
+  ASSERT_TRUE(ProbeVideoFile(Fixture("h264_bframes.mkv"), info));
+  EXPECT_EQ(info.dwWidth, 320);
+  EXPECT_EQ(info.dwHeight, 240);
+  EXPECT_EQ(info.dwRate, 25);
+  EXPECT_EQ(info.dwScale, 1);
+  EXPECT_EQ(info.dwLength, 200);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(FramesPerSecond, RoundsTheRateToTheNearestWholeNumberTiesToEven) {
+  struct Case {
+    int32_t rate, scale, expected;
+  };
+  const Case cases[] = {{25, 1, 25},  {30000, 1001, 30}, {24000, 1001, 24}, {25, 2, 12}, {27, 2, 14},
+                        {2, 5, 0},    {1, 2, 0},          {3, 2, 2},         {25, 0, 0}, {INT32_MAX, 1, INT32_MAX},
+                        {-50, 2, -25}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RoundedFramesPerSecond(c.rate, c.scale), c.expected) << c.rate << "/" << c.scale;
+}
+
+TEST(FramesPerSecond, ReadsTheFilesOwnRate) {
+  EXPECT_EQ(FramesPerSecond(Fixture("h264_bframes.mp4")), 25);
+  EXPECT_EQ(FramesPerSecond(Fixture("ntsc.mp4")), 30);
+  AviFileInfo info;
+  ASSERT_TRUE(ProbeVideoFile(Fixture("ntsc.mp4"), info));
+  EXPECT_EQ(info.dwRate, 30000);
+  EXPECT_EQ(info.dwScale, 1001);
+}
+
+TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
+  RecordingMessages messages;
+  FrameSource source;
+  ASSERT_TRUE(source.OpenFile(Fixture("audio_only.m4a")));
+  EXPECT_FALSE(source.GetVideoStream());
+  EXPECT_EQ(source.StreamStart(), -1);
+  EXPECT_EQ(source.StreamLength(), -1);
+  AviStreamInfo stream;
+  EXPECT_FALSE(source.ReadStreamInfo(stream));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(FramesPerSecond(Fixture("audio_only.m4a")), 0);
+}
+
+TEST(FrameSource, AStreamWithoutADecoderFailsBothGetFrameOpens) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("unknown_codec.avi")));
+  EXPECT_EQ(opened.file.dwWidth, 320);
+  EXPECT_EQ(opened.file.dwHeight, 240);
+  EXPECT_EQ(opened.file.dwLength, 75) << "from the header when nothing can be decoded";
+  EXPECT_FALSE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(opened.stream.rcFrame)));
+  EXPECT_FALSE(opened.source.OpenGetFrameBestDisplayFormat());
+  EXPECT_EQ(opened.source.GetFrame(0), nullptr);
+}
+
+TEST(FrameSource, OddWidthFramesHavePaddedRows) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("odd641.mkv")));
+  EXPECT_EQ(opened.stream.rcFrame.right, 641);
+  EXPECT_EQ(opened.stream.rcFrame.bottom, 480);
+  BitmapInfoHeader request = FrameSource::MakeFrameRequest(opened.stream.rcFrame);
+  EXPECT_EQ(request.biSizeImage, 923520);
+  ASSERT_TRUE(opened.source.OpenGetFrame(request));
+  const uint8_t* dib = opened.source.GetFrame(7);
+  ASSERT_NE(dib, nullptr);
+  BitmapInfoHeader header;
+  std::memcpy(&header, dib, sizeof header);
+  EXPECT_EQ(std::memcmp(&header, &request, sizeof header), 0) << "the frame's header is the request";
+  EXPECT_EQ(test::ReadBlockCode(dib), 7);
+  for (int row = 0; row < 480; ++row)
+    ASSERT_EQ(dib[40 + row * 1924 + 1923], 0) << "padding byte of row " << row;
+}
+
+TEST(FrameSource, FramesWiderThan16384PixelsFailTheGetFrameOpen) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("wide16400.mkv")));
+  EXPECT_EQ(opened.file.dwWidth, 16400);
+  EXPECT_FALSE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(opened.stream.rcFrame)));
+  EXPECT_FALSE(opened.source.OpenGetFrameBestDisplayFormat());
+  EXPECT_EQ(opened.source.GetFrame(0), nullptr);
+}
+
+TEST(FrameSource, ARotatedClipComesOutUpright) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("rotated.mp4")));  // coded 240 x 320, turned a quarter
+  EXPECT_EQ(opened.file.dwWidth, 320);
+  EXPECT_EQ(opened.file.dwHeight, 240);
+  EXPECT_EQ(opened.stream.rcFrame.right, 320);
+  EXPECT_EQ(opened.stream.rcFrame.bottom, 240);
+  ASSERT_TRUE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(opened.stream.rcFrame)));
+  for (int64_t k : {0, 37, 49}) {
+    const uint8_t* dib = opened.source.GetFrame(k);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(test::ReadBlockCode(dib), k) << "the code band reads left to right at the top";
+  }
+}
+
+TEST(FrameSource, ARequestOtherThanTheStreamsFallsBackToTheBestDisplayFormat) {
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(Fixture("h264_25frames.mp4")));
+  EXPECT_FALSE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(FrameRect{0, 0, 160, 120})));
+  BitmapInfoHeader sixteenBits = FrameSource::MakeFrameRequest(opened.stream.rcFrame);
+  sixteenBits.biBitCount = 16;
+  EXPECT_FALSE(opened.source.OpenGetFrame(sixteenBits));
+  ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
+  const uint8_t* dib = opened.source.GetFrame(24);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(test::ReadBlockCode(dib), 24);
+  EXPECT_EQ(opened.source.GetFrame(25), nullptr);
+}
+
+TEST(FrameSource, StepsOutOfOrderFailAndReleaseIsRepeatable) {
+  FrameSource source;
+  EXPECT_FALSE(source.GetVideoStream());
+  EXPECT_EQ(source.StreamStart(), -1);
+  AviFileInfo info;
+  EXPECT_FALSE(source.ReadFileInfo(info));
+  EXPECT_FALSE(source.OpenGetFrameBestDisplayFormat());
+  ASSERT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4")));
+  EXPECT_FALSE(source.OpenGetFrameBestDisplayFormat()) << "no stream yet";
+  ASSERT_TRUE(source.GetVideoStream());
+  ASSERT_TRUE(source.OpenGetFrameBestDisplayFormat());
+  EXPECT_NE(source.GetFrame(3), nullptr);
+  source.Release();
+  EXPECT_EQ(source.GetFrame(3), nullptr);
+  source.Release();
+  ASSERT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4")));  // reusable after release
+  EXPECT_TRUE(source.GetVideoStream());
+}
+
+// A folder of its own under the build tree, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() : path_(std::filesystem::path(Fixture("")) / ("scratch-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  std::string Copy(const std::string& fixture, const std::string& name) const {
+    std::filesystem::copy_file(Fixture(fixture), path_ / name);
+    return (path_ / name).string();
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(FrameSource, OpensFilesWithNonAsciiNames) {
+  ScratchFolder folder;
+  std::string path = folder.Copy("h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
+  OpenedSource opened;
+  ASSERT_TRUE(opened.Open(path));
+  ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
+  EXPECT_EQ(test::ReadBlockCode(opened.source.GetFrame(12)), 12);
+}
+
+TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
+  ScratchFolder folder;
+  folder.Copy("h264_25frames.mp4", "concat:clip.mp4");
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  OpenedSource opened;
+  bool openedRelative = opened.Open("concat:clip.mp4");
+  FrameSource network;
+  bool openedNetwork = network.OpenFile("http://127.0.0.1:9/clip.mp4");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(openedRelative) << "a relative name is a file in the current folder";
+  EXPECT_FALSE(openedNetwork);
+  EXPECT_EQ(opened.file.dwLength, 25);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Makes the test clips with the FFmpeg command-line tool, into the folder given
+# (the tests make them once per run as a CTest fixture). Every clip is 320x240
+# unless noted, and every frame carries its own index as a block code: the top
+# 40 rows hold 16 cells of W/16 pixels, most significant bit on the left, a
+# white cell for a 1 and a black cell for a 0 (read the middle of each cell and
+# compare its brightness with 128). The picture below moves (FFmpeg's testsrc2),
+# so the encoders produce real motion-compensated streams.
+#
+# Clips (file name: what it is; frame count a full sequential decode gives):
+#   h264_bframes.mp4   H.264 with B-frames, 25 fps, 8 s, keyframe every 50, AAC tone; 200
+#   h264_bframes.mkv   the same video in Matroska (millisecond timestamps), audio as stream 0; 200
+#   h264_25frames.mp4  H.264, 25 frames at 25 fps (one second); 25
+#   edit_list.mp4      h264_bframes.mp4 cut from 1.3 s for 3 s by stream copy (an edit list)
+#   mpeg2.ts           MPEG-2, open GOP with B-frames, in MPEG-TS (start time 1.4 s), 25 fps, 6 s; 150
+#   mpeg4_bframes.avi  MPEG-4 Part 2 with B-frames in AVI, 25 fps, 6 s; 150
+#   mjpeg.avi          MJPEG (full-range yuvj420p) in AVI, 25 fps, 3 s; 75
+#   vp9.webm           VP9 with hidden alt-ref frames in WebM, 25 fps, 4 s; 100
+#   hevc10.mkv         HEVC 10-bit (yuv420p10le), open GOP, 25 fps, 4 s; 100
+#   rotated.mp4        H.264 coded 240x320 with a 90-degree display rotation, shown 320x240, 2 s; 50
+#   audio_only.m4a     AAC only, 2 s
+#   unknown_codec.avi  mjpeg.avi's stream relabelled with the FourCC "QQQQ", which no decoder reads
+#   truncated.ts       H.264 in MPEG-TS, 8 s made, cut at the start of packet 150 (decode order); 150
+#   odd641.mkv         H.264 yuv444p 641x480, 25 fps, 10 frames; 10
+#   ntsc.mp4           H.264 at 30000/1001 fps, 90 frames; 90
+#   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
+#                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
+#   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
+#   colour_*.mkv       colour patches, see make_colour_clips below
+set -euo pipefail
+out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+
+# The moving picture with the block code of the frame number on top.
+coded() {  # coded WIDTH HEIGHT RATE SECONDS
+  local w=$1 h=$2 r=$3 d=$4
+  local bits="255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)"
+  echo "testsrc2=s=${w}x${h}:r=${r}:d=${d}[bg];color=c=black:s=${w}x40:r=${r}:d=${d},format=gray,geq=lum='${bits}'[code];[bg][code]overlay=0:0:shortest=1"
+}
+
+x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
+
+ff -f lavfi -i "$(coded 320 240 25 8)" -f lavfi -i "sine=frequency=440:duration=8" \
+  "${x264[@]}" -bf 3 -g 50 -c:a aac -shortest h264_bframes.mp4
+ff -i h264_bframes.mp4 -map 0:a -map 0:v -c copy h264_bframes.mkv
+ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -g 12 h264_25frames.mp4
+ff -ss 1.3 -i h264_bframes.mp4 -t 3 -map 0:v -c copy edit_list.mp4
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 mpeg2.ts
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 25 mpeg4_bframes.avi
+ff -f lavfi -i "$(coded 320 240 25 3)" -c:v mjpeg -q:v 3 -pix_fmt yuvj420p mjpeg.avi
+# libvpx makes hidden alt-ref frames only in two passes.
+vp9=(-c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k -auto-alt-ref 1 -lag-in-frames 16 -g 50 -passlogfile vp9pass)
+ff -f lavfi -i "$(coded 320 240 25 4)" "${vp9[@]}" -pass 1 -f webm /dev/null
+ff -f lavfi -i "$(coded 320 240 25 4)" "${vp9[@]}" -pass 2 vp9.webm
+rm -f vp9pass*
+ff -f lavfi -i "$(coded 320 240 25 4)" -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le \
+  -x265-params "log-level=error:keyint=25:open-gop=1:bframes=3" hevc10.mkv
+# The rotation tag only reaches the file's display matrix on a stream copy.
+ff -f lavfi -i "$(coded 320 240 25 2),transpose=clock" "${x264[@]}" -bf 2 -g 25 coded_portrait.mp4
+ff -i coded_portrait.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4
+rm -f coded_portrait.mp4
+ff -f lavfi -i "sine=frequency=440:duration=2" -c:a aac audio_only.m4a
+ff -i mjpeg.avi -c copy -vtag QQQQ -strict unofficial unknown_codec.avi
+
+ff -f lavfi -i "$(coded 320 240 25 8)" "${x264[@]}" -bf 3 -g 50 full.ts
+cut_at=$(ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 full.ts | grep -v '^$' | sed -n 151p | tr -d ,)
+head -c "$cut_at" full.ts > truncated.ts
+rm -f full.ts
+
+# testsrc2 rounds its width to even, so make 642 and crop one column.
+ff -f lavfi -i "$(coded 642 480 25 0.4),format=yuv444p,crop=641:480:0:0" -c:v libx264 -preset veryfast -pix_fmt yuv444p -bf 2 odd641.mkv
+ff -f lavfi -i "$(coded 320 240 30000/1001 3.003)" "${x264[@]}" -bf 2 -g 30 -frames:v 90 ntsc.mp4
+ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1:keyint=30:bframes=0 \
+  intra_refresh.mkv
+ff -f lavfi -i "$(coded 320 240 25 6)" \
+  -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
+  "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+
+ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
+
+# Colour patches: eight 64x64 squares of known RGB (left to right, top row
+# first): C81E28 28B43C 1E32C8 808080 F0F0F0 101010 E6C832 8C3CA0, each clip
+# coded losslessly so that only the colour conversion is measured.
+make_colour_clips() {
+  local patches="" i=0 c
+  for c in C81E28 28B43C 1E32C8 808080 F0F0F0 101010 E6C832 8C3CA0; do
+    patches+="color=c=0x${c}:s=64x64:r=25:d=0.2[p$i];"
+    i=$((i + 1))
+  done
+  local grid="${patches}[p0][p1][p2][p3]hstack=4[top];[p4][p5][p6][p7]hstack=4[bottom];[top][bottom]vstack"
+  #   colour_601.mkv   BT.601 limited range, untagged (the size rule picks 601)
+  ff -f lavfi -i "$grid" -vf "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p" \
+    -c:v libx264 -qp 0 colour_601.mkv
+  #   colour_709.mkv   BT.709 limited range, tagged
+  ff -f lavfi -i "$grid" -vf "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p" \
+    -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -c:v libx264 -qp 0 colour_709.mkv
+  #   colour_full.mkv  BT.601 full range, tagged (yuv420p with range pc)
+  ff -f lavfi -i "$grid" -vf "scale=out_color_matrix=bt601:out_range=pc,format=yuv420p" \
+    -colorspace smpte170m -color_range pc -c:v libx264 -qp 0 colour_full.mkv
+  #   colour_10bit.mkv BT.2020 limited range, 10 bits (yuv420p10le), tagged
+  ff -f lavfi -i "$grid" -vf "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le" \
+    -colorspace bt2020nc -color_primaries bt2020 -color_trc bt709 -color_range tv -c:v ffv1 colour_10bit.mkv
+}
+make_colour_clips
