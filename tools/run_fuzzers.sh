@@ -26,21 +26,16 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-# The options the tests use, with the time limit replaced by ours.
-test_options() {
-  ctest --test-dir "$build" -R "^fuzz_$1\$" --show-only=json-v1 |
-    python3 -c 'import json,sys; t=json.load(sys.stdin)["tests"][0]["command"]; print("\n".join(t[1:]))' |
-    sed "s/^-max_total_time=.*/-max_total_time=$seconds/"
-}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
 for name in "${targets[@]}"; do
-  mapfile -t options < <(test_options "$name")
+  # The options the test uses (written by tests/fuzz/CMakeLists.txt), with our time limit.
+  mapfile -t options <"$build/fuzz/$name/options.txt"
   log=$build/fuzz/$name/long-run.log
   echo "fuzz_$name: ${seconds} s, log $log"
-  "$build/bin/fuzz_$name" "${options[@]}" >"$log" 2>&1 &
+  "$build/bin/fuzz_$name" -max_total_time="$seconds" "${options[@]}" >"$log" 2>&1 &
   pids+=($!)
 done
 

@@ -1,0 +1,3 @@
+SetMemoryMax(64)
+DirectshowSource("")
+return last

@@ -1,0 +1,3 @@
+SetMemoryMax(-5)
+DirectshowSource("a.mkv", 12)
+Import("other.avs")

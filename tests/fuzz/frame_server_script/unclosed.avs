@@ -1,0 +1,2 @@
+DirectshowSource("/v/a.mkv
+return last
