@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -71,6 +72,9 @@ std::optional<FrameServerScript> ParseFrameServerScript(std::string_view text, c
 }
 
 std::optional<FrameServerScript> ReadFrameServerScript(const std::string& scriptPath) {
+  // Opening a FIFO would wait for a writer: only a regular file is a script.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(scriptPath, error)) return std::nullopt;
   std::ifstream file(scriptPath, std::ios::binary);
   if (!file) return std::nullopt;
   // One byte more than allowed tells an oversized script from one that fits.

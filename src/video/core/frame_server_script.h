@@ -32,7 +32,8 @@ struct FrameServerScript {
 // The script's text, with scriptFolder used for relative media paths.
 std::optional<FrameServerScript> ParseFrameServerScript(std::string_view text, const std::string& scriptFolder);
 
-// Reads and parses the script file; nothing for a missing, oversized or bad script.
+// Reads and parses the script file; nothing for a missing, oversized or bad
+// script, and for anything that is not a regular file (or a link to one).
 std::optional<FrameServerScript> ReadFrameServerScript(const std::string& scriptPath);
 
 }  // namespace stillreel

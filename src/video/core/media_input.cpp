@@ -1,5 +1,7 @@
 #include "video/core/media_input.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -16,8 +18,19 @@ void QuietFfmpegLog() {
   });
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error) {
   QuietFfmpegLog();
+  // Frames are fetched by index, which needs a file that can be read again from
+  // any point; a FIFO would also block the open until a writer came.
+  if (!IsRegularFile(path)) {
+    error = "not a regular file: " + path;
+    return nullptr;
+  }
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   DictionaryPtr ownedOptions(options);

@@ -12,8 +12,12 @@ namespace stillreel {
 // The URL FFmpeg is given for a path: "file:" followed by the path.
 std::string LocalFileUrl(const std::string& path);
 
+// True for an existing regular file, or a link to one.
+bool IsRegularFile(const std::string& path);
+
 // The opened container (header read, streams not yet probed), or null; on
-// failure `error` names the failing call.
+// failure `error` names the failing call. Anything but a regular file (a
+// folder, FIFO, device or socket) is refused before FFmpeg sees it.
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error);
 
 // Reads the streams' parameters (avformat_find_stream_info); false on failure.
