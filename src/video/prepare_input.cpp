@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "startup/common/job_settings.h"
 #include "startup/common/messages.h"
@@ -54,6 +56,15 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
   return fd.CloseChecked();
 }
 
+// The frame server takes a relative path in a script from the script's own
+// folder, so a path relative to the working folder is written out in full.
+std::string PathForScript(const std::string& inputPath) {
+  if (inputPath.empty() || inputPath.front() == kPathSeparator) return inputPath;
+  std::error_code error;
+  const std::filesystem::path workingFolder = std::filesystem::current_path(error);
+  return error ? inputPath : AddBackslash(workingFolder.string()) + inputPath;
+}
+
 }  // namespace
 
 std::string FrameServerScriptText(const std::string& inputPath) {
@@ -72,7 +83,8 @@ std::string PrepareInputIn(const std::string& inputPath, const PrepareFolders& f
     return inputPath;
   }
   if (!FrameServerInstalled(folders.moduleFolder)) EndForMissingFrameServer();
-  if (!FitsBetweenQuotes(inputPath)) {
+  const std::string scriptInput = PathForScript(inputPath);
+  if (!FitsBetweenQuotes(scriptInput)) {
     outcome = PrepareOutcome::PathRefused;
     return {};
   }
@@ -80,7 +92,7 @@ std::string PrepareInputIn(const std::string& inputPath, const PrepareFolders& f
   job.ScriptPath = AddBackslash(folders.scriptFolder) + kScriptFileName;
   job.OpenPath = job.ScriptPath;
   // Without a private folder there is nowhere safe to write: the write fails.
-  const bool written = !folders.scriptFolder.empty() && WriteNewFile(job.ScriptPath, FrameServerScriptText(inputPath));
+  const bool written = !folders.scriptFolder.empty() && WriteNewFile(job.ScriptPath, FrameServerScriptText(scriptInput));
   outcome = written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten;
   return job.ScriptPath;
 }

@@ -5,7 +5,7 @@
 // through a small script, "VB263.avs" in the private temporary folder:
 //
 //   SetMemoryMax(32)<CR><LF>
-//   DirectshowSource("<input path>")<CR><LF>
+//   DirectshowSource("<input path>")<CR><LF>   (a relative path from the working folder)
 //   return last<CR><LF>
 //   <CR><LF>
 //

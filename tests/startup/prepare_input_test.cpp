@@ -4,6 +4,7 @@
 
 #include "startup/common/job_settings.h"
 #include "support/scratch.h"
+#include "video/core/frame_server_script.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {
@@ -80,6 +81,18 @@ TEST_F(PrepareInputTest, ScriptWrittenWithTheModule) {
     EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText(c.input)) << c.input;
   }
   EXPECT_EQ(fs::status(Script()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The frame server reads a relative path from the script's folder, so a path
+// relative to the working folder once opened nothing ("stillreel clip.mkv").
+TEST_F(PrepareInputTest, RelativePathIsWrittenFromTheWorkingFolder) {
+  InstallModule();
+  const std::string working = fs::current_path().string();
+  EXPECT_EQ(Prepare("clips/a b.mkv"), Script().string());
+  EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText(working + "/clips/a b.mkv"));
+  const std::optional<FrameServerScript> read = ReadFrameServerScript(Script().string());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->mediaPath, working + "/clips/a b.mkv");
 }
 
 TEST_F(PrepareInputTest, SecondInputReplacesTheScript) {
