@@ -83,10 +83,15 @@ check_untouched() {  # check_untouched WORK INPUTS RUN_FOLDER
   [ -z "$written" ] || fail "written into the program's folder: $written"
 }
 
+# Sets `prefix` to the command that runs what follows it as USER.
+user_prefix() {  # user_prefix USER
+  prefix=(setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups --inh-caps=-all)
+}
+
 # Runs the program copy headless with a private environment; prints the status.
 run_program() {  # run_program WORK RUN_FOLDER INPUT GRID [AS_USER]
   local prefix=()
-  [ -z "${5:-}" ] || prefix=(setpriv --reuid="$5" --regid="$(id -g "$5")" --clear-groups --inh-caps=-all)
+  [ -z "${5:-}" ] || user_prefix "$5"
   timeout -k 10 "$kTimeLimit" "${prefix[@]}" env -i PATH="$PATH" HOME="$2/home" TMPDIR="$2/tmp" \
     XDG_RUNTIME_DIR="$2/run" QT_QPA_PLATFORM=offscreen \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
@@ -94,11 +99,18 @@ run_program() {  # run_program WORK RUN_FOLDER INPUT GRID [AS_USER]
   echo $?
 }
 
-# The user to run an input as: nobody for an unreadable input when root, else ourselves.
-run_as() {  # run_as INPUT
+# The user to run an input as: nobody for an unreadable input when root, else
+# ourselves. Skips the run when nobody cannot be used or cannot reach the program.
+run_as() {  # run_as INPUT PROGRAM
   [ "$(id -u)" -eq 0 ] && [ -e "$1" ] && [ ! -d "$1" ] && [ "$(stat -c %a "$1")" = 0 ] || return 0
   if ! command -v setpriv >/dev/null || ! id "$kUnprivilegedUser" >/dev/null 2>&1; then
-    echo "SKIPPED: running as root, and no setpriv or user $kUnprivilegedUser to run the unreadable input as"
+    echo "SKIPPED: running as root, and no setpriv or user $kUnprivilegedUser to run the unreadable input as" >&2
+    exit $kSkipped
+  fi
+  local prefix
+  user_prefix "$kUnprivilegedUser"
+  if ! "${prefix[@]}" test -x "$2"; then
+    echo "SKIPPED: running as root, and $kUnprivilegedUser cannot run $2 (a folder on its path is closed)" >&2
     exit $kSkipped
   fi
   echo "$kUnprivilegedUser"
@@ -108,7 +120,7 @@ run_case() {  # run_case WORK INPUTS NAME GRID RESULT
   local work inputs name=$3 grid=$4 result=$5
   work=$(cd "$1" && pwd) inputs=$(cd "$2" && pwd)
   local folder=$work/runs/$name-$grid input=$inputs/$name user status size
-  user=$(run_as "$input") || exit $?
+  user=$(run_as "$input" "$work/program/bin/stillreel") || exit $?
   rm -rf "$folder"
   mkdir -p "$folder"/{out,home,tmp,run}
   chmod 0700 "$folder/run"
