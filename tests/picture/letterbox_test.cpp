@@ -14,7 +14,7 @@ void PrintTo(const LetterboxCase& c, std::ostream* out) {
   *out << c.sourceWidth << "x" << c.sourceHeight << " into " << c.targetWidth << "x" << c.targetHeight;
 }
 
-class LetterboxTest : public testing::TestWithParam<LetterboxCase> {};
+class LetterboxTest : public ::testing::TestWithParam<LetterboxCase> {};
 
 TEST_P(LetterboxTest, PlacesTheImageWithHalvesRoundedToEven) {
   const LetterboxCase& c = GetParam();
@@ -24,7 +24,7 @@ TEST_P(LetterboxTest, PlacesTheImageWithHalvesRoundedToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LetterboxTest,
-    testing::Values(
+    ::testing::Values(
         // PAL frame: pillarbox of 10 on each side.
         LetterboxCase{720, 576, 320, 240, {10, 0, 300, 240}},
         // Wide film: letterbox bands of 52 above and below.

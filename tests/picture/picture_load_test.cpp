@@ -34,7 +34,7 @@ int OpenFileCount() {
                                         std::filesystem::directory_iterator()));
 }
 
-class PictureLoadTest : public testing::Test {
+class PictureLoadTest : public ::testing::Test {
  protected:
   std::string WriteBmp(const QImage& image, const std::string& name = "frame.bmp") {
     const std::string path = folder_.Path(name);

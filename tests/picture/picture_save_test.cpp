@@ -85,7 +85,7 @@ std::map<int, std::vector<uint32_t>> TiffTags(const QByteArray& file) {
   return tags;
 }
 
-class PictureSaveTest : public testing::Test {
+class PictureSaveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { app_.Start(); }
   static void TearDownTestSuite() { app_.Stop(); }
@@ -115,7 +115,7 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
       EXPECT_EQ(difference.largest, 0);
     }
   }
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(PictureSaveTest, GifHoldsAPaletteOfAtMost256Colours) {
@@ -175,26 +175,26 @@ TEST_F(PictureSaveTest, JpegQualityReachesTheEncoder) {
   EXPECT_EQ(Decode(folder_.Path("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
   EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
   EXPECT_EQ(size(85, 32, 2), size(85));  // the TIFF arguments play no part in a JPEG
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
   const std::string path = folder_.Path("picture.jpg");
   EXPECT_FALSE(Save(Gradient(20, 20), path, ".JPG"));
-  ASSERT_EQ(messages_.messages.size(), 1u);
-  EXPECT_EQ(messages_.messages[0].title, kBoxTitle);
-  EXPECT_EQ(messages_.messages[0].icon, MessageIcon::Information);
-  EXPECT_EQ(messages_.messages[0].text, std::string(kBoxHeading) +
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].title, kBoxTitle);
+  EXPECT_EQ(messages_.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(messages_.shown[0].text, std::string(kBoxHeading) +
                                             "错误号:  5\r\n"
                                             "错误描述:  The picture format \".JPG\" is not known.");
   EXPECT_FALSE(Exists(path));
 
   for (const char* format : {"jpg", ".jpeg", ".Png", " .gif", ".tif", ".bmp ", ""}) {
     SCOPED_TRACE(format);
-    messages_.messages.clear();
+    messages_.shown.clear();
     Save(Gradient(20, 20), path, format);
-    ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_NE(messages_.messages[0].text.find("错误号:  5\r\n"), std::string::npos);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_NE(messages_.shown[0].text.find("错误号:  5\r\n"), std::string::npos);
     EXPECT_FALSE(Exists(path));
   }
   EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
@@ -204,13 +204,13 @@ TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
   EXPECT_FALSE(Save(PictureObject(), folder_.Path("empty.jpg"), ".jpg"));
   const std::string unwritable = folder_.Path("no such folder/picture.jpg");
   EXPECT_FALSE(Save(Gradient(20, 20), unwritable, ".jpg"));
-  ASSERT_EQ(messages_.messages.size(), 2u);
-  EXPECT_EQ(messages_.messages[0].text,
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].text,
             std::string(kBoxHeading) + "错误号:  91\r\n错误描述:  There is no picture to save.");
   const std::string expectedStart =
       std::string(kBoxHeading) + "错误号:  75\r\n错误描述:  The file " + unwritable + " could not be written: ";
-  EXPECT_EQ(messages_.messages[1].text.substr(0, expectedStart.size()), expectedStart);
-  EXPECT_EQ(messages_.messages[1].title, kBoxTitle);
+  EXPECT_EQ(messages_.shown[1].text.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_EQ(messages_.shown[1].title, kBoxTitle);
   EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
 }
 
@@ -224,7 +224,7 @@ TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
   const auto [kind, image] = Decode(path);
   EXPECT_EQ(kind, "jpeg");
   EXPECT_EQ(image.size(), QSize(160, 120));
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
@@ -243,7 +243,7 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
     Save(Gradient(20, 20), path, format, 85, kTiffDepthRgb, compression);
     EXPECT_EQ(FileBytes(path), old);
   }
-  EXPECT_EQ(messages_.messages.size(), 2u);
+  EXPECT_EQ(messages_.shown.size(), 2u);
 
   // A write that breaks off halfway: files may grow only to 16 KiB for now.
   writeOld();
@@ -258,8 +258,8 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
   signal(SIGXFSZ, previousHandler);
 
   EXPECT_EQ(FileBytes(path), old);
-  ASSERT_EQ(messages_.messages.size(), 3u);
-  EXPECT_NE(messages_.messages[2].text.find("错误号:  75\r\n"), std::string::npos);
+  ASSERT_EQ(messages_.shown.size(), 3u);
+  EXPECT_NE(messages_.shown[2].text.find("错误号:  75\r\n"), std::string::npos);
   EXPECT_EQ(QDir(QtPath(folder_.Root())).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.jpg"})
       << "no temporary file is left behind";
 }

@@ -12,26 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "startup/common/messages.h"
+#include "support/message_recorder.h"
 
 namespace stillreel::testing_support {
 
-struct RecordedMessage {
-  std::string text;
-  std::string title;
-  MessageIcon icon;
-};
-
-// Installs itself as the message service for its lifetime.
-class MessageRecorder final : public MessageService {
- public:
-  MessageRecorder() { SetMessageService(this); }
-  ~MessageRecorder() override { SetMessageService(nullptr); }
-  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
-    messages.push_back({text, title, icon});
-  }
-  std::vector<RecordedMessage> messages;
-};
+using stillreel::testing::MessageRecorder;
 
 class ScratchFolder {
  public:

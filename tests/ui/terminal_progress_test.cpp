@@ -47,8 +47,7 @@ std::string ContentOf(std::FILE* file) {
 
 TEST(TerminalProgress, RewritesOneLineAndClearsItBeforeMessagesAndAtTheEnd) {
   test_support::EnsureWidgetApplication();
-  test_support::RecordingMessages recorder;
-  SetMessageService(&recorder);
+  testing::MessageRecorder recorder;
   std::unique_ptr<std::FILE, FileCloser> stream(std::tmpfile());
   ASSERT_TRUE(stream);
   DrawingSurface strip(228, 13, QColor(224, 224, 224));
@@ -63,7 +62,6 @@ TEST(TerminalProgress, RewritesOneLineAndClearsItBeforeMessagesAndAtTheEnd) {
   ASSERT_EQ(recorder.shown.size(), 1u);
   EXPECT_EQ(recorder.shown[0].title, "Error");
   EXPECT_EQ(&CurrentMessageService(), &recorder);  // restored
-  SetMessageService(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "startup/common/job_settings.h"
 #include "startup/common/messages.h"
+#include "support/message_recorder.h"
 
 // Readable failures: GoogleTest prints QStrings (and lists of them) as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -21,19 +22,6 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace stillreel::test_support {
 
 inline void EnsureWidgetApplication() { ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr); }
-
-struct RecordedMessage {
-  std::string text, title;
-  MessageIcon icon;
-};
-
-class RecordingMessages final : public MessageService {
- public:
-  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
-    shown.push_back({text, title, icon});
-  }
-  std::vector<RecordedMessage> shown;
-};
 
 // A window session's state for each test: a display (not headless), an empty
 // job record, and messages recorded.
@@ -43,15 +31,13 @@ class WindowTest : public ::testing::Test {
     EnsureWidgetApplication();
     CurrentJob() = JobSettings{};
     SetHeadless(false);
-    SetMessageService(&messages);
   }
   void TearDown() override {
-    SetMessageService(nullptr);
     SetHeadless(true);
     CurrentJob() = JobSettings{};
   }
 
-  RecordingMessages messages;
+  testing::MessageRecorder messages;
 };
 
 }  // namespace stillreel::test_support

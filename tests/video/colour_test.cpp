@@ -24,7 +24,7 @@ struct Rgb {
 const Rgb kPatches[] = {{0xC8, 0x1E, 0x28}, {0x28, 0xB4, 0x3C}, {0x1E, 0x32, 0xC8}, {0x80, 0x80, 0x80},
                         {0xF0, 0xF0, 0xF0}, {0x10, 0x10, 0x10}, {0xE6, 0xC8, 0x32}, {0x8C, 0x3C, 0xA0}};
 
-class ColourPatches : public testing::TestWithParam<const char*> {};
+class ColourPatches : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ColourPatches, ComeBackWithinThreeLevels) {
   FrameSource source;
@@ -44,8 +44,8 @@ TEST_P(ColourPatches, ComeBackWithinThreeLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, ColourPatches,
-                         testing::Values("colour_601.mkv", "colour_709.mkv", "colour_full.mkv", "colour_10bit.mkv"),
-                         [](const testing::TestParamInfo<const char*>& info) {
+                         ::testing::Values("colour_601.mkv", "colour_709.mkv", "colour_full.mkv", "colour_10bit.mkv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
                          });

@@ -10,26 +10,12 @@
 #include <iterator>
 
 #include "startup/common/messages.h"
+#include "support/message_recorder.h"
 
 namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Message {
-  std::string text, title;
-  MessageIcon icon;
-};
-
-class Recorder final : public MessageService {
- public:
-  Recorder() { SetMessageService(this); }
-  ~Recorder() override { SetMessageService(nullptr); }
-  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
-    messages.push_back({text, title, icon});
-  }
-  std::vector<Message> messages;
-};
 
 // A packed DIB: the 40-byte header, then sizeImage bytes of a counting pattern.
 std::vector<uint8_t> PackedDib(int32_t width, int32_t height, int16_t bitCount, int32_t sizeImage, uint8_t seed = 0) {
@@ -78,7 +64,7 @@ std::vector<uint8_t> BmpFile(int32_t sizeImage, uint32_t tableBytes) {
   return file;
 }
 
-class DibRecordTest : public testing::Test {
+class DibRecordTest : public ::testing::Test {
  protected:
   DibRecordTest() : folder_(fs::temp_directory_path() / ("dib_record_test_" + std::to_string(getpid()))) {
     fs::create_directories(folder_);
@@ -87,7 +73,7 @@ class DibRecordTest : public testing::Test {
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
   fs::path folder_;
-  Recorder recorder_;
+  testing::MessageRecorder recorder_;
   clsDIB dib_;
 };
 
@@ -95,17 +81,17 @@ TEST_F(DibRecordTest, AcceptsSixteenBitsAndMoreAndRefusesFewerWithTheMessage) {
   const std::pair<int16_t, bool> cases[] = {{16, true}, {24, true}, {32, true}, {15, false}, {8, false}, {1, false}};
   for (auto [bitCount, accepted] : cases) {
     SCOPED_TRACE(bitCount);
-    recorder_.messages.clear();
+    recorder_.shown.clear();
     EXPECT_EQ(dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, bitCount, 64).data()), accepted);
     if (accepted) {
-      EXPECT_TRUE(recorder_.messages.empty());
+      EXPECT_TRUE(recorder_.shown.empty());
       continue;
     }
-    ASSERT_EQ(recorder_.messages.size(), 1u);
-    EXPECT_EQ(recorder_.messages[0].text,
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].text,
               "Error! DIB was less than 16 colors. Please try again with a higher-resolution avi.");
-    EXPECT_EQ(recorder_.messages[0].title, "Error");
-    EXPECT_EQ(recorder_.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(recorder_.shown[0].title, "Error");
+    EXPECT_EQ(recorder_.shown[0].icon, MessageIcon::Error);
   }
 }
 
@@ -113,7 +99,7 @@ TEST_F(DibRecordTest, RefusesNoBitsAndNoAddressQuietly) {
   EXPECT_FALSE(dib_.CreateFromPackedDIBPointer(nullptr));
   EXPECT_FALSE(dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, 24, 0).data()));
   EXPECT_FALSE(dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, 24, -48).data()));
-  EXPECT_TRUE(recorder_.messages.empty());
+  EXPECT_TRUE(recorder_.shown.empty());
   EXPECT_EQ(dib_.PointerToBits(), nullptr);  // nothing was ever held
   EXPECT_EQ(dib_.PointerToBitmapInfo(), nullptr);
   EXPECT_EQ(dib_.SizeBitmapInfo(), 0);
@@ -164,7 +150,7 @@ TEST_F(DibRecordTest, ReadsBackWhatItWrote) {
   EXPECT_EQ(dib_.BitOffset(), 54);
   EXPECT_TRUE(std::equal(frame.begin() + 40, frame.end(), dib_.PointerToBits()));
   EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 40, dib_.PointerToBitmapInfo()));
-  EXPECT_TRUE(recorder_.messages.empty());
+  EXPECT_TRUE(recorder_.shown.empty());
 }
 
 TEST_F(DibRecordTest, KeepsAColourTableReadFromAFile) {
@@ -184,13 +170,13 @@ TEST_F(DibRecordTest, ReportsAMissingFileAndOneThatIsNoBitmap) {
   notBm[0] = 'X';
   WriteBytes(Path("other.bmp"), notBm);
   EXPECT_FALSE(dib_.CreateFromFile(Path("other.bmp")));
-  ASSERT_EQ(recorder_.messages.size(), 2u);
-  EXPECT_EQ(recorder_.messages[0].text, "File does not exist:\r\n" + missing);
-  EXPECT_EQ(recorder_.messages[0].title, "Stillreel");
-  EXPECT_EQ(recorder_.messages[0].icon, MessageIcon::Error);
-  EXPECT_EQ(recorder_.messages[1].text, "File is not a supported bitmap format:\r\n" + Path("other.bmp"));
-  EXPECT_EQ(recorder_.messages[1].title, "Stillreel");
-  EXPECT_EQ(recorder_.messages[1].icon, MessageIcon::Information);
+  ASSERT_EQ(recorder_.shown.size(), 2u);
+  EXPECT_EQ(recorder_.shown[0].text, "File does not exist:\r\n" + missing);
+  EXPECT_EQ(recorder_.shown[0].title, "Stillreel");
+  EXPECT_EQ(recorder_.shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(recorder_.shown[1].text, "File is not a supported bitmap format:\r\n" + Path("other.bmp"));
+  EXPECT_EQ(recorder_.shown[1].title, "Stillreel");
+  EXPECT_EQ(recorder_.shown[1].icon, MessageIcon::Information);
 }
 
 TEST_F(DibRecordTest, RefusesHeadersThatAskForMoreThanTheFileHolds) {
@@ -214,11 +200,11 @@ TEST_F(DibRecordTest, RefusesHeadersThatAskForMoreThanTheFileHolds) {
   }
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    recorder_.messages.clear();
+    recorder_.shown.clear();
     WriteBytes(Path("bad.bmp"), bytes);
     EXPECT_FALSE(dib_.CreateFromFile(Path("bad.bmp")));
-    ASSERT_EQ(recorder_.messages.size(), 1u);
-    EXPECT_EQ(recorder_.messages[0].text, "File is not a supported bitmap format:\r\n" + Path("bad.bmp"));
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].text, "File is not a supported bitmap format:\r\n" + Path("bad.bmp"));
     EXPECT_EQ(dib_.SizeImage(), 48);  // the record still holds the frame from before
     EXPECT_EQ(dib_.SizeBitmapInfo(), 40);
   }
@@ -246,7 +232,7 @@ TEST_F(DibRecordTest, WriteReportsWhatItCouldNotWriteAndCutsLongerFiles) {
   setrlimit(RLIMIT_FSIZE, &previous);
   signal(SIGXFSZ, previousHandler);
   EXPECT_FALSE(written);
-  EXPECT_TRUE(recorder_.messages.empty());
+  EXPECT_TRUE(recorder_.shown.empty());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ const ExactCase kConstantRateClips[] = {
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
 
-std::string CaseName(const testing::TestParamInfo<ExactCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<ExactCase>& info) {
   std::string name = info.param.file;
   for (char& c : name)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -63,7 +63,7 @@ std::vector<int64_t> SpreadOfIndexes(int64_t count) {
   return valid;
 }
 
-class ExactFrames : public testing::TestWithParam<ExactCase> {
+class ExactFrames : public ::testing::TestWithParam<ExactCase> {
  protected:
   static const test::SequentialDecode& Decode(const std::string& file) {
     static std::string cachedFile;
@@ -125,7 +125,7 @@ TEST_P(ExactFrames, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
     ASSERT_TRUE(DibBytes(source.GetFrame(static_cast<int64_t>(k))) == decode.frames[k].dib) << "frame " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, testing::ValuesIn(kConstantRateClips), CaseName);
+INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);
 
 }  // namespace
 }  // namespace stillreel

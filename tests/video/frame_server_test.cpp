@@ -17,7 +17,7 @@ namespace {
 
 using test::Fixture;
 
-class FrameServer : public testing::Test, public MessageService {
+class FrameServer : public ::testing::Test, public MessageService {
  protected:
   FrameServer() : folder_(std::filesystem::path(Fixture("")) / ("scripts-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(folder_);

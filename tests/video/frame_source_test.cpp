@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "startup/common/messages.h"
+#include "support/message_recorder.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
 namespace {
 
 using test::Fixture;
-
-struct RecordedMessage {
-  std::string text, title;
-  MessageIcon icon;
-};
-
-class RecordingMessages : public MessageService {
- public:
-  RecordingMessages() { SetMessageService(this); }
-  ~RecordingMessages() override { SetMessageService(nullptr); }
-  void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
-    shown.push_back({text, title, icon});
-  }
-  std::vector<RecordedMessage> shown;
-};
 
 // The steps of the grab job up to the get-frame open.
 struct OpenedSource {
@@ -44,7 +30,7 @@ struct OpenedSource {
 };
 
 TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
-  RecordingMessages messages;
+  testing::MessageRecorder messages;
   std::string path = Fixture("no such clip.mp4");
   AviFileInfo info;
   EXPECT_FALSE(ProbeVideoFile(path, info));
@@ -60,7 +46,7 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
 }
 
 TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {
-  RecordingMessages messages;
+  testing::MessageRecorder messages;
   AviFileInfo info;
   ASSERT_TRUE(ProbeVideoFile(Fixture("h264_bframes.mkv"), info));
   EXPECT_EQ(info.dwWidth, 320);
@@ -92,7 +78,7 @@ TEST(FramesPerSecond, ReadsTheFilesOwnRate) {
 }
 
 TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
-  RecordingMessages messages;
+  testing::MessageRecorder messages;
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture("audio_only.m4a")));
   EXPECT_FALSE(source.GetVideoStream());

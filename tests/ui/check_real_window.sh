@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Smoke test under a real X server: the window appears with the title
+# "Stillreel", and a job with /x ends the program by itself with its picture
+# saved. Skips (status 77) where no X server can be started.
+set -uo pipefail
+program=$1 clip=$2
+command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null || { echo "no xvfb-run or xwininfo"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run" "$work/tmp" && chmod 700 "$work/run"
+cp "$clip" "$work/clip.mp4"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+unset QT_QPA_PLATFORM
+
+xvfb-run -a -s "-screen 0 800x600x24" true 2>/dev/null || { echo "cannot start Xvfb"; exit 77; }
+
+xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  program=$1 work=$2
+  # An idle window: it must show up under its title.
+  "$program" & pid=$!
+  found=no
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"Stillreel\""; then found=yes; break; fi
+    sleep 0.1
+  done
+  kill $pid; wait $pid 2>/dev/null
+  [ $found = yes ] || { echo "no window titled Stillreel appeared"; exit 1; }
+
+  # A job with /x: the window closes itself once the picture is saved.
+  timeout 60 "$program" /i "$work/clip.mp4" /m 2x2 /s 160x120 /x
+  status=$?
+  [ $status = 0 ] || { echo "the job run ended with status $status"; exit 1; }
+  head -c 3 "$work/clip.jpg" | od -An -tx1 | grep -q "ff d8 ff" || { echo "no JPEG written"; exit 1; }
+  echo "window appeared; the job with /x ended it with its picture saved"
+' bash "$program" "$work"
