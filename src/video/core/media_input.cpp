@@ -16,14 +16,28 @@ void QuietFfmpegLog() {
   });
 }
 
-FormatContextPtr OpenMediaInput(const std::string& path, std::string& error) {
+namespace {
+
+int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
+}  // namespace
+
+FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
   QuietFfmpegLog();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   DictionaryPtr ownedOptions(options);
-  AVFormatContext* context = nullptr;
+  AVFormatContext* context = avformat_alloc_context();
+  if (!context) {
+    error = "avformat_alloc_context: out of memory";
+    return nullptr;
+  }
+  if (interrupt) {
+    // FFmpeg's callback takes a mutable pointer; it is only read.
+    context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
+  }
   std::string url = LocalFileUrl(path);
-  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
+  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context on failure
   ownedOptions.release();
   ownedOptions.reset(options);  // what the demuxer did not consume
   if (result < 0) {
