@@ -3,6 +3,7 @@
 # run the sample job or the tests.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS       ?= $(shell nproc)
 
@@ -14,7 +15,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 
-.PHONY: deps configure build run test test-normal test-asan clean
+.PHONY: deps configure build run test test-normal test-asan test-tsan clean
 
 deps:
 	@dpkg -s $(PACKAGES) >/dev/null 2>&1 || { $(SUDO) apt-get update && \
@@ -43,7 +44,16 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ctest --preset asan
 
-test: test-normal test-asan
+# ThreadSanitizer over the video layer's tests (its worker threads); about a
+# minute, so `make test` runs it too.
+$(BUILD_TSAN)/build.ninja:
+	cmake --preset tsan
+
+test-tsan: deps $(BUILD_TSAN)/build.ninja
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+test: test-normal test-asan test-tsan
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)
