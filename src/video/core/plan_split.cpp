@@ -1,5 +1,7 @@
 #include "video/core/plan_split.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -35,7 +37,16 @@ PlanSplit SplitPlan(size_t frames, int cores, int64_t framesInBudget) {
   return split;
 }
 
-int MachineCores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+// The cores this process may run on: a process confined to some cores (taskset,
+// a container's cpuset) counts only those.
+int MachineCores() {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = cores > 0 ? std::min(cores, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
+  return std::max(1, cores);
+}
 
 int DecoderThreadCount() { return std::min(MachineCores(), kMaxDecoderThreads); }
 

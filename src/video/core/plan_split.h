@@ -36,7 +36,8 @@ struct PlanSplit {
 // one worker decoding ahead with the threads of several when they do not.
 PlanSplit SplitPlan(size_t frames, int cores, int64_t framesInBudget);
 
-// The machine's cores (std::thread::hardware_concurrency), at least 1.
+// The machine's cores (std::thread::hardware_concurrency), or fewer when the
+// process may run only on some of them; at least 1.
 int MachineCores();
 
 // Threads a lone decoder is given: the machine's cores, at most kMaxDecoderThreads.
