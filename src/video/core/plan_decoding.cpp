@@ -72,9 +72,10 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 }
 
 void PlanDecoding::StartWorkers(const PlanSplit& split) {
-  workers_.reserve(split.runs.size());
-  for (const IndexRun& run : split.runs) {
-    std::vector<size_t> ids = frames_.InAskedOrder(run.begin, run.end);
+  std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
+  for (const IndexRun& run : split.runs) runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+  workers_.reserve(runs.size());
+  for (const std::vector<size_t>& ids : runs) {
     try {
       workers_.emplace_back([this, ids, threads = split.decoderThreads]() mutable {
         PlanWorker(stream_, frames_, std::move(ids), threads).Run();
