@@ -4,6 +4,7 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS       ?= $(shell nproc)
 
@@ -15,7 +16,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 
-.PHONY: deps configure build run test test-normal test-asan test-fuzz clean
+.PHONY: deps configure build run test test-normal test-asan test-tsan test-fuzz clean
 
 deps:
 	@dpkg -s $(PACKAGES) >/dev/null 2>&1 || { $(SUDO) apt-get update && \
@@ -44,6 +45,15 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ctest --preset asan
 
+# ThreadSanitizer over the video layer's tests (its worker threads); about a
+# minute, so `make test` runs it too.
+$(BUILD_TSAN)/build.ninja:
+	cmake --preset tsan
+
+test-tsan: deps $(BUILD_TSAN)/build.ninja
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
 # The fuzz targets (clang's libFuzzer), each run for 30 seconds at the same time.
 $(BUILD_FUZZ)/build.ninja:
 	cmake --preset fuzz
@@ -52,7 +62,7 @@ test-fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	ctest --preset fuzz
 
-test: test-normal test-asan test-fuzz
+test: test-normal test-asan test-tsan test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -39,6 +39,14 @@ int16_t FpsAsShort(int32_t fps) {
   return fps > std::numeric_limits<int16_t>::max() ? int16_t{0} : static_cast<int16_t>(fps);
 }
 
+// The frames a grid asks for, in the order it asks: the video layer decodes
+// them ahead while the job works on the ones it has.
+std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t count) {
+  std::vector<int64_t> indexes;
+  for (int64_t i = 1; i <= count; ++i) indexes.push_back(GridFramePosition(length, divisor, i).frameIndex);
+  return indexes;
+}
+
 class GrabRun {
  public:
   GrabRun(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
@@ -157,6 +165,7 @@ class GrabRun {
     std::vector<int32_t> stamps(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
+    source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     for (int64_t i = 1; i <= count; ++i) {
       const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
       if (!TakeFrame(position.frameIndex)) return JobOutcome::Failed;

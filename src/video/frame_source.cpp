@@ -68,6 +68,17 @@ const uint8_t* FrameSource::GetFrame(int64_t index) {
   return impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
 }
 
+bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
+  if (!impl_->haveGetFrame) return false;
+  return impl_->table->plan_frames(impl_->video, indexes.data(), static_cast<int64_t>(indexes.size())) != 0;
+}
+
+bool FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
+  return impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0;
+}
+
+// Closing the get-frame object stops and joins the plan's workers, so no
+// thread outlives it.
 void FrameSource::Release() {
   if (impl_->haveGetFrame) impl_->table->get_frame_close(impl_->video);
   if (impl_->haveStream) impl_->table->stream_release(impl_->video);

@@ -37,6 +37,17 @@ class FrameSource {
   // A packed DIB for frame index (from 0), owned by the get-frame object until
   // the next fetch or Release(); nullptr when the frame cannot be had.
   const uint8_t* GetFrame(int64_t index);
+  // After the get-frame open and before the first fetch: every index the
+  // fetches will ask for, in their order. The frames are then decoded ahead
+  // on worker threads and GetFrame hands them out in that order, the same
+  // frames as without a plan; GetFrame still runs on the calling thread and
+  // waits only for a frame not yet decoded. A plan of one frame starts no
+  // workers. False when there is no get-frame object (the fetches then work
+  // as without a plan).
+  bool PlanFrames(const std::vector<int64_t>& indexes);
+  // The file info's dwRate and dwScale alone, without the work of measuring
+  // the length; fails exactly when ReadFileInfo does.
+  bool ReadFrameRate(int32_t& rate, int32_t& scale);
   void Release();
 
  private:

@@ -9,17 +9,27 @@
 
 namespace stillreel {
 
-bool ProbeVideoFile(const std::string& path, AviFileInfo& info) {
+namespace {
+
+// Opens the file and reads from it, reporting either failure with the path.
+template <typename Read>
+bool ProbeWith(const std::string& path, Read read) {
   FrameSource source;
   if (!source.OpenFile(path)) {
     ShowMessage("Unable to open file:\n" + path, kProductName, MessageIcon::Error);
     return false;
   }
-  if (!source.ReadFileInfo(info)) {
+  if (!read(source)) {
     ShowMessage("Unable to read AVI file info from:\n" + path, kProductName, MessageIcon::Error);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ProbeVideoFile(const std::string& path, AviFileInfo& info) {
+  return ProbeWith(path, [&](FrameSource& source) { return source.ReadFileInfo(info); });
 }
 
 int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale) {
@@ -31,10 +41,11 @@ int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale) {
   return static_cast<int32_t>(RoundHalfEven(exact));
 }
 
+// Only the rate of the file info is needed, so the length is not measured.
 int32_t FramesPerSecond(const std::string& path) {
-  AviFileInfo info;
-  if (!ProbeVideoFile(path, info)) return 0;
-  return RoundedFramesPerSecond(info.dwRate, info.dwScale);
+  int32_t rate = 0, scale = 0;
+  if (!ProbeWith(path, [&](FrameSource& source) { return source.ReadFrameRate(rate, scale); })) return 0;
+  return RoundedFramesPerSecond(rate, scale);
 }
 
 }  // namespace stillreel

@@ -1,13 +1,15 @@
 // Frames by index are exact on every container and codec of the fixtures: a
 // full sequential decode agrees with the FFmpeg command-line tool's own decode
 // and with the index drawn into each frame, and fetching by index (seeking, in
-// any order) gives byte for byte the frames of that sequential decode.
+// any order) gives byte for byte the frames of that sequential decode, both
+// one fetch at a time and with the fetches planned ahead (decoded on workers).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "video/frame_source.h"
@@ -63,18 +65,43 @@ std::vector<int64_t> SpreadOfIndexes(int64_t count) {
   return valid;
 }
 
-class ExactFrames : public ::testing::TestWithParam<ExactCase> {
- protected:
-  static const test::SequentialDecode& Decode(const std::string& file) {
-    static std::string cachedFile;
-    static test::SequentialDecode cached;
-    if (cachedFile != file) {
-      cached = DecodeSequentially(Fixture(file));
-      cachedFile = file;
-    }
-    return cached;
+const test::SequentialDecode& Decode(const std::string& file) {
+  static std::string cachedFile;
+  static test::SequentialDecode cached;
+  if (cachedFile != file) {
+    cached = DecodeSequentially(Fixture(file));
+    cachedFile = file;
   }
+  return cached;
+}
+
+// How the fetches reach the video layer: one at a time on the calling thread,
+// or announced first with PlanFrames so that workers decode them ahead.
+enum class Fetching { OneByOne, Planned };
+
+std::string FetchingName(Fetching fetching) { return fetching == Fetching::Planned ? "Planned" : "OneByOne"; }
+
+void PrintTo(Fetching fetching, std::ostream* out) { *out << FetchingName(fetching); }
+
+// Announces the fetches to come when the path is the planned one.
+void Announce(FrameSource& source, Fetching fetching, const std::vector<int64_t>& indexes) {
+  if (fetching == Fetching::Planned) {
+    ASSERT_TRUE(source.PlanFrames(indexes));
+  }
+}
+
+class ExactFrames : public ::testing::TestWithParam<ExactCase> {};
+
+class ExactFetches : public ::testing::TestWithParam<std::tuple<ExactCase, Fetching>> {
+ protected:
+  const ExactCase& Clip() const { return std::get<0>(GetParam()); }
+  Fetching Path() const { return std::get<1>(GetParam()); }
 };
+
+std::string FetchCaseName(const ::testing::TestParamInfo<std::tuple<ExactCase, Fetching>>& info) {
+  return CaseName(::testing::TestParamInfo<ExactCase>(std::get<0>(info.param), info.index)) + "_" +
+         FetchingName(std::get<1>(info.param));
+}
 
 TEST_P(ExactFrames, SequentialDecodeMatchesTheCommandLineToolAndTheDrawnIndex) {
   const ExactCase& clip = GetParam();
@@ -91,8 +118,8 @@ TEST_P(ExactFrames, SequentialDecodeMatchesTheCommandLineToolAndTheDrawnIndex) {
     ASSERT_EQ(ReadBlockCode(decode.frames[k].dib.data()), k + offset) << "frame " << k;
 }
 
-TEST_P(ExactFrames, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
-  const ExactCase& clip = GetParam();
+TEST_P(ExactFetches, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
+  const ExactCase& clip = Clip();
   const test::SequentialDecode& decode = Decode(clip.file);
   int64_t count = static_cast<int64_t>(decode.frames.size());
   FrameSource source;
@@ -105,7 +132,11 @@ TEST_P(ExactFrames, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
   AviStreamInfo stream;
   ASSERT_TRUE(source.ReadStreamInfo(stream));
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
-  for (int64_t k : SpreadOfIndexes(count)) {
+  std::vector<int64_t> asked = SpreadOfIndexes(count);
+  std::vector<int64_t> plan = asked;
+  plan.insert(plan.end(), {count, -1, count - 1});  // past the end, before the start, and one more after them
+  Announce(source, Path(), plan);
+  for (int64_t k : asked) {
     std::vector<uint8_t> fetched = DibBytes(source.GetFrame(k));
     EXPECT_TRUE(fetched == decode.frames[k].dib) << "frame " << k << " differs from the sequential decode";
   }
@@ -114,18 +145,25 @@ TEST_P(ExactFrames, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
   EXPECT_NE(source.GetFrame(count - 1), nullptr) << "a fetch past the end must not spoil the next";
 }
 
-TEST_P(ExactFrames, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
-  const ExactCase& clip = GetParam();
+TEST_P(ExactFetches, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
+  const ExactCase& clip = Clip();
   const test::SequentialDecode& decode = Decode(clip.file);
   FrameSource source;
   AviStreamInfo stream;
   ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
-  for (size_t k = 0; k < decode.frames.size(); k += 1 + k % 3)
-    ASSERT_TRUE(DibBytes(source.GetFrame(static_cast<int64_t>(k))) == decode.frames[k].dib) << "frame " << k;
+  std::vector<int64_t> asked;
+  for (size_t k = 0; k < decode.frames.size(); k += 1 + k % 3) asked.push_back(static_cast<int64_t>(k));
+  Announce(source, Path(), asked);
+  for (int64_t k : asked)
+    ASSERT_TRUE(DibBytes(source.GetFrame(k)) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);
+INSTANTIATE_TEST_SUITE_P(Clips, ExactFetches,
+                         ::testing::Combine(::testing::ValuesIn(kConstantRateClips),
+                                          ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
+                         FetchCaseName);
 
 }  // namespace
 }  // namespace stillreel
@@ -136,7 +174,9 @@ namespace {
 // vfr.mkv: frames 0..99 at 40 ms steps from 0, then frames at 4000 + 80 (n - 100) ms.
 int64_t VariableRateFrameTimeMs(int64_t n) { return n < 100 ? 40 * n : 4000 + 80 * (n - 100); }
 
-TEST(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
+class ExactFramesVariableRate : public ::testing::TestWithParam<Fetching> {};
+
+TEST_P(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
   const test::SequentialDecode decode = DecodeSequentially(Fixture("vfr.mkv"));
   ASSERT_EQ(decode.frames.size(), 150u);
   FrameSource source;
@@ -150,8 +190,11 @@ TEST(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
   double fps = static_cast<double>(info.dwRate) / info.dwScale;
   EXPECT_EQ(info.dwLength, static_cast<int32_t>(std::lround(7.92 * fps)) + 1);
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
-  for (int64_t k : {0, 1, 99, 100, 101, 102, 103, 150, 197, 198, 120, 5}) {
-    if (k >= info.dwLength) continue;
+  std::vector<int64_t> asked;
+  for (int64_t k : {0, 1, 99, 100, 101, 102, 103, 150, 197, 198, 120, 5})
+    if (k < info.dwLength) asked.push_back(k);
+  Announce(source, GetParam(), asked);
+  for (int64_t k : asked) {
     double shownAtMs = (k + 0.5) * 1000.0 * info.dwScale / info.dwRate;
     int64_t expected = 0;
     while (expected + 1 < 150 && VariableRateFrameTimeMs(expected + 1) <= shownAtMs) ++expected;
@@ -162,6 +205,9 @@ TEST(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
   }
   EXPECT_EQ(source.GetFrame(info.dwLength), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExactFramesVariableRate, ::testing::Values(Fetching::OneByOne, Fetching::Planned),
+                         [](const ::testing::TestParamInfo<Fetching>& info) { return FetchingName(info.param); });
 
 }  // namespace
 }  // namespace stillreel

@@ -71,6 +71,26 @@ TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
   EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(FrameServer, APlanThroughTheModuleGivesTheSameFramesWithinTheScriptsBudget) {
+  // 8 MB holds about 36 frames of 320x240, fewer than the plan asks for.
+  std::string script = WriteScript("small.avs", "SetMemoryMax(8)\r\nDirectshowSource(\"" +
+                                                    Fixture("h264_bframes.mp4") + "\")\r\n");
+  FrameSource viaScript, direct;
+  AviStreamInfo stream;
+  ASSERT_TRUE(viaScript.OpenFile(script) && viaScript.GetVideoStream() && viaScript.ReadStreamInfo(stream) &&
+              viaScript.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  ASSERT_TRUE(direct.OpenFile(Fixture("h264_bframes.mp4")) && direct.GetVideoStream() &&
+              direct.OpenGetFrameBestDisplayFormat());
+  std::vector<int64_t> plan;
+  for (int64_t k = 0; k < 200; k += 3) plan.push_back(k);
+  ASSERT_TRUE(viaScript.PlanFrames(plan));
+  for (int64_t k : plan)
+    ASSERT_TRUE(test::DibBytes(viaScript.GetFrame(k)) == test::DibBytes(direct.GetFrame(k))) << "frame " << k;
+  int32_t rate = 0, scale = 0;
+  EXPECT_TRUE(viaScript.ReadFrameRate(rate, scale));
+  EXPECT_EQ(rate / scale, 25);
+}
+
 TEST_F(FrameServer, TheExtensionIsMatchedInAnyCase) {
   std::string script = WriteScript("Job.AvS", ProgramScript(Fixture("h264_25frames.mp4")));
   FrameSource source;

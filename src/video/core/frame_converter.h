@@ -4,6 +4,7 @@
 // applied, rows bottom-up and padded to 4 bytes. The DIB buffer is reused from
 // one picture to the next.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "video/core/ffmpeg_handles.h"
@@ -18,6 +19,9 @@ class FrameConverter {
   // picture cannot be converted (a size out of bounds, an unknown format).
   const uint8_t* Convert(const AVFrame& picture);
   int64_t DibBytes() const { return static_cast<int64_t>(dib_.size()); }
+  // The DIB of the last Convert, moved out to the caller (the converter then
+  // starts a fresh buffer).
+  std::vector<uint8_t> TakeDib() { return std::exchange(dib_, {}); }
 
  private:
   bool ConvertToBgr(const AVFrame& picture);

@@ -18,12 +18,18 @@ void QuietFfmpegLog() {
   });
 }
 
+namespace {
+
+int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
+}  // namespace
+
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-FormatContextPtr OpenMediaInput(const std::string& path, std::string& error) {
+FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
   QuietFfmpegLog();
   // Frames are fetched by index, which needs a file that can be read again from
   // any point; a FIFO would also block the open until a writer came.
@@ -34,9 +40,17 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   DictionaryPtr ownedOptions(options);
-  AVFormatContext* context = nullptr;
+  AVFormatContext* context = avformat_alloc_context();
+  if (!context) {
+    error = "avformat_alloc_context: out of memory";
+    return nullptr;
+  }
+  if (interrupt) {
+    // FFmpeg's callback takes a mutable pointer; it is only read.
+    context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
+  }
   std::string url = LocalFileUrl(path);
-  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
+  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context on failure
   ownedOptions.release();
   ownedOptions.reset(options);  // what the demuxer did not consume
   if (result < 0) {

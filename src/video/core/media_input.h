@@ -3,6 +3,7 @@
 // path is handed to FFmpeg as a "file:" URL and the protocol whitelist is
 // "file", so that no file name (nor anything a file refers to, such as a
 // playlist entry) can reach a network protocol or "concat:"/"subfile:".
+#include <atomic>
 #include <string>
 
 #include "video/core/ffmpeg_handles.h"
@@ -17,8 +18,10 @@ bool IsRegularFile(const std::string& path);
 
 // The opened container (header read, streams not yet probed), or null; on
 // failure `error` names the failing call. Anything but a regular file (a
-// folder, FIFO, device or socket) is refused before FFmpeg sees it.
-FormatContextPtr OpenMediaInput(const std::string& path, std::string& error);
+// folder, FIFO, device or socket) is refused before FFmpeg sees it. While
+// `interrupt` (when given) is set, every read of the file fails at once.
+FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
+                                const std::atomic<bool>* interrupt = nullptr);
 
 // Reads the streams' parameters (avformat_find_stream_info); false on failure.
 bool ProbeStreams(AVFormatContext& format, std::string& error);

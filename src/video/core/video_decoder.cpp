@@ -15,7 +15,7 @@ int64_t PacketTime(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE
 bool VideoDecoder::OpenContainer(const std::string& path) {
   path_ = path;
   stream_ = nullptr;
-  format_ = OpenMediaInput(path, error_);
+  format_ = OpenMediaInput(path, error_, interrupt_);
   ResetPosition(false);
   return format_ != nullptr;
 }
@@ -63,6 +63,11 @@ bool VideoDecoder::OpenCodec(int threads) {
   }
   codec_ = std::move(codec);
   return true;
+}
+
+void VideoDecoder::CloseCodec() {
+  codec_.reset();
+  ResetPosition(false);
 }
 
 StreamTiming VideoDecoder::BaseTiming() const {
@@ -160,7 +165,7 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
 
 bool VideoDecoder::Rewind() {
   int index = stream_ ? stream_->index : -1;
-  FormatContextPtr reopened = OpenMediaInput(path_, error_);
+  FormatContextPtr reopened = OpenMediaInput(path_, error_, interrupt_);
   if (!reopened || !ProbeStreams(*reopened, error_)) return false;
   if (index < 0 || static_cast<unsigned>(index) >= reopened->nb_streams) return false;
   format_ = std::move(reopened);

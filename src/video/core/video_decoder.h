@@ -3,6 +3,7 @@
 // come out one by one in presentation order, each with its presentation time.
 // A decoder is used by one thread at a time; several decoders over the same
 // file are independent of one another.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,16 +21,23 @@ class VideoDecoder {
   bool OpenContainer(const std::string& path);
   bool ReadStreamParameters();
   bool Open(const std::string& path) { return OpenContainer(path) && ReadStreamParameters(); }
+  // While the flag is set, reading the file fails, so that a decode under way
+  // ends soon; set before the container is opened. The flag must outlive the decoder.
+  void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
   // Picks the first video stream (cover pictures do not count).
   bool SelectFirstVideoStream();
   // Opens the stream's decoder with this many threads; false when no decoder
   // for the stream exists or it refuses the stream.
   bool OpenCodec(int threads);
+  // Frees the decoder and its pictures (the container stays open); OpenCodec
+  // opens it again.
+  void CloseCodec();
 
   AVFormatContext* Format() const { return format_.get(); }
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  const std::string& Path() const { return path_; }
   // The time base and frame rate of the stream, with t0 left at 0.
   StreamTiming BaseTiming() const;
 
@@ -51,6 +59,7 @@ class VideoDecoder {
   void ResetPosition(bool afterSeek);
 
   std::string path_;
+  const std::atomic<bool>* interrupt_ = nullptr;
   FormatContextPtr format_;
   AVStream* stream_ = nullptr;
   CodecContextPtr codec_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "video/core/display_rotation.h"
 #include "video/core/packed_dib.h"
@@ -11,17 +10,11 @@
 namespace stillreel {
 namespace {
 
-constexpr int kMaxDecoderThreads = 8;
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxInt32)); }
 
 }  // namespace
-
-int DecoderThreadCount() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMaxDecoderThreads);
-}
 
 bool VideoFile::Open(const std::string& path) {
   opened_ = decoder_.OpenContainer(path);
@@ -87,6 +80,16 @@ bool VideoFile::ReadFileInfo(AviFileInfo& info) {
   return true;
 }
 
+bool VideoFile::ReadFrameRate(int32_t& rate, int32_t& scale) {
+  if (!EnsureStreamParameters()) return false;
+  rate = scale = 0;
+  if (!EnsureVideoStream()) return true;
+  const StreamTiming timing = decoder_.BaseTiming();
+  rate = timing.frameRate.num;
+  scale = timing.frameRate.den;
+  return true;
+}
+
 bool VideoFile::ReadStreamInfo(AviStreamInfo& info) {
   if (!streamSelected_) return false;
   info = AviStreamInfo{};
@@ -104,21 +107,64 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   CloseGetFrame();
   if (!streamSelected_ || !FrameSizeAllowed(shownWidth_, shownHeight_)) return false;
   if (request && !RequestFits(*request)) return false;
-  if (!EnsureMeasured() || !decoder_.HasCodec()) return false;
+  if (!EnsureMeasured()) return false;
+  if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
   reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
   converter_ = std::make_unique<FrameConverter>(turn_);
+  getFrameOpen_ = true;
+  return true;
+}
+
+// The reader on the calling thread. A plan with workers frees this decoder
+// while it runs; a fetch outside the plan opens it again.
+ExactFrameReader* VideoFile::Reader() {
+  if (!reader_ && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
+    reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
+  return reader_.get();
+}
+
+bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
+  plan_.reset();
+  planned_.reset();
+  if (!getFrameOpen_) return false;
+  const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
+  const PlanStream stream{decoder_.Path(), timing_, frameCount_, turn_,
+                          int64_t{sizeof header} + header.biSizeImage};
+  try {
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
+  } catch (const std::exception&) {
+    return false;  // the frames are then fetched one by one, as without a plan
+  }
+  if (plan_->WorkerCount() == 0) {
+    plan_.reset();
+  } else {
+    reader_.reset();  // the workers have their own decoders; this one's memory is not needed
+    decoder_.CloseCodec();
+  }
   return true;
 }
 
 const uint8_t* VideoFile::GetFrame(int64_t index) {
-  if (!reader_) return nullptr;
-  const AVFrame* picture = reader_->Fetch(index);
+  if (!getFrameOpen_) return nullptr;
+  planned_.reset();
+  if (plan_) {
+    PlannedFrames::Taken taken = plan_->Take(index);
+    if (taken.planned) {
+      planned_ = std::move(taken.dib);
+      return planned_ ? planned_->data() : nullptr;
+    }
+  }
+  ExactFrameReader* reader = Reader();
+  const AVFrame* picture = reader ? reader->Fetch(index) : nullptr;
   return picture ? converter_->Convert(*picture) : nullptr;
 }
 
 void VideoFile::CloseGetFrame() {
+  plan_.reset();  // stops and joins the workers
+  planned_.reset();
   reader_.reset();
   converter_.reset();
+  getFrameOpen_ = false;
 }
 
 }  // namespace stillreel

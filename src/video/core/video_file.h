@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "video/avi_types.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/plan_decoding.h"
 #include "video/core/stream_timing.h"
 #include "video/core/video_decoder.h"
 
@@ -23,10 +25,20 @@ class VideoFile {
   int64_t StreamLength();
   bool ReadFileInfo(AviFileInfo& info);
   bool ReadStreamInfo(AviStreamInfo& info);
+  // dwRate and dwScale of the file info alone, without measuring the length:
+  // false exactly when ReadFileInfo would fail; 0 and 0 without a video stream.
+  bool ReadFrameRate(int32_t& rate, int32_t& scale);
   // request null asks for the best display format: here the same 24-bit frames.
   bool OpenGetFrame(const BitmapInfoHeader* request);
+  // Every index the coming fetches will ask for, in their order. Their frames
+  // are then decoded ahead on worker threads and handed out by GetFrame in
+  // that order, the same bytes as without a plan, with at most budgetBytes of
+  // frames waiting. A plan of one frame (or none) starts no workers.
+  bool PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes);
   const uint8_t* GetFrame(int64_t index);
   void CloseGetFrame();
+  // The workers of the plan under way (0 without one).
+  size_t PlanWorkerCount() const { return plan_ ? plan_->WorkerCount() : 0; }
   void ReleaseStream() { CloseGetFrame(); streamSelected_ = false; }
 
   const std::string& LastError() const { return decoder_.LastError(); }
@@ -36,6 +48,7 @@ class VideoFile {
   bool EnsureVideoStream();
   bool EnsureMeasured();
   bool RequestFits(const BitmapInfoHeader& request) const;
+  ExactFrameReader* Reader();
 
   VideoDecoder decoder_;
   bool opened_ = false;
@@ -46,11 +59,11 @@ class VideoFile {
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
   int64_t frameCount_ = 0;
-  std::unique_ptr<ExactFrameReader> reader_;
+  bool getFrameOpen_ = false;
+  std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
+  std::unique_ptr<PlanDecoding> plan_;
+  PlannedFrames::Dib planned_;  // the frame last handed out from the plan
 };
-
-// Threads each decoder is given: the machine's cores, at most kMaxDecoderThreads.
-int DecoderThreadCount();
 
 }  // namespace stillreel

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "video/core/video_file.h"
 
@@ -53,6 +54,16 @@ void StreamRelease(StillreelVideo* video) {
 }
 void FileRelease(StillreelVideo* video) { std::unique_ptr<StillreelVideo> owned(video); }
 int64_t MemoryBudget(StillreelVideo* video) { return video ? video->memoryBudget : 0; }
+int FrameRate(StillreelVideo* video, int32_t* rate, int32_t* scale) {
+  return Guarded(0, [&] { return video && rate && scale && video->file.ReadFrameRate(*rate, *scale) ? 1 : 0; });
+}
+int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
+  if (!video || count < 0 || (count > 0 && !indexes)) return 0;
+  return Guarded(0, [&] {
+    std::vector<int64_t> plan(indexes, indexes + count);
+    return video->file.PlanFrames(plan, video->memoryBudget) ? 1 : 0;
+  });
+}
 
 }  // namespace
 
@@ -69,7 +80,7 @@ StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)
   return StillreelVideoTable{kVideoTableAbiVersion, open,         GetVideoStream, StreamStart,
                              StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
                              GetFrame,              GetFrameClose, StreamRelease, FileRelease,
-                             MemoryBudget};
+                             MemoryBudget,          FrameRate,    PlanFrames};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -29,6 +29,11 @@ struct StillreelVideoTable {
   void (*file_release)(StillreelVideo* video);
   // Bytes the video layer may spend on frames kept decoded.
   int64_t (*memory_budget)(StillreelVideo* video);
+  // Version 2. The rate and scale of the file info, without its length.
+  int (*frame_rate)(StillreelVideo* video, int32_t* rate, int32_t* scale);
+  // After get_frame_open: the indexes the coming get_frame calls ask for, in
+  // order, so their frames are decoded ahead within the memory budget.
+  int (*plan_frames)(StillreelVideo* video, const int64_t* indexes, int64_t count);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -36,7 +41,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 1;
+inline constexpr uint32_t kVideoTableAbiVersion = 2;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // Media files opened directly keep about as much as the program's own script asks for.

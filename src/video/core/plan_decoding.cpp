@@ -1,0 +1,98 @@
+#include "video/core/plan_decoding.h"
+
+#include <exception>
+#include <system_error>
+
+#include "video/core/exact_frame_reader.h"
+#include "video/core/frame_converter.h"
+#include "video/core/video_decoder.h"
+
+namespace stillreel {
+namespace {
+
+// Decodes one worker's frames in the order they are asked for. A worker that
+// cannot open its decoder, or runs out of memory, hands its frames back to
+// the asking thread, which then decodes them as it would without a plan.
+class PlanWorker {
+ public:
+  PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads)
+      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads) {}
+
+  void Run() {
+    size_t done = 0;
+    try {
+      if (OpenDecoder()) DecodeAll(done);
+    } catch (const std::exception&) {  // out of memory, or a thread the decoder could not start
+    }
+    for (size_t i = done; i < ids_.size(); ++i) frames_.HandBack(ids_[i]);
+  }
+
+ private:
+  bool OpenDecoder() {
+    decoder_.SetInterruptFlag(&frames_.StopFlag());
+    return decoder_.Open(stream_.path) && decoder_.SelectFirstVideoStream() && decoder_.OpenCodec(threads_);
+  }
+
+  void DecodeAll(size_t& done) {
+    ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
+    FrameConverter converter(stream_.clockwiseTurn);
+    for (; done < ids_.size(); ++done) {
+      const size_t id = ids_[done];
+      const AVFrame* picture = reader.Fetch(frames_.SortedIndexes()[id]);
+      if (frames_.Stopping()) return;  // a decode cut short proves nothing
+      if (!picture) {
+        frames_.PublishFailure(id);
+        continue;
+      }
+      if (!frames_.Admit(id, stream_.dibBytes)) return;
+      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib());
+      else frames_.PublishFailure(id);
+    }
+  }
+
+  const PlanStream& stream_;
+  PlannedFrames& frames_;
+  std::vector<size_t> ids_;
+  int threads_;
+  VideoDecoder decoder_;
+};
+
+}  // namespace
+
+PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores)
+    : stream_(stream), frames_(std::move(turns), stream.frameCount, budgetBytes) {
+  const int64_t framesInBudget = stream.dibBytes > 0 ? budgetBytes / stream.dibBytes : 0;
+  const PlanSplit split = SplitPlan(frames_.SortedIndexes().size(), cores, framesInBudget);
+  try {
+    StartWorkers(split);
+  } catch (...) {
+    StopAndJoin();  // the destructor does not run for a constructor that throws
+    throw;
+  }
+}
+
+void PlanDecoding::StartWorkers(const PlanSplit& split) {
+  std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
+  for (const IndexRun& run : split.runs) runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+  workers_.reserve(runs.size());
+  for (const std::vector<size_t>& ids : runs) {
+    try {
+      workers_.emplace_back([this, ids, threads = split.decoderThreads]() mutable {
+        PlanWorker(stream_, frames_, std::move(ids), threads).Run();
+      });
+    } catch (const std::system_error&) {
+      for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
+    }
+  }
+}
+
+PlanDecoding::~PlanDecoding() { StopAndJoin(); }
+
+void PlanDecoding::StopAndJoin() {
+  frames_.Stop();
+  for (std::thread& worker : workers_)
+    if (worker.joinable()) worker.join();
+  workers_.clear();
+}
+
+}  // namespace stillreel

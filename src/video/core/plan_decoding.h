@@ -1,0 +1,51 @@
+#pragma once
+// Decodes the frames of a plan on worker threads. Each worker opens the file
+// again with its own demuxer and decoder, takes one contiguous run of the
+// plan's sorted indexes (see plan_split.h), fetches them exactly with its own
+// ExactFrameReader and converts them with its own FrameConverter, so its
+// frames are byte for byte those of the single-threaded path. The frames meet
+// the asking thread in PlannedFrames.
+//
+// The destructor stops the workers (a decode under way is cut short) and
+// joins them: no worker outlives the object.
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "video/core/plan_split.h"
+#include "video/core/planned_frames.h"
+#include "video/core/stream_timing.h"
+
+namespace stillreel {
+
+// What a worker needs to decode the stream exactly as the opened file does.
+struct PlanStream {
+  std::string path;
+  StreamTiming timing;
+  int64_t frameCount = 0;
+  int clockwiseTurn = 0;
+  int64_t dibBytes = 0;  // one frame's packed DIB, header included
+};
+
+class PlanDecoding {
+ public:
+  PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores);
+  ~PlanDecoding();
+  PlanDecoding(const PlanDecoding&) = delete;
+  PlanDecoding& operator=(const PlanDecoding&) = delete;
+
+  // The frame of the next turn (see PlannedFrames::Take).
+  PlannedFrames::Taken Take(int64_t index) { return frames_.Take(index); }
+  size_t WorkerCount() const { return workers_.size(); }
+
+ private:
+  void StartWorkers(const PlanSplit& split);
+  void StopAndJoin();
+
+  PlanStream stream_;
+  PlannedFrames frames_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace stillreel

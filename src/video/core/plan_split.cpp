@@ -1,0 +1,53 @@
+#include "video/core/plan_split.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace stillreel {
+namespace {
+
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// The most workers whose runs, all but the first, fit the budget together.
+int64_t WorkersForBudget(int64_t frames, int64_t maxWorkers, int64_t framesInBudget) {
+  int64_t workers = 1;
+  for (int64_t w = 2; w <= maxWorkers; ++w)
+    if ((w - 1) * CeilDiv(frames, w) <= framesInBudget) workers = w;
+  return workers;
+}
+
+}  // namespace
+
+PlanSplit SplitPlan(size_t frames, int cores, int64_t framesInBudget) {
+  PlanSplit split;
+  if (frames <= 1) return split;
+  const int64_t total = static_cast<int64_t>(frames);
+  const int64_t usableCores = std::max(cores, 1);
+  const int64_t workers = WorkersForBudget(total, std::min(total, usableCores), framesInBudget);
+  split.decoderThreads = static_cast<int>(std::clamp<int64_t>(usableCores / workers, 1, kMaxWorkerDecoderThreads));
+  const int64_t base = total / workers, extra = total % workers;
+  size_t begin = 0;
+  for (int64_t worker = 0; worker < workers; ++worker) {
+    const size_t size = static_cast<size_t>(base + (worker < extra ? 1 : 0));
+    split.runs.push_back(IndexRun{begin, begin + size});
+    begin += size;
+  }
+  return split;
+}
+
+// The cores this process may run on: a process confined to some cores (taskset,
+// a container's cpuset) counts only those.
+int MachineCores() {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = cores > 0 ? std::min(cores, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
+  return std::max(1, cores);
+}
+
+int DecoderThreadCount() { return std::min(MachineCores(), kMaxDecoderThreads); }
+
+}  // namespace stillreel

@@ -1,0 +1,112 @@
+#include "video/core/planned_frames.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace stillreel {
+namespace {
+
+constexpr size_t kNoId = std::numeric_limits<size_t>::max();
+
+}  // namespace
+
+PlannedFrames::PlannedFrames(std::vector<int64_t> turns, int64_t frameCount, int64_t budgetBytes)
+    : turns_(std::move(turns)), budget_(budgetBytes) {
+  for (int64_t index : turns_)
+    if (index >= 0 && index < frameCount) sorted_.push_back(index);
+  std::sort(sorted_.begin(), sorted_.end());
+  sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+  entries_.resize(sorted_.size());
+  turnIds_.assign(turns_.size(), kNoId);
+  std::vector<bool> seen(entries_.size(), false);
+  for (size_t turn = 0; turn < turns_.size(); ++turn) {
+    auto found = std::lower_bound(sorted_.begin(), sorted_.end(), turns_[turn]);
+    if (found == sorted_.end() || *found != turns_[turn]) continue;
+    const size_t id = static_cast<size_t>(found - sorted_.begin());
+    if (!seen[id]) entries_[id].firstTurn = turn;
+    seen[id] = true;
+    entries_[id].lastTurn = turn;
+    turnIds_[turn] = id;
+  }
+}
+
+std::vector<size_t> PlannedFrames::InAskedOrder(size_t begin, size_t end) const {
+  std::vector<size_t> ids;
+  for (size_t id = begin; id < end && id < entries_.size(); ++id) ids.push_back(id);
+  std::stable_sort(ids.begin(), ids.end(),
+                   [this](size_t a, size_t b) { return entries_[a].firstTurn < entries_[b].firstTurn; });
+  return ids;
+}
+
+bool PlannedFrames::IsNextTurn(size_t id) const { return nextTurn_ < turnIds_.size() && turnIds_[nextTurn_] == id; }
+
+bool PlannedFrames::Admit(size_t id, int64_t bytes) {
+  std::unique_lock lock(mutex_);
+  workersWake_.wait(lock, [&] { return stopping_ || IsNextTurn(id) || heldBytes_ + bytes <= budget_; });
+  if (stopping_) return false;
+  entries_[id].bytes = bytes;
+  heldBytes_ += bytes;
+  return true;
+}
+
+void PlannedFrames::Settle(size_t id, State state, Dib dib) {
+  {
+    std::lock_guard lock(mutex_);
+    Entry& entry = entries_[id];
+    if (entry.state != State::Pending) return;
+    entry.state = state;
+    entry.dib = std::move(dib);
+    const int64_t bytes = entry.dib ? static_cast<int64_t>(entry.dib->size()) : 0;
+    heldBytes_ += bytes - entry.bytes;
+    entry.bytes = bytes;
+  }
+  askerWake_.notify_all();
+  workersWake_.notify_all();  // a reservation may have shrunk
+}
+
+void PlannedFrames::Publish(size_t id, std::vector<uint8_t> dib) {
+  Settle(id, State::Ready, std::make_shared<const std::vector<uint8_t>>(std::move(dib)));
+}
+
+void PlannedFrames::PublishFailure(size_t id) { Settle(id, State::Failed, nullptr); }
+
+void PlannedFrames::HandBack(size_t id) { Settle(id, State::HandedBack, nullptr); }
+
+void PlannedFrames::ReleaseEntry(Entry& entry) {
+  heldBytes_ -= entry.bytes;
+  entry.bytes = 0;
+  entry.dib.reset();
+}
+
+PlannedFrames::Taken PlannedFrames::Take(int64_t index) {
+  Taken taken;
+  {
+    std::unique_lock lock(mutex_);
+    if (nextTurn_ >= turns_.size() || turns_[nextTurn_] != index) return taken;
+    const size_t id = turnIds_[nextTurn_];
+    taken.planned = true;
+    if (id != kNoId) {
+      // The turn moves on only once its frame is settled: until then this
+      // frame is the next turn's, which the budget always admits.
+      Entry& entry = entries_[id];
+      askerWake_.wait(lock, [&] { return stopping_ || entry.state != State::Pending; });
+      taken.planned = entry.state == State::Ready || entry.state == State::Failed;
+      taken.dib = entry.dib;
+      if (nextTurn_ >= entry.lastTurn) ReleaseEntry(entry);
+    }
+    ++nextTurn_;
+  }
+  workersWake_.notify_all();
+  return taken;
+}
+
+void PlannedFrames::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workersWake_.notify_all();
+  askerWake_.notify_all();
+}
+
+}  // namespace stillreel

@@ -1,0 +1,86 @@
+#pragma once
+// The meeting point of the decoding workers and the thread that asks for the
+// frames of a plan. The plan is the list of indexes in the order they will be
+// asked for (an index may come more than once). Workers publish each distinct
+// frame as a packed DIB; the asking thread takes them turn by turn, waiting
+// only for a frame not yet published.
+//
+// Frames published and not yet taken for the last time count against a
+// memory budget: a worker waits for room before it publishes, except for the
+// frame of the next turn, which is always admitted, so the frame being waited
+// for can never be held up by a full budget.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace stillreel {
+
+class PlannedFrames {
+ public:
+  using Dib = std::shared_ptr<const std::vector<uint8_t>>;
+
+  // Indexes outside 0..frameCount-1 are planned as frames that cannot be had.
+  PlannedFrames(std::vector<int64_t> turns, int64_t frameCount, int64_t budgetBytes);
+
+  // The distinct decodable indexes, ascending; workers name frames by their
+  // position here (their id).
+  const std::vector<int64_t>& SortedIndexes() const { return sorted_; }
+  // Ids begin..end-1 in the order they are first asked for.
+  std::vector<size_t> InAskedOrder(size_t begin, size_t end) const;
+
+  // Worker side. Admit waits until the frame fits the budget or is the next
+  // turn's, and reserves its bytes; false once stopping.
+  bool Admit(size_t id, int64_t bytes);
+  // The frame (after Admit), or null when it cannot be had.
+  void Publish(size_t id, std::vector<uint8_t> dib);
+  void PublishFailure(size_t id);
+  // The worker cannot decode this frame (it could not open its own decoder):
+  // the asking thread is to decode it itself.
+  void HandBack(size_t id);
+  bool Stopping() const { return stopping_.load(); }
+  const std::atomic<bool>& StopFlag() const { return stopping_; }
+
+  // Asking side. Taking the index of the next turn gives its frame (null when
+  // it cannot be had); any other index, or a frame handed back, is not taken
+  // from the plan and the caller decodes it itself.
+  struct Taken {
+    bool planned = false;
+    Dib dib;
+  };
+  Taken Take(int64_t index);
+
+  // Wakes every waiting worker; from now on Admit refuses.
+  void Stop();
+
+ private:
+  enum class State { Pending, Ready, Failed, HandedBack };
+  struct Entry {
+    State state = State::Pending;
+    Dib dib;
+    int64_t bytes = 0;  // counted against the budget
+    size_t firstTurn = 0;
+    size_t lastTurn = 0;
+  };
+
+  bool IsNextTurn(size_t id) const;
+  void Settle(size_t id, State state, Dib dib);
+  void ReleaseEntry(Entry& entry);
+
+  std::vector<int64_t> turns_;
+  std::vector<int64_t> sorted_;
+  std::vector<size_t> turnIds_;  // the id of each turn; kNoId for an index that cannot be had
+  std::vector<Entry> entries_;
+  int64_t budget_;
+
+  std::mutex mutex_;
+  std::condition_variable workersWake_;
+  std::condition_variable askerWake_;
+  size_t nextTurn_ = 0;
+  int64_t heldBytes_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace stillreel

@@ -1,0 +1,53 @@
+// SplitPlan: how many workers, with how many decoder threads, over which runs.
+#include <gtest/gtest.h>
+
+#include "video/core/plan_split.h"
+
+namespace stillreel {
+namespace {
+
+struct SplitCase {
+  size_t frames;
+  int cores;
+  int64_t framesInBudget;
+  size_t workers;
+  int threads;
+};
+
+const SplitCase kSplitCases[] = {
+    {0, 15, 100, 0, 1},     // nothing planned
+    {1, 15, 100, 0, 1},     // a single still: no workers
+    {9, 15, 11, 9, 1},      // a 3x3 sheet whose frames all fit the budget
+    {9, 4, 11, 4, 1},       // fewer cores than frames
+    {3, 15, 100, 3, 5},     // the cores left over go to each worker's decoder
+    {2, 1, 100, 1, 1},      // one core
+    {100, 15, 5, 1, 15},    // a budget of 5 frames: one worker decoding ahead
+    {100, 15, 60, 2, 7},    // the second run of 50 fits 60, three runs of 34 do not
+    {4, 64, 1000, 4, 16},   // a decoder's threads stay within FFmpeg's advised 16
+    {100, 64, 1000, 64, 1},
+    {10, 0, 100, 1, 1},     // no core count known
+};
+
+TEST(SplitPlan, WorkersThreadsAndRunsFitTheCoresAndTheBudget) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.cores << " cores, budget " << c.framesInBudget);
+    PlanSplit split = SplitPlan(c.frames, c.cores, c.framesInBudget);
+    ASSERT_EQ(split.runs.size(), c.workers);
+    if (c.workers == 0) continue;
+    EXPECT_EQ(split.decoderThreads, c.threads);
+    EXPECT_LE(static_cast<int64_t>(split.runs.size()) * split.decoderThreads, std::max(c.cores, 1));
+    size_t next = 0, shortest = c.frames, longest = 0;
+    for (const IndexRun& run : split.runs) {
+      EXPECT_EQ(run.begin, next) << "runs are contiguous and in order";
+      ASSERT_GT(run.end, run.begin);
+      shortest = std::min(shortest, run.end - run.begin);
+      longest = std::max(longest, run.end - run.begin);
+      next = run.end;
+    }
+    EXPECT_EQ(next, c.frames) << "the runs cover every frame";
+    EXPECT_LE(longest - shortest, 1u) << "runs are even";
+  }
+}
+
+}  // namespace
+}  // namespace stillreel

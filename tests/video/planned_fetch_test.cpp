@@ -1,0 +1,108 @@
+// Fetches announced with a plan: whatever the budget, the order or the way
+// out, the frames are those of the sequential decode, a single still starts
+// no workers, and the workers are gone once the get-frame object is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "video/core/video_file.h"
+#include "video/video_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using test::DibBytes;
+using test::Fixture;
+
+constexpr const char* kClip = "h264_bframes.mp4";  // 200 frames, B-frames
+constexpr int64_t kMegabyte = 1024 * 1024;
+
+const test::SequentialDecode& ClipFrames() {
+  static const test::SequentialDecode decode = test::DecodeSequentially(Fixture(kClip));
+  return decode;
+}
+
+std::unique_ptr<VideoFile> OpenForFrames(const std::string& path) {
+  auto file = std::make_unique<VideoFile>();
+  if (!file->Open(path) || !file->SelectVideoStream() || !file->OpenGetFrame(nullptr)) return nullptr;
+  return file;
+}
+
+void ExpectSequentialFrame(VideoFile& file, int64_t k) {
+  EXPECT_TRUE(DibBytes(file.GetFrame(k)) == ClipFrames().frames[static_cast<size_t>(k)].dib) << "frame " << k;
+}
+
+TEST(PlannedFetch, EveryBudgetGivesTheSequentialFramesInTheOrderAsked) {
+  // Out of order, with repeats; a budget of one byte admits only the frame
+  // being waited for.
+  const std::vector<int64_t> plan = {150, 3, 3, 199, 60, 61, 150, 0, 120, 40, 41, 42};
+  for (int64_t budget : {int64_t{1}, kMegabyte, 64 * kMegabyte}) {
+    SCOPED_TRACE(testing::Message() << "budget " << budget);
+    std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->PlanFrames(plan, budget));
+    EXPECT_GT(file->PlanWorkerCount(), 0u);
+    for (int64_t k : plan) ExpectSequentialFrame(*file, k);
+  }
+}
+
+TEST(PlannedFetch, ASingleFrameStartsNoWorkers) {
+  const std::vector<std::vector<int64_t>> singles = {{}, {42}, {42, 42}, {-1, 42, 200}};
+  for (const std::vector<int64_t>& plan : singles) {
+    std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
+    EXPECT_EQ(file->PlanWorkerCount(), 0u) << plan.size() << " indexes";
+    ExpectSequentialFrame(*file, 42);
+  }
+}
+
+TEST(PlannedFetch, AFetchOutsideThePlanIsDecodedOnTheCallingThread) {
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->PlanFrames({10, 100, 150}, 64 * kMegabyte));
+  ExpectSequentialFrame(*file, 10);
+  ExpectSequentialFrame(*file, 77);  // not the next planned index
+  ExpectSequentialFrame(*file, 100);
+  ExpectSequentialFrame(*file, 150);
+  ExpectSequentialFrame(*file, 151);  // the plan is used up
+}
+
+TEST(PlannedFetch, ClosingMidPlanStopsTheWorkersAndTheFileStaysUsable) {
+  std::vector<int64_t> everyFrame;
+  for (int64_t k = 0; k < 200; ++k) everyFrame.push_back(k);
+  {
+    std::unique_ptr<VideoFile> untouched = OpenForFrames(Fixture(kClip));
+    ASSERT_TRUE(untouched && untouched->PlanFrames(everyFrame, kMegabyte));
+  }  // destroyed with every worker busy or waiting for room
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file && file->PlanFrames(everyFrame, kMegabyte));
+  ExpectSequentialFrame(*file, 0);
+  ExpectSequentialFrame(*file, 1);
+  file->CloseGetFrame();
+  EXPECT_EQ(file->PlanWorkerCount(), 0u);
+  EXPECT_EQ(file->GetFrame(2), nullptr) << "no get-frame object, no frame";
+  ASSERT_TRUE(file->OpenGetFrame(nullptr));
+  ExpectSequentialFrame(*file, 2);
+}
+
+TEST(PlannedFetch, WorkersThatCannotOpenTheFileHandTheirFramesBack) {
+  // The file is gone by the time the workers open it; the one already open
+  // decodes the frames itself.
+  std::filesystem::path copy =
+      std::filesystem::path(Fixture("")) / ("vanishing-" + std::to_string(getpid()) + ".mp4");
+  std::filesystem::copy_file(Fixture(kClip), copy, std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<VideoFile> file = OpenForFrames(copy.string());
+  std::filesystem::remove(copy);
+  ASSERT_TRUE(file);
+  const std::vector<int64_t> plan = {5, 50, 150, 199};
+  ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
+  for (int64_t k : plan) ExpectSequentialFrame(*file, k);
+}
+
+}  // namespace
+}  // namespace stillreel
