@@ -58,10 +58,12 @@ class GrabRun {
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     YieldToEvents();
     fps_ = FpsAsShort(FramesPerSecond(openPath_));
-    if (!OpenSource()) return JobOutcome::Failed;
     const SizePair grid = SplitSizeText(CurrentJob().Thumbnails);
-    if (!SizesAcceptable(grid)) return JobOutcome::Failed;
     const int64_t cells = int64_t{grid.first} * grid.second;
+    // Only a grid spreads its frames over the length; a single still is
+    // spared measuring it.
+    if (!OpenSource(cells == 1 ? LengthNeeded::No : LengthNeeded::Yes)) return JobOutcome::Failed;
+    if (!SizesAcceptable(grid)) return JobOutcome::Failed;
     return cells == 1 ? SingleStill() : Grid(grid, cells);
   }
 
@@ -72,17 +74,18 @@ class GrabRun {
     return refusal.has_value();
   }
 
-  // Opens the file, its stream and a get-frame object, yielding between the steps.
-  bool OpenSource() {
+  // Opens the file, its stream and a get-frame object, yielding between the
+  // steps; fileInfo_.dwLength is 0 unless the length is needed.
+  bool OpenSource(LengthNeeded length) {
     if (!source_.OpenFile(openPath_)) return false;
     YieldToEvents();
     if (!source_.GetVideoStream()) return false;
     YieldToEvents();
     if (source_.StreamStart() == -1) return false;
     YieldToEvents();
-    if (source_.StreamLength() == -1) return false;
+    if (source_.StreamLength(length) == -1) return false;
     YieldToEvents();
-    if (!source_.ReadFileInfo(fileInfo_)) return false;
+    if (!source_.ReadFileInfo(fileInfo_, length)) return false;
     YieldToEvents();
     if (!source_.ReadStreamInfo(streamInfo_)) return false;
     YieldToEvents();

@@ -40,4 +40,8 @@ struct BitmapInfoHeader {
 #pragma pack(pop)
 static_assert(sizeof(BitmapInfoHeader) == 40);
 
+// Whether reading the stream length or the file info is to give the frame
+// count. Measuring it decodes the end of the file; a single still never needs it.
+enum class LengthNeeded { Yes, No };
+
 }  // namespace stillreel

@@ -36,10 +36,16 @@ bool FrameSource::GetVideoStream() {
 
 int64_t FrameSource::StreamStart() { return impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1; }
 
-int64_t FrameSource::StreamLength() { return impl_->haveStream ? impl_->table->stream_length(impl_->video) : -1; }
+int64_t FrameSource::StreamLength(LengthNeeded needed) {
+  if (!impl_->haveStream) return -1;
+  if (needed == LengthNeeded::No) return impl_->table->stream_length_unmeasured(impl_->video);
+  return impl_->table->stream_length(impl_->video);
+}
 
-bool FrameSource::ReadFileInfo(AviFileInfo& info) {
-  return impl_->video && impl_->table->file_info(impl_->video, &info) != 0;
+bool FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
+  if (!impl_->video) return false;
+  if (needed == LengthNeeded::No) return impl_->table->file_info_without_length(impl_->video, &info) != 0;
+  return impl_->table->file_info(impl_->video, &info) != 0;
 }
 
 bool FrameSource::ReadStreamInfo(AviStreamInfo& info) {

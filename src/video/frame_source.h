@@ -25,8 +25,12 @@ class FrameSource {
   bool OpenFile(const std::string& path);   // read-only
   bool GetVideoStream();                    // the first video stream
   int64_t StreamStart();                    // -1 on failure
-  int64_t StreamLength();                   // -1 on failure
-  bool ReadFileInfo(AviFileInfo& info);
+  // The exact frame count; -1 on failure. With LengthNeeded::No: 0 in place
+  // of the count, without measuring it, failing exactly when the count would.
+  int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // With LengthNeeded::No: dwLength is 0 and nothing else changes; the frames
+  // fetched later are the same, and a fetch past the end still gives nullptr.
+  bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
   bool ReadStreamInfo(AviStreamInfo& info);
   // The 24-bit bottom-up request for the stream's frame rectangle.
   static BitmapInfoHeader MakeFrameRequest(const FrameRect& frame);

@@ -5,7 +5,9 @@
 // one fetch at a time and with the fetches planned ahead (decoded on workers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -157,6 +159,53 @@ TEST_P(ExactFetches, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
   Announce(source, Path(), asked);
   for (int64_t k : asked)
     ASSERT_TRUE(DibBytes(source.GetFrame(k)) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+}
+
+// A single still reads the file info without the length, which is then
+// measured only when a fetch runs into the end of the stream or someone asks
+// for it: the frames, the end and the length come out the same.
+TEST_P(ExactFetches, FileInfoWithoutTheLengthLeavesTheFramesAndTheEndExact) {
+  const ExactCase& clip = Clip();
+  const test::SequentialDecode& decode = Decode(clip.file);
+  int64_t count = static_cast<int64_t>(decode.frames.size());
+  FrameSource measured;
+  AviFileInfo full;
+  ASSERT_TRUE(measured.OpenFile(Fixture(clip.file)) && measured.GetVideoStream() && measured.ReadFileInfo(full));
+  FrameSource source;
+  ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream());
+  EXPECT_EQ(source.StreamLength(LengthNeeded::No), 0);
+  AviFileInfo info;
+  ASSERT_TRUE(source.ReadFileInfo(info, LengthNeeded::No));
+  EXPECT_EQ(info.dwLength, 0);
+  info.dwLength = full.dwLength;
+  EXPECT_EQ(std::memcmp(&info, &full, sizeof info), 0) << "only dwLength may differ";
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  const int64_t farPastTheEnd = count * 1000 + 7;
+  std::vector<int64_t> asked = {count / 2, count - 1, count, farPastTheEnd, 0, count / 2 + 1};
+  Announce(source, Path(), asked);
+  for (int64_t k : asked) {
+    const uint8_t* frame = source.GetFrame(k);
+    if (k >= count) EXPECT_EQ(frame, nullptr) << "frame " << k << " lies past the end";
+    else EXPECT_TRUE(DibBytes(frame) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+  }
+  // Measuring the length now moves the decoder under the reader; the next
+  // fetch, just ahead of the last one, must still land on its frame.
+  EXPECT_EQ(source.StreamLength(), count);
+  ASSERT_TRUE(source.ReadFileInfo(info));
+  EXPECT_EQ(info.dwLength, count);
+  const int64_t next = std::min(count / 2 + 2, count - 1);
+  EXPECT_TRUE(DibBytes(source.GetFrame(next)) == decode.frames[static_cast<size_t>(next)].dib) << "frame " << next;
+}
+
+TEST(LengthNeeded, WithoutAStreamTheShortFormsFailAsTheFullOnesDo) {
+  FrameSource source;
+  AviFileInfo info;
+  EXPECT_FALSE(source.ReadFileInfo(info, LengthNeeded::No));
+  EXPECT_EQ(source.StreamLength(LengthNeeded::No), -1);
+  ASSERT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4")));
+  EXPECT_EQ(source.StreamLength(LengthNeeded::No), -1) << "no stream taken yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);

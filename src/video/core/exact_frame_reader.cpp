@@ -18,12 +18,26 @@ constexpr int64_t kDecodeOnSecondsWithoutIndex = 4;
 ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount)
     : decoder_(decoder), timing_(timing), frameCount_(frameCount) {}
 
+ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing,
+                                   FrameCountSource countSource)
+    : decoder_(decoder), timing_(timing), countSource_(std::move(countSource)) {}
+
 const AVFrame* ExactFrameReader::Fetch(int64_t k) {
-  if (k < 0 || k >= frameCount_ || !decoder_.HasCodec()) return nullptr;
+  if (k < 0 || (frameCount_ && k >= *frameCount_) || !decoder_.HasCodec()) return nullptr;
   int64_t target = timing_.SlotEnd(k);
   if (!CanDecodeOnTo(target) && !Land(target)) return nullptr;
   if (!DecodeOnTo(target)) return nullptr;
-  return held_.frame.get();
+  const AVFrame* answer = held_.frame.get();  // measuring the count leaves its data alone
+  return PastTheEnd(k) ? nullptr : answer;
+}
+
+// A frame out after the target proves that index k lies inside the stream.
+// Only when the decode ran out first can k be past the end; the count then
+// decides, measured now if it is not known yet.
+bool ExactFrameReader::PastTheEnd(int64_t k) {
+  if (pending_.valid || frameCount_) return frameCount_ && k >= *frameCount_;
+  if (countSource_) countSource_();
+  return !frameCount_ || k >= *frameCount_;
 }
 
 bool ExactFrameReader::CanDecodeOnTo(int64_t target) const {

@@ -9,6 +9,8 @@
 // already past the target, the seek goes further back, and in the end the
 // decode starts again from the top of the file.
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "video/core/ffmpeg_handles.h"
 #include "video/core/stream_timing.h"
@@ -16,14 +18,28 @@
 
 namespace stillreel {
 
+// Measures the exact frame count on the reader's decoder when a fetch needs
+// it; the reader is told through LearnFrameCount and ForgetPosition.
+using FrameCountSource = std::function<void()>;
+
 class ExactFrameReader {
  public:
   // The decoder must outlive the reader; frameCount bounds the indexes.
   ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount);
+  // Without the count yet: a fetch that reaches the end of the stream asks
+  // countSource for it before answering, so an index past the end still
+  // gives null, and one inside costs no measuring.
+  ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, FrameCountSource countSource);
 
   // The decoded frame at index k, valid until the next fetch; null for an
   // index outside 0..frameCount-1 or a frame that cannot be had.
   const AVFrame* Fetch(int64_t k);
+
+  void LearnFrameCount(int64_t frameCount) { frameCount_ = frameCount; }
+  bool KnowsFrameCount() const { return frameCount_.has_value(); }
+  // Someone else moved the decoder: the next fetch seeks. The frame last
+  // handed out stays readable until then.
+  void ForgetPosition() { held_.valid = pending_.valid = false; }
 
  private:
   struct Slot {
@@ -38,10 +54,12 @@ class ExactFrameReader {
   bool TakeFirstFrame(int64_t target);
   void ReadPending();
   bool DecodeOnTo(int64_t target);
+  bool PastTheEnd(int64_t k);
 
   VideoDecoder& decoder_;
   StreamTiming timing_;
-  int64_t frameCount_;
+  std::optional<int64_t> frameCount_;
+  FrameCountSource countSource_;
   Slot held_;     // the last frame out at or before the latest target
   Slot pending_;  // the frame out after held_, not yet shown
 };

@@ -37,7 +37,7 @@ std::optional<int64_t> LatestFrameToEnd(VideoDecoder& decoder) {
   return latest;
 }
 
-std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts) {
+std::optional<int64_t> LastFrameTime(VideoDecoder& decoder, int64_t firstPts) {
   std::optional<int64_t> end = ReportedEnd(decoder);
   if (end) {
     int64_t step = av_rescale_q(kFirstTailSeconds, AVRational{1, 1}, decoder.Stream()->time_base);
@@ -55,15 +55,19 @@ std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts)
 
 }  // namespace
 
-std::optional<StreamExtent> MeasureStreamExtent(VideoDecoder& decoder) {
+std::optional<int64_t> MeasureFirstFrame(VideoDecoder& decoder) {
   FramePtr frame = MakeFrame();
-  StreamExtent extent;
-  if (decoder.Next(*frame, extent.firstPts) != DecodeStatus::Frame) return std::nullopt;
-  std::optional<int64_t> last = MeasureLastFrame(decoder, extent.firstPts);
-  if (!last) return std::nullopt;
-  extent.lastPts = std::max(*last, extent.firstPts);
-  return extent;
+  int64_t pts = 0;
+  if (decoder.Next(*frame, pts) != DecodeStatus::Frame) return std::nullopt;
+  return pts;
 }
+
+std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts) {
+  std::optional<int64_t> last = LastFrameTime(decoder, firstPts);
+  if (!last) return std::nullopt;
+  return std::max(*last, firstPts);
+}
+
 
 StreamExtent EstimateStreamExtent(const VideoDecoder& decoder) {
   StreamExtent extent;

@@ -3,7 +3,9 @@
 // gives them: the first from the top of the file, the last by decoding only
 // the end of the file (from a keyframe shortly before the end the container
 // reports, stepping further back when that shows nothing), so that a long
-// file is not read through and a truncated one is measured as it is.
+// file is not read through and a truncated one is measured as it is. The two
+// are measured apart: the first is cheap, the last costs a seek and a decode
+// of the file's end, so it is left until the length is wanted.
 #include <cstdint>
 #include <optional>
 
@@ -17,7 +19,11 @@ struct StreamExtent {
 };
 
 // Needs a freshly opened decoder with its codec; moves its position.
-std::optional<StreamExtent> MeasureStreamExtent(VideoDecoder& decoder);
+std::optional<int64_t> MeasureFirstFrame(VideoDecoder& decoder);
+
+// Needs a decoder with its codec, at any position; moves its position. Never
+// earlier than firstPts.
+std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts);
 
 // Without a decoder: the first and last times the container's header gives.
 StreamExtent EstimateStreamExtent(const VideoDecoder& decoder);

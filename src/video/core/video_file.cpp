@@ -43,40 +43,64 @@ bool VideoFile::SelectVideoStream() {
   return streamSelected_;
 }
 
-// The frame timing and count. With a decoder they come from decoding the top
-// and the end of the file; without one, from the container's header.
-bool VideoFile::EnsureMeasured() {
-  if (measured_) return true;
+// The frame timing: t0 from decoding the top of the file, which every index
+// needs. Without a decoder, or when the top shows no frame, t0 and the count
+// both come from the container's header, and nothing is left to measure.
+bool VideoFile::EnsureStartMeasured() {
+  if (startMeasured_) return true;
   if (!EnsureVideoStream()) return false;
   timing_ = decoder_.BaseTiming();
-  std::optional<StreamExtent> extent;
-  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) extent = MeasureStreamExtent(decoder_);
-  if (extent) {
-    timing_.firstPts = extent->firstPts;
-    frameCount_ = timing_.CountThrough(extent->lastPts);
-  } else {
-    StreamExtent estimate = EstimateStreamExtent(decoder_);
-    timing_.firstPts = estimate.firstPts;
-    frameCount_ = timing_.SlotOf(estimate.lastPts);
+  std::optional<int64_t> first;
+  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) first = MeasureFirstFrame(decoder_);
+  if (first) timing_.firstPts = *first;
+  else EstimateFromHeader();
+  startMeasured_ = true;
+  return true;
+}
+
+void VideoFile::EstimateFromHeader() {
+  StreamExtent estimate = EstimateStreamExtent(decoder_);
+  timing_.firstPts = estimate.firstPts;
+  frameCount_ = timing_.SlotOf(estimate.lastPts);
+  lengthMeasured_ = true;
+}
+
+// The count, from decoding the end of the file, once it is wanted. The
+// decoder moves, so a reader on it seeks at its next fetch.
+bool VideoFile::EnsureLengthMeasured() {
+  if (!EnsureStartMeasured()) return false;
+  if (lengthMeasured_) return true;
+  std::optional<int64_t> last;
+  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
+    last = MeasureLastFrame(decoder_, timing_.firstPts);
+  frameCount_ = last ? timing_.CountThrough(*last) : timing_.SlotOf(EstimateStreamExtent(decoder_).lastPts);
+  lengthMeasured_ = true;
+  if (reader_) {
+    reader_->ForgetPosition();
+    reader_->LearnFrameCount(frameCount_);
   }
-  measured_ = true;
   return true;
 }
 
 int64_t VideoFile::StreamStart() { return streamSelected_ ? 0 : -1; }
 
-int64_t VideoFile::StreamLength() { return streamSelected_ && EnsureMeasured() ? frameCount_ : -1; }
+int64_t VideoFile::StreamLength(LengthNeeded needed) {
+  if (!streamSelected_) return -1;
+  if (needed == LengthNeeded::No) return 0;
+  return EnsureLengthMeasured() ? frameCount_ : -1;
+}
 
-bool VideoFile::ReadFileInfo(AviFileInfo& info) {
+bool VideoFile::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
   if (!EnsureStreamParameters()) return false;
   info = AviFileInfo{};
   if (!EnsureVideoStream()) return true;  // no video: an empty file info, as for an audio-only AVI
-  EnsureMeasured();
+  EnsureStartMeasured();
+  if (needed == LengthNeeded::Yes) EnsureLengthMeasured();
   info.dwWidth = ToInt32(shownWidth_);
   info.dwHeight = ToInt32(shownHeight_);
   info.dwRate = timing_.frameRate.num;
   info.dwScale = timing_.frameRate.den;
-  info.dwLength = ToInt32(frameCount_);
+  info.dwLength = needed == LengthNeeded::Yes ? ToInt32(frameCount_) : 0;
   return true;
 }
 
@@ -107,9 +131,10 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   CloseGetFrame();
   if (!streamSelected_ || !FrameSizeAllowed(shownWidth_, shownHeight_)) return false;
   if (request && !RequestFits(*request)) return false;
-  if (!EnsureMeasured()) return false;
+  if (!EnsureStartMeasured()) return false;
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
-  reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
+  reader_.reset();
+  if (!Reader()) return false;
   converter_ = std::make_unique<FrameConverter>(turn_);
   getFrameOpen_ = true;
   return true;
@@ -117,16 +142,25 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
 
 // The reader on the calling thread. A plan with workers frees this decoder
 // while it runs; a fetch outside the plan opens it again.
+// Until the count is measured, the reader asks for it only on reaching the
+// end of the stream.
 ExactFrameReader* VideoFile::Reader() {
-  if (!reader_ && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
-    reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
+  if (reader_ || !(decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) return reader_.get();
+  if (lengthMeasured_) reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
+  else reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, [this] { EnsureLengthMeasured(); });
   return reader_.get();
+}
+
+// An index beyond the end the container reports is likely past the real end:
+// measuring the count first spares decoding on to the end to find nothing.
+bool VideoFile::PastReportedEnd(int64_t index) const {
+  return timing_.SlotEnd(index) > EstimateStreamExtent(decoder_).lastPts;
 }
 
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
   plan_.reset();
   planned_.reset();
-  if (!getFrameOpen_) return false;
+  if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
   const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
   const PlanStream stream{decoder_.Path(), timing_, frameCount_, turn_,
                           int64_t{sizeof header} + header.biSizeImage};
@@ -154,6 +188,7 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
       return planned_ ? planned_->data() : nullptr;
     }
   }
+  if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
   const AVFrame* picture = reader ? reader->Fetch(index) : nullptr;
   return picture ? converter_->Convert(*picture) : nullptr;

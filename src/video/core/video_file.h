@@ -22,8 +22,11 @@ class VideoFile {
   bool Open(const std::string& path);
   bool SelectVideoStream();
   int64_t StreamStart();
-  int64_t StreamLength();
-  bool ReadFileInfo(AviFileInfo& info);
+  // The exact frame count; -1 on failure. With LengthNeeded::No, 0 in place
+  // of the count, failing exactly when the count would.
+  int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // With LengthNeeded::No, dwLength is 0 and the rest as with the count.
+  bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
   bool ReadStreamInfo(AviStreamInfo& info);
   // dwRate and dwScale of the file info alone, without measuring the length:
   // false exactly when ReadFileInfo would fail; 0 and 0 without a video stream.
@@ -46,7 +49,10 @@ class VideoFile {
  private:
   bool EnsureStreamParameters();
   bool EnsureVideoStream();
-  bool EnsureMeasured();
+  bool EnsureStartMeasured();
+  bool EnsureLengthMeasured();
+  void EstimateFromHeader();
+  bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
 
@@ -54,7 +60,8 @@ class VideoFile {
   bool opened_ = false;
   bool parametersRead_ = false;
   bool streamSelected_ = false;
-  bool measured_ = false;
+  bool startMeasured_ = false;
+  bool lengthMeasured_ = false;
   int turn_ = 0;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;

@@ -37,6 +37,12 @@ int64_t StreamLength(StillreelVideo* video) {
 int FileInfo(StillreelVideo* video, AviFileInfo* info) {
   return Guarded(0, [&] { return video && info && video->file.ReadFileInfo(*info) ? 1 : 0; });
 }
+int64_t StreamLengthUnmeasured(StillreelVideo* video) {
+  return video ? video->file.StreamLength(LengthNeeded::No) : -1;
+}
+int FileInfoWithoutLength(StillreelVideo* video, AviFileInfo* info) {
+  return Guarded(0, [&] { return video && info && video->file.ReadFileInfo(*info, LengthNeeded::No) ? 1 : 0; });
+}
 int StreamInfo(StillreelVideo* video, AviStreamInfo* info) {
   return video && info && video->file.ReadStreamInfo(*info) ? 1 : 0;
 }
@@ -80,7 +86,8 @@ StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)
   return StillreelVideoTable{kVideoTableAbiVersion, open,         GetVideoStream, StreamStart,
                              StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
                              GetFrame,              GetFrameClose, StreamRelease, FileRelease,
-                             MemoryBudget,          FrameRate,    PlanFrames};
+                             MemoryBudget,          FrameRate,    PlanFrames,     StreamLengthUnmeasured,
+                             FileInfoWithoutLength};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -34,6 +34,11 @@ struct StillreelVideoTable {
   // After get_frame_open: the indexes the coming get_frame calls ask for, in
   // order, so their frames are decoded ahead within the memory budget.
   int (*plan_frames)(StillreelVideo* video, const int64_t* indexes, int64_t count);
+  // Version 3. The steps above without measuring the length, which costs a
+  // decode of the file's end: stream_length's -1 or else 0, and the file info
+  // with dwLength 0; each fails exactly when its measuring form does.
+  int64_t (*stream_length_unmeasured)(StillreelVideo* video);
+  int (*file_info_without_length)(StillreelVideo* video, stillreel::AviFileInfo* info);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -41,7 +46,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 2;
+inline constexpr uint32_t kVideoTableAbiVersion = 3;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // Media files opened directly keep about as much as the program's own script asks for.
