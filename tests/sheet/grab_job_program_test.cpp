@@ -136,6 +136,20 @@ TEST_F(GrabJobProgramTest, SettingsFileSetsTheDefaultsAndOptionsOverrideThem) {
   EXPECT_EQ(Load(Output()).size(), QSize(80, 60));
 }
 
+TEST_F(GrabJobProgramTest, ImpossibleSheetsAreRefusedBeforeAnyFrameIsTaken) {
+  const struct {
+    const char* grid;
+    const char* size;
+    const char* named;
+  } cases[] = {{"3x3", "100000x100000", "100000x100000"}, {"2000x2000", "160x120", "2000x2000"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = Job("h264_25frames.mp4", {"/m", c.grid, "/s", c.size});
+    EXPECT_EQ(run.status, 1) << c.grid;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Output())) << "no frame was written for " << c.grid;
+  }
+}
+
 TEST_F(GrabJobProgramTest, AudioOnlyFileEndsQuietlyAsAFailedJob) {
   const ProgramRun run = Job("audio_only.m4a", {"/m", "3x3"});
   EXPECT_EQ(run.status, 1);
