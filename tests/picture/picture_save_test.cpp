@@ -15,6 +15,7 @@
 namespace stillreel {
 namespace {
 
+using test_support::EnsureGuiApplication;
 using testing_support::Exists;
 using testing_support::FileBytes;
 using testing_support::MessageRecorder;
@@ -87,14 +88,11 @@ std::map<int, std::vector<uint32_t>> TiffTags(const QByteArray& file) {
 
 class PictureSaveTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { app_.Start(); }
-  static void TearDownTestSuite() { app_.Stop(); }
+  static void SetUpTestSuite() { EnsureGuiApplication(); }
 
-  static testing_support::GuiApplicationHolder app_;
   ScratchFolder folder_;
   MessageRecorder messages_;
 };
-testing_support::GuiApplicationHolder PictureSaveTest::app_;
 
 TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
   const PictureObject picture = Gradient(97, 61);

@@ -1,30 +1,31 @@
 #pragma once
 // Helpers shared by the picture tests: a scratch folder, a recorder for the
-// message boxes, a GUI application on the offscreen platform, and small
+// message boxes, and small
 // images written to files.
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
-#include <QTemporaryDir>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/gui_application.h"
 #include "support/message_recorder.h"
+#include "support/scratch.h"
 
 namespace stillreel::testing_support {
 
 using stillreel::testing::MessageRecorder;
 
+// The shared scratch folder, with paths as the picture code takes them.
 class ScratchFolder {
  public:
-  std::string Path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
-  std::string Root() const { return dir_.path().toStdString(); }
+  std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
+  std::string Root() const { return folder_.path().string(); }
 
  private:
-  QTemporaryDir dir_;
+  testing::ScratchFolder folder_;
 };
 
 inline QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -41,23 +42,5 @@ inline QByteArray FileBytes(const std::string& path) {
 }
 
 inline bool Exists(const std::string& path) { return QFile::exists(QtPath(path)); }
-
-// One QGuiApplication on the offscreen platform for a test suite that needs
-// cursors; made in SetUpTestSuite, gone in TearDownTestSuite.
-class GuiApplicationHolder {
- public:
-  void Start() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-  void Stop() { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "picture_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QGuiApplication> app_;
-};
 
 }  // namespace stillreel::testing_support

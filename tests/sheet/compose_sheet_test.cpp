@@ -11,7 +11,7 @@
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_style.h"
 #include "ui/surface/drawing_surface.h"
-#include "ui/surface/gui_test_app.h"
+#include "support/gui_application.h"
 #include "ui/surface/progress_strip.h"
 
 namespace stillreel {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +10,7 @@
 #include "sheet/grid_positions.h"
 #include "sheet/output_guard.h"
 #include "sheet/size_text.h"
+#include "support/scratch.h"
 
 namespace stillreel {
 namespace {
@@ -77,14 +77,11 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
 
 class OutputGuardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/output-guard-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    video_ = folder_ / "clip.mkv";
-    std::ofstream(video_) << "video";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::filesystem::path folder_, video_;
+  void SetUp() override { std::ofstream(video_) << "video"; }
+
+  testing::ScratchFolder scratch_;
+  const std::filesystem::path folder_ = scratch_.path();
+  const std::filesystem::path video_ = folder_ / "clip.mkv";
 };
 
 TEST_F(OutputGuardTest, RefusesTheInputItselfThroughAnyName) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "startup/common/picture_limits.h"
-#include "ui/surface/gui_test_app.h"
+#include "support/gui_application.h"
 #include "ui/surface/surface_font.h"
 
 namespace stillreel {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/surface/drawing_surface.h"
-#include "ui/surface/gui_test_app.h"
+#include "support/gui_application.h"
 
 namespace stillreel {
 namespace {
