@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libswscale/swscale.h>
-}
+#include "common/ffmpeg/ffmpeg_handles.h"
 
 namespace stillreel {
 namespace {
@@ -18,10 +15,6 @@ namespace {
 constexpr int64_t kPlaneAlignment = 64;
 constexpr int64_t kPlaneTailBytes = 64;
 constexpr int kChannels = 3;
-
-struct AvFreeDeleter {
-  void operator()(uint8_t* data) const { av_free(data); }
-};
 
 // One 8-bit channel of a picture, rows top-down, each kPlaneAlignment-aligned.
 class GrayPlane {
@@ -37,7 +30,7 @@ class GrayPlane {
 
  private:
   int64_t stride_;
-  std::unique_ptr<uint8_t, AvFreeDeleter> data_;
+  AvMemoryPtr data_;
 };
 
 using Planes = std::array<GrayPlane, kChannels>;

@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 namespace stillreel {
 

@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <cstdint>
 
-#include "startup/common/picture_limits.h"
+#include "common/picture_limits.h"
 
 namespace stillreel {
 namespace {

@@ -6,9 +6,7 @@
 #include "picture/picture_io.h"
 #include "picture/image_reader_limit.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include "common/ffmpeg/ffmpeg_handles.h"
 
 namespace stillreel {
 namespace {
@@ -21,14 +19,9 @@ constexpr std::size_t kMaxCachedScalers = 4;
 // with the exact rounding path rather than the faster approximate one.
 constexpr int kScalerFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
 
-struct SwsContextDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
-
 struct ScalerEntry {
   int sourceWidth, sourceHeight, targetWidth, targetHeight;
-  SwsContextPtr context;
+  ScaleContextPtr context;
 
   bool Fits(int sw, int sh, int tw, int th) const {
     return sourceWidth == sw && sourceHeight == sh && targetWidth == tw && targetHeight == th;
@@ -51,7 +44,7 @@ SwsContext* ImagingToken::PlaneScaler(int sourceWidth, int sourceHeight, int tar
   });
   if (found != entries.end()) return found->context.get();
 
-  SwsContextPtr context(sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GRAY8, targetWidth, targetHeight,
+  ScaleContextPtr context(sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GRAY8, targetWidth, targetHeight,
                                        AV_PIX_FMT_GRAY8, kScalerFlags, nullptr, nullptr, nullptr));
   if (!context) return nullptr;
   if (entries.size() == kMaxCachedScalers) entries.erase(entries.begin());

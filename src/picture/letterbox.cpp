@@ -1,6 +1,6 @@
 #include "picture/letterbox.h"
 
-#include "startup/common/numbers.h"
+#include "common/numbers.h"
 
 namespace stillreel {
 

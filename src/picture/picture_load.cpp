@@ -7,7 +7,7 @@
 #include "picture/image_reader_limit.h"
 #include "picture/letterbox.h"
 #include "picture/picture_io.h"
-#include "startup/common/picture_limits.h"
+#include "common/picture_limits.h"
 
 namespace stillreel {
 namespace {

@@ -9,7 +9,7 @@
 #include "picture/busy_cursor.h"
 #include "picture/encoded_output.h"
 #include "picture/picture_io.h"
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 namespace stillreel {
 namespace {

@@ -8,8 +8,8 @@
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_style.h"
 #include "sheet/sheet_texts.h"
-#include "ui/surface/drawing_surface.h"
-#include "ui/surface/progress_strip.h"
+#include "surface/drawing_surface.h"
+#include "surface/progress_strip.h"
 
 namespace stillreel {
 namespace {

@@ -1,7 +1,7 @@
 #include "sheet/grab_limits.h"
 
 #include "sheet/sheet_layout.h"
-#include "startup/common/picture_limits.h"
+#include "common/picture_limits.h"
 
 namespace stillreel {
 namespace {

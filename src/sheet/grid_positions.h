@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "startup/common/numbers.h"
+#include "common/numbers.h"
 
 namespace stillreel {
 

@@ -1,7 +1,7 @@
 #include "sheet/sheet_layout.h"
 
-#include "startup/common/numbers.h"
-#include "startup/common/picture_limits.h"
+#include "common/numbers.h"
+#include "common/picture_limits.h"
 
 namespace stillreel {
 

@@ -34,7 +34,7 @@ struct SheetPoint {
 SheetSize SheetSizeFor(int64_t columns, int64_t rows, int64_t cellWidth, int64_t cellHeight);
 
 // Whether the sheet is a picture the program can make: both sides positive and
-// within the limits of startup/common/picture_limits.h.
+// within the limits of common/picture_limits.h.
 bool SheetFits(int64_t columns, int64_t rows, int64_t cellWidth, int64_t cellHeight);
 
 // Top-left corner of cell (column, row), both counted from 1.

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "startup/common/numbers.h"
-#include "startup/common/path_helpers.h"
-#include "startup/common/time_format.h"
+#include "common/numbers.h"
+#include "common/path_helpers.h"
+#include "common/time_format.h"
 #include "version.h"
 
 namespace stillreel {

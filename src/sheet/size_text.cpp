@@ -1,6 +1,6 @@
 #include "sheet/size_text.h"
 
-#include "startup/common/numbers.h"
+#include "common/numbers.h"
 
 namespace stillreel {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "startup/common/numbers.h"
-#include "startup/common/path_helpers.h"
+#include "common/numbers.h"
+#include "common/path_helpers.h"
 
 namespace stillreel {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "startup/common/job_settings.h"
+#include "common/job_settings.h"
 
 namespace stillreel {
 

@@ -1,7 +1,7 @@
 #include "startup/settings.h"
 
-#include "startup/common/numbers.h"
-#include "startup/common/path_helpers.h"
+#include "common/numbers.h"
+#include "common/path_helpers.h"
 #include "startup/ini_file.h"
 
 namespace stillreel {

@@ -3,7 +3,7 @@
 // program base name, ".ini"; section "Setting". The file is read, never written.
 #include <string>
 
-#include "startup/common/job_settings.h"
+#include "common/job_settings.h"
 
 namespace stillreel {
 

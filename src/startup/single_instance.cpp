@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "startup/common/path_helpers.h"
-#include "startup/common/unique_fd.h"
+#include "common/path_helpers.h"
+#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "startup/command_line.h"
-#include "startup/common/job_settings.h"
-#include "startup/common/messages.h"
-#include "startup/common/program_end.h"
+#include "common/job_settings.h"
+#include "common/messages.h"
+#include "common/program_end.h"
 #include "startup/settings.h"
 #include "startup/single_instance.h"
 #include "startup/usage_text.h"

@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "version.h"
 
 namespace stillreel {

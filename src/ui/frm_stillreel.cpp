@@ -11,13 +11,13 @@
 #include <optional>
 #include <utility>
 
-#include "startup/common/job_settings.h"
-#include "startup/common/messages.h"
-#include "startup/common/path_helpers.h"
-#include "startup/common/program_end.h"
+#include "common/job_settings.h"
+#include "common/messages.h"
+#include "common/path_helpers.h"
+#include "common/program_end.h"
 #include "ui/about_entry.h"
 #include "ui/open_dialog.h"
-#include "ui/surface/progress_strip.h"
+#include "surface/progress_strip.h"
 #include "ui/surface_box.h"
 #include "ui/window_layout.h"
 #include "version.h"

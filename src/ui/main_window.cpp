@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sheet/grab_job.h"
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "ui/frm_stillreel.h"
 #include "ui/terminal_progress.h"
 #include "video/prepare_input.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "version.h"
 
 namespace stillreel {

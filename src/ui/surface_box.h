@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 
 namespace stillreel {
 

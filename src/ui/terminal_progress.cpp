@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/surface/progress_strip.h"
+#include "surface/progress_strip.h"
 
 namespace stillreel {
 namespace {

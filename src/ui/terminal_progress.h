@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 namespace stillreel {
 

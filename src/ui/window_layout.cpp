@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/surface/surface_font.h"
+#include "surface/surface_font.h"
 
 namespace stillreel::layout {
 

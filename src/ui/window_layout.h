@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QString>
 
-#include "ui/surface/drawing_surface.h"  // kTwipsPerPixel
+#include "surface/drawing_surface.h"  // kTwipsPerPixel
 
 namespace stillreel::layout {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "version.h"
 
 namespace stillreel {

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "startup/common/path_helpers.h"
+#include "common/path_helpers.h"
 #include "video/core/script_line.h"
 
 namespace stillreel {

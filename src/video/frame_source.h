@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "video/avi_types.h"
+#include "video/core/avi_types.h"
 
 namespace stillreel {
 

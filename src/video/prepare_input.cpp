@@ -7,11 +7,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "startup/common/job_settings.h"
-#include "startup/common/messages.h"
-#include "startup/common/path_helpers.h"
-#include "startup/common/program_end.h"
-#include "startup/common/unique_fd.h"
+#include "common/job_settings.h"
+#include "common/messages.h"
+#include "common/path_helpers.h"
+#include "common/program_end.h"
+#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "startup/common/messages.h"
-#include "startup/common/numbers.h"
+#include "common/messages.h"
+#include "common/numbers.h"
 #include "version.h"
 #include "video/frame_source.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 namespace stillreel::fuzz {
 

@@ -10,9 +10,9 @@
 
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_style.h"
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 #include "support/gui_application.h"
-#include "ui/surface/progress_strip.h"
+#include "surface/progress_strip.h"
 
 namespace stillreel {
 namespace {

@@ -12,7 +12,7 @@
 #include "sheet/compose_sheet.h"
 #include "sheet/sheet_style.h"
 #include "sheet/synthetic_thumbnails.h"
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 
 int main(int argc, char** argv) {
   using namespace stillreel;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "startup/common/job_settings.h"
+#include "common/job_settings.h"
 #include "support/scratch.h"
 #include "video/core/frame_server_script.h"
 #include "video/prepare_input.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 namespace stillreel::testing {
 

@@ -16,8 +16,8 @@
 
 #include <fstream>
 
-#include "startup/common/program_end.h"
-#include "startup/common/path_helpers.h"
+#include "common/program_end.h"
+#include "common/path_helpers.h"
 #include "window_fixture.h"
 
 namespace stillreel {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/surface/drawing_surface.h"
-#include "ui/surface/progress_strip.h"
+#include "surface/drawing_surface.h"
+#include "surface/progress_strip.h"
 #include "widget_test_support.h"
 
 namespace stillreel {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/common/job_settings.h"
-#include "startup/common/messages.h"
+#include "common/job_settings.h"
+#include "common/messages.h"
 #include "support/message_recorder.h"
 
 // Readable failures: GoogleTest prints QStrings (and lists of them) as text.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/frm_stillreel.h"
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 #include "ui/surface_box.h"
 #include "widget_test_support.h"
 

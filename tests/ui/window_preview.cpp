@@ -13,13 +13,13 @@
 
 #include <string>
 
-#include "startup/common/job_settings.h"
-#include "startup/common/messages.h"
+#include "common/job_settings.h"
+#include "common/messages.h"
 #include "ui/about_entry.h"
 #include "ui/frm_stillreel.h"
 #include "ui/session.h"
-#include "ui/surface/drawing_surface.h"
-#include "ui/surface/progress_strip.h"
+#include "surface/drawing_surface.h"
+#include "surface/progress_strip.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "support/message_recorder.h"
 
 namespace stillreel {

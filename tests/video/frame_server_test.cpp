@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "video/frame_server_module.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/common/messages.h"
+#include "common/messages.h"
 #include "support/message_recorder.h"
 #include "video/video_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "video/avi_types.h"
+#include "video/core/avi_types.h"
 #include "video/core/display_rotation.h"
 #include "video/core/frame_converter.h"
 #include "video/core/video_decoder.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "video/core/ffmpeg_handles.h"
+#include "common/ffmpeg/ffmpeg_handles.h"
 #include "video/core/stream_timing.h"
 #include "video/core/video_decoder.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "video/core/ffmpeg_handles.h"
+#include "common/ffmpeg/ffmpeg_handles.h"
 
 namespace stillreel {
 

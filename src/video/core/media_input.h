@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "video/core/ffmpeg_handles.h"
+#include "common/ffmpeg/ffmpeg_handles.h"
 
 namespace stillreel {
 

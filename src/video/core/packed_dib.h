@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "video/avi_types.h"
+#include "video/core/avi_types.h"
 
 namespace stillreel {
 

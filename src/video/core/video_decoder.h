@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "video/core/ffmpeg_handles.h"
+#include "common/ffmpeg/ffmpeg_handles.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "video/avi_types.h"
+#include "video/core/avi_types.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
 #include "video/core/plan_decoding.h"

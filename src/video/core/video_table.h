@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "video/avi_types.h"
+#include "video/core/avi_types.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "startup/common/numbers.h"
+#include "common/numbers.h"
 
 namespace stillreel {
 namespace {

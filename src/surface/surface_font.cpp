@@ -1,4 +1,4 @@
-#include "ui/surface/surface_font.h"
+#include "surface/surface_font.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

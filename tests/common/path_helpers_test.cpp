@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "startup/common/path_helpers.h"
+#include "common/path_helpers.h"
 #include "support/scratch.h"
 
 namespace stillreel {

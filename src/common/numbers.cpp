@@ -1,4 +1,4 @@
-#include "startup/common/numbers.h"
+#include "common/numbers.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "startup/common/time_format.h"
+#include "common/time_format.h"
 
 namespace stillreel {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Every FFmpeg object the video layer holds, each owned by a std::unique_ptr
-// whose deleter calls the matching FFmpeg free function.
+// Every FFmpeg object the program holds (the video layer's demuxers, decoders
+// and scalers, the picture layer's scalers and planes), each owned by a
+// std::unique_ptr whose deleter calls the matching FFmpeg free function.
 #include <memory>
 
 extern "C" {
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -28,6 +30,9 @@ struct PacketDeleter {
 struct ScaleContextDeleter {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
+struct AvMemoryDeleter {
+  void operator()(uint8_t* data) const { av_free(data); }
+};
 struct DictionaryDeleter {
   void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
@@ -38,6 +43,8 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
+// A block from av_malloc.
+using AvMemoryPtr = std::unique_ptr<uint8_t, AvMemoryDeleter>;
 
 // Allocations that never return null except when memory runs out.
 inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }

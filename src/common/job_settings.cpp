@@ -1,4 +1,4 @@
-#include "startup/common/job_settings.h"
+#include "common/job_settings.h"
 
 namespace stillreel {
 

@@ -1,4 +1,4 @@
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <utility>
 
-#include "startup/common/numbers.h"
-#include "startup/common/picture_limits.h"
-#include "ui/surface/surface_font.h"
+#include "common/numbers.h"
+#include "common/picture_limits.h"
+#include "surface/surface_font.h"
 
 namespace stillreel {
 namespace {

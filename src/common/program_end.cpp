@@ -1,4 +1,4 @@
-#include "startup/common/program_end.h"
+#include "common/program_end.h"
 
 #include <unistd.h>
 

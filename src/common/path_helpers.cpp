@@ -1,4 +1,4 @@
-#include "startup/common/path_helpers.h"
+#include "common/path_helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "startup/common/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {

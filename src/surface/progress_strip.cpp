@@ -1,8 +1,8 @@
-#include "ui/surface/progress_strip.h"
+#include "surface/progress_strip.h"
 
 #include <utility>
 
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 
 namespace stillreel {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/common/time_format.h"
+#include "common/time_format.h"
 
 #include <cstdio>
 

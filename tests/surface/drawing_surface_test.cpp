@@ -1,4 +1,4 @@
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "startup/common/picture_limits.h"
+#include "common/picture_limits.h"
 #include "support/gui_application.h"
-#include "ui/surface/surface_font.h"
+#include "surface/surface_font.h"
 
 namespace stillreel {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/common/messages.h"
+#include "common/messages.h"
 
 #include <cstdio>
 #include <string_view>

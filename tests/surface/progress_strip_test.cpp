@@ -1,11 +1,11 @@
-#include "ui/surface/progress_strip.h"
+#include "surface/progress_strip.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-#include "ui/surface/drawing_surface.h"
+#include "surface/drawing_surface.h"
 #include "support/gui_application.h"
 
 namespace stillreel {
