@@ -10,7 +10,6 @@
 #include "sheet/grid_positions.h"
 #include "sheet/output_guard.h"
 #include "sheet/size_text.h"
-#include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "surface/drawing_surface.h"
@@ -49,16 +48,20 @@ std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t c
 
 class GrabRun {
  public:
-  GrabRun(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
-          DrawingSurface& preview, DrawingSurface& strip)
-      : openPath_(openPath), outputPath_(outputPath), canvas_(canvas), preview_(preview), strip_(strip) {}
+  GrabRun(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview, DrawingSurface& strip)
+      : request_(request),
+        openPath_(request.openPath),
+        outputPath_(request.outputPath),
+        canvas_(canvas),
+        preview_(preview),
+        strip_(strip) {}
 
   JobOutcome Run() {
     ProgressStrip(strip_, 0, 100, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     YieldToEvents();
     fps_ = FpsAsShort(FramesPerSecond(openPath_));
-    const SizePair grid = SplitSizeText(CurrentJob().Thumbnails);
+    const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
     // Only a grid spreads its frames over the length; a single still is
     // spared measuring it.
@@ -69,7 +72,7 @@ class GrabRun {
 
  private:
   bool RefuseUnsafeOutput() const {
-    auto refusal = RefuseOutputPath(outputPath_, CurrentJob().InputPath, openPath_);
+    auto refusal = RefuseOutputPath(outputPath_, request_.inputPath, openPath_);
     if (refusal) ShowMessage(*refusal, "Error", MessageIcon::Error);
     return refusal.has_value();
   }
@@ -99,7 +102,7 @@ class GrabRun {
   }
 
   SizePair CellSize() const {
-    const std::string& text = CurrentJob().ScreenSize;
+    const std::string& text = request_.cellSize;
     if (text.empty()) return {fileInfo_.dwWidth, fileInfo_.dwHeight};
     return SplitSizeText(text);
   }
@@ -141,13 +144,12 @@ class GrabRun {
   }
 
   bool Save(const PictureObject& picture) {
-    const JobSettings& job = CurrentJob();
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, job.Quality, kTiffColorDepth, kTiffCompression);
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffColorDepth, kTiffCompression);
   }
 
   JobOutcome SingleStill() {
     ProgressStrip(strip_, 0, 100, kCreateCaption);
-    const int64_t index = int64_t{fps_} * CurrentJob().Position;
+    const int64_t index = int64_t{fps_} * request_.position;
     if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {
       ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return JobOutcome::Failed;
@@ -198,13 +200,14 @@ class GrabRun {
     sheet.thumbnails = &thumbnails;
     sheet.stamps = &stamps;
     sheet.fps = fps_;
-    sheet.inputPath = CurrentJob().InputPath;
+    sheet.inputPath = request_.inputPath;
     sheet.fileWidth = fileInfo_.dwWidth;
     sheet.fileHeight = fileInfo_.dwHeight;
     sheet.fileLength = fileInfo_.dwLength;
     return sheet;
   }
 
+  const GrabRequest& request_;
   const std::string& openPath_;
   const std::string& outputPath_;
   DrawingSurface& canvas_;
@@ -219,9 +222,9 @@ class GrabRun {
 
 }  // namespace
 
-JobOutcome GrabJob(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
-                   DrawingSurface& preview, DrawingSurface& strip) {
-  GrabRun run(openPath, outputPath, canvas, preview, strip);
+JobOutcome GrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                   DrawingSurface& strip) {
+  GrabRun run(request, canvas, preview, strip);
   return run.Run();
 }
 

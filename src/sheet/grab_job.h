@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include "sheet/grab_request.h"
 
 namespace stillreel {
 
@@ -7,10 +7,10 @@ class DrawingSurface;
 
 enum class JobOutcome { Saved, Failed };
 
-// Takes one still or the frames of a grid from the video at openPath, writes
-// the picture as JPEG at outputPath, fills the preview and reports each stage
-// on the strip. Reads the rest of the job from CurrentJob().
-JobOutcome GrabJob(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
-                   DrawingSurface& preview, DrawingSurface& strip);
+// Takes one still or the frames of a grid from the video at the request's
+// open path, writes the picture as JPEG at its output path, fills the preview
+// and reports each stage on the strip.
+JobOutcome GrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                   DrawingSurface& strip);
 
 }  // namespace stillreel

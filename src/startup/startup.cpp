@@ -38,7 +38,10 @@ void ApplyHeadlessRules(JobSettings& job) {
 }
 
 void PrepareNamedInput(JobSettings& job) {
-  job.OpenPath = PrepareInput(job.InputPath);
+  const PreparedInput prepared = PrepareInput(job.InputPath, job.AVSInput);
+  if (prepared.outcome == PrepareOutcome::FrameServerMissing) EndForMissingFrameServer();
+  job.OpenPath = prepared.openPath;
+  if (!prepared.scriptPath.empty()) job.ScriptPath = prepared.scriptPath;
   if (job.OpenPath.empty()) {
     ShowMessage(kInvalidCommandText, kProductName, MessageIcon::Warning);
     EndProgramNow(kExitUsage);
@@ -55,6 +58,11 @@ std::string JoinArguments(int argc, char** argv) {
     text += argv[i];
   }
   return text;
+}
+
+void EndForMissingFrameServer() {
+  ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
+  EndProgramNow(kExitUsage);
 }
 
 std::optional<int> HandleInformationRequest(const std::string& arguments) {

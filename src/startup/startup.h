@@ -18,6 +18,10 @@ struct StartupResult {
   int status = 0;
 };
 
+// Shows that the frame server is missing and ends the program at once with
+// status 2, with no window handler run.
+[[noreturn]] void EndForMissingFrameServer();
+
 // Fills CurrentJob() from the settings file and the argument text. May end the
 // program itself (missing frame server, invalid command).
 StartupResult RunStartup(const std::string& arguments);

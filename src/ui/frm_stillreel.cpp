@@ -66,6 +66,18 @@ bool HoldsScriptBreakingCharacter(const std::string& path) {
 
 }  // namespace
 
+GrabRequest GrabRequestFor(const JobSettings& job) {
+  GrabRequest request;
+  request.inputPath = job.InputPath;
+  request.openPath = job.OpenPath;
+  request.outputPath = job.OutputPath;
+  request.grid = job.Thumbnails;
+  request.cellSize = job.ScreenSize;
+  request.position = job.Position;
+  request.quality = job.Quality;
+  return request;
+}
+
 std::string FileNameCaption(const std::string& inputPath) {
   return "File name:\r\n" + TextAfterLast(inputPath, kPathSeparator);
 }
@@ -170,10 +182,9 @@ void frmStillreel::ShowCentred() {
 void frmStillreel::RunJob() {
   Command1->setEnabled(false);
   Command2->setEnabled(false);
-  // Copies: the job must not see the paths change under it.
-  const std::string openPath = CurrentJob().OpenPath;
-  const std::string outputPath = CurrentJob().OutputPath;
-  lastJobFailed_ = services_.grabJob(openPath, outputPath, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
+  // A copy: the job must not see the paths change under it.
+  const GrabRequest request = GrabRequestFor(CurrentJob());
+  lastJobFailed_ = services_.grabJob(request, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
   Command1->setEnabled(true);
   Command2->setEnabled(true);
   if (CurrentJob().ExitAfterJob) Unload();

@@ -23,16 +23,20 @@ namespace stillreel {
 
 class DrawingSurface;
 class SurfaceBox;
+struct JobSettings;
 
 struct WindowServices {
-  std::function<JobOutcome(const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
-                           DrawingSurface& preview, DrawingSurface& strip)>
+  std::function<JobOutcome(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                           DrawingSurface& strip)>
       grabJob;
   // The path the video reader opens for the video (itself or a fresh
   // frame-server script); "" when the path was refused or the script could not be written.
   std::function<std::string(const std::string& inputPath)> prepareInput;
   ProgramStarter startProgram = StartDetached;
 };
+
+// The grab job's request for the run's settings and paths.
+GrabRequest GrabRequestFor(const JobSettings& job);
 
 // "File name:", CR LF, and the part of the input path after its last "/".
 std::string FileNameCaption(const std::string& inputPath);

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "sheet/grab_job.h"
+#include "common/job_settings.h"
 #include "common/messages.h"
+#include "startup/startup.h"
 #include "ui/frm_stillreel.h"
 #include "ui/terminal_progress.h"
 #include "video/prepare_input.h"
@@ -17,12 +19,23 @@ namespace stillreel {
 namespace {
 
 // The window's form of input preparation: "" when the path was refused or
-// its script could not be written, so that "Select" reports it and runs no job.
+// its script could not be written, so that "Select" reports it and runs no
+// job. A written script is recorded in the job, to be deleted at unload.
 std::string PrepareForWindow(const std::string& inputPath) {
-  PrepareOutcome outcome = PrepareOutcome::OpenedDirectly;
-  std::string openPath = PrepareInput(inputPath, outcome);
-  if (outcome == PrepareOutcome::PathRefused || outcome == PrepareOutcome::ScriptNotWritten) return {};
-  return openPath;
+  const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
+  switch (prepared.outcome) {
+    case PrepareOutcome::FrameServerMissing:
+      EndForMissingFrameServer();
+    case PrepareOutcome::PathRefused:
+    case PrepareOutcome::ScriptNotWritten:
+      return {};
+    case PrepareOutcome::ScriptWritten:
+      CurrentJob().ScriptPath = prepared.scriptPath;
+      return prepared.openPath;
+    case PrepareOutcome::OpenedDirectly:
+      break;
+  }
+  return prepared.openPath;
 }
 
 }  // namespace

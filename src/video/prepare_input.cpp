@@ -7,18 +7,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/job_settings.h"
-#include "common/messages.h"
 #include "common/path_helpers.h"
-#include "common/program_end.h"
 #include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
-constexpr const char* kMissingFrameServerTitle = "Error";
 constexpr mode_t kScriptFileMode = 0600;
 
 std::string LowerCaseExtension(const std::string& path) {
@@ -31,11 +26,6 @@ std::string LowerCaseExtension(const std::string& path) {
 
 bool FrameServerInstalled(const std::string& moduleFolder) {
   return FileExists(AddBackslash(moduleFolder) + kFrameServerModuleFileName);
-}
-
-[[noreturn]] void EndForMissingFrameServer() {
-  ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
-  EndProgramNow(kExitUsage);
 }
 
 // The script quotes the path as it stands, so a quote or a line break in it
@@ -74,36 +64,23 @@ std::string FrameServerScriptText(const std::string& inputPath) {
   return text + kLineEnd;
 }
 
-std::string PrepareInputIn(const std::string& inputPath, const PrepareFolders& folders, PrepareOutcome& outcome) {
-  JobSettings& job = CurrentJob();
+PreparedInput PrepareInputIn(const std::string& inputPath, int32_t avsInput, const PrepareFolders& folders) {
   const std::string extension = LowerCaseExtension(inputPath);
-  const bool directAvi = (extension == "avi" || extension == "divx") && job.AVSInput != 1;
-  if (directAvi || (extension == "avs" && FrameServerInstalled(folders.moduleFolder))) {
-    outcome = PrepareOutcome::OpenedDirectly;
-    return inputPath;
-  }
-  if (!FrameServerInstalled(folders.moduleFolder)) EndForMissingFrameServer();
+  const bool directAvi = (extension == "avi" || extension == "divx") && avsInput != 1;
+  if (directAvi || (extension == "avs" && FrameServerInstalled(folders.moduleFolder)))
+    return {PrepareOutcome::OpenedDirectly, inputPath, {}};
+  if (!FrameServerInstalled(folders.moduleFolder)) return {PrepareOutcome::FrameServerMissing, {}, {}};
   const std::string scriptInput = PathForScript(inputPath);
-  if (!FitsBetweenQuotes(scriptInput)) {
-    outcome = PrepareOutcome::PathRefused;
-    return {};
-  }
+  if (!FitsBetweenQuotes(scriptInput)) return {PrepareOutcome::PathRefused, {}, {}};
 
-  job.ScriptPath = AddBackslash(folders.scriptFolder) + kScriptFileName;
-  job.OpenPath = job.ScriptPath;
+  const std::string scriptPath = AddBackslash(folders.scriptFolder) + kScriptFileName;
   // Without a private folder there is nowhere safe to write: the write fails.
-  const bool written = !folders.scriptFolder.empty() && WriteNewFile(job.ScriptPath, FrameServerScriptText(scriptInput));
-  outcome = written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten;
-  return job.ScriptPath;
+  const bool written = !folders.scriptFolder.empty() && WriteNewFile(scriptPath, FrameServerScriptText(scriptInput));
+  return {written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten, scriptPath, scriptPath};
 }
 
-std::string PrepareInput(const std::string& inputPath, PrepareOutcome& outcome) {
-  return PrepareInputIn(inputPath, PrepareFolders{SystemFolder(), TempFolder()}, outcome);
-}
-
-std::string PrepareInput(const std::string& inputPath) {
-  PrepareOutcome ignored{};
-  return PrepareInput(inputPath, ignored);
+PreparedInput PrepareInput(const std::string& inputPath, int32_t avsInput) {
+  return PrepareInputIn(inputPath, avsInput, PrepareFolders{SystemFolder(), TempFolder()});
 }
 
 }  // namespace stillreel

@@ -10,20 +10,32 @@
 //   <CR><LF>
 //
 // A script needs the frame-server module in the program's module folder; when
-// it is missing the program shows "error: AviSynth 2.5.7 not installed" and
-// ends at once with status 2.
+// it is missing input preparation says so (FrameServerMissing), and its callers
+// end the program at once with kMissingFrameServerText and status 2.
+#include <cstdint>
 #include <string>
 
 namespace stillreel {
 
 inline constexpr const char* kScriptFileName = "VB263.avs";
 inline constexpr const char* kFrameServerModuleFileName = "libstillreel-frameserver.so";
+inline constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
+inline constexpr const char* kMissingFrameServerTitle = "Error";
 
 enum class PrepareOutcome {
   OpenedDirectly,    // the input path itself is to be opened
   ScriptWritten,     // the script was written; its path is to be opened
   ScriptNotWritten,  // the script could not be written; ScriptPath and OpenPath name it all the same
   PathRefused,       // the path holds a double quote, CR or LF and cannot stand in a script: ""
+  FrameServerMissing,  // a script is needed and the frame-server module is not installed: ""
+};
+
+// What input preparation chose: the path the video reader opens, and the
+// script it wrote (or meant to write), "" when it chose none.
+struct PreparedInput {
+  PrepareOutcome outcome = PrepareOutcome::OpenedDirectly;
+  std::string openPath;
+  std::string scriptPath;
 };
 
 // Where the module is looked for and the script goes: SystemFolder() and
@@ -33,12 +45,10 @@ struct PrepareFolders {
   std::string scriptFolder;
 };
 
-// The path to open for inputPath, reading AVSInput of CurrentJob() and setting
-// its ScriptPath and OpenPath when a script is chosen. Ends the program when
-// the frame-server module is needed and missing.
-std::string PrepareInput(const std::string& inputPath);
-std::string PrepareInput(const std::string& inputPath, PrepareOutcome& outcome);
-std::string PrepareInputIn(const std::string& inputPath, const PrepareFolders& folders, PrepareOutcome& outcome);
+// The path to open for inputPath; avsInput 1 sends .avi and .divx files
+// through a script too. Writes the script when one is chosen.
+PreparedInput PrepareInput(const std::string& inputPath, int32_t avsInput);
+PreparedInput PrepareInputIn(const std::string& inputPath, int32_t avsInput, const PrepareFolders& folders);
 
 // The script's exact bytes for a path.
 std::string FrameServerScriptText(const std::string& inputPath);

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "common/job_settings.h"
 #include "support/scratch.h"
 #include "video/core/frame_server_script.h"
 #include "video/prepare_input.h"
@@ -13,22 +12,28 @@ namespace {
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
-constexpr const char* kMissingFrameServer = "Error: error: AviSynth 2\\.5\\.7 not installed";
-
 class PrepareInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { CurrentJob() = JobSettings{}; }
-  void TearDown() override { CurrentJob() = JobSettings{}; }
-
   void InstallModule() { testing::WriteWholeFile(modules_ / kFrameServerModuleFileName, ""); }
   PrepareFolders Folders() const { return {modules_.string(), scripts_.string()}; }
-  std::string Prepare(const std::string& input) { return PrepareInputIn(input, Folders(), outcome_); }
+  // Prepares input as the callers do: they keep the script it names.
+  std::string Prepare(const std::string& input) { return PrepareWith(input, Folders()); }
+  std::string PrepareWith(const std::string& input, const PrepareFolders& folders) {
+    const PreparedInput prepared = PrepareInputIn(input, avsInput_, folders);
+    outcome_ = prepared.outcome;
+    if (!prepared.scriptPath.empty()) scriptPath_ = prepared.scriptPath;
+    openPath_ = prepared.openPath;
+    return prepared.openPath;
+  }
   fs::path Script() const { return scripts_ / kScriptFileName; }
 
   ScratchFolder scratch_;
   fs::path modules_ = scratch_.MakeFolder("lib/stillreel");
   fs::path scripts_ = scratch_.MakeFolder("run");
   PrepareOutcome outcome_ = PrepareOutcome::OpenedDirectly;
+  int32_t avsInput_ = 0;
+  std::string scriptPath_;  // the script prepared last
+  std::string openPath_;
 };
 
 TEST_F(PrepareInputTest, ScriptBytesAreExact) {
@@ -52,11 +57,11 @@ TEST_F(PrepareInputTest, OpenedDirectly) {
   for (const DirectCase& c : cases) {
     fs::remove(modules_ / kFrameServerModuleFileName);
     if (c.module) InstallModule();
-    CurrentJob() = JobSettings{};
-    CurrentJob().AVSInput = c.avsInput;
+    scriptPath_.clear();
+    avsInput_ = c.avsInput;
     EXPECT_EQ(Prepare(c.input), c.input);
     EXPECT_EQ(outcome_, PrepareOutcome::OpenedDirectly) << c.input;
-    EXPECT_EQ(CurrentJob().ScriptPath, "") << c.input;
+    EXPECT_EQ(scriptPath_, "") << c.input;
     EXPECT_FALSE(fs::exists(Script())) << c.input;
   }
 }
@@ -73,11 +78,11 @@ TEST_F(PrepareInputTest, ScriptWrittenWithTheModule) {
       {"", 0},         {"/v/クリップ 1.mp4", 0},
   };
   for (const ScriptCase& c : cases) {
-    CurrentJob().AVSInput = c.avsInput;
+    avsInput_ = c.avsInput;
     EXPECT_EQ(Prepare(c.input), Script().string()) << c.input;
     EXPECT_EQ(outcome_, PrepareOutcome::ScriptWritten) << c.input;
-    EXPECT_EQ(CurrentJob().ScriptPath, Script().string());
-    EXPECT_EQ(CurrentJob().OpenPath, Script().string());
+    EXPECT_EQ(scriptPath_, Script().string());
+    EXPECT_EQ(openPath_, Script().string());
     EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText(c.input)) << c.input;
   }
   EXPECT_EQ(fs::status(Script()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -110,7 +115,7 @@ TEST_F(PrepareInputTest, PlantedLinkIsNotFollowed) {
   fs::create_symlink(target, Script());
   EXPECT_EQ(Prepare("/v/a.mkv"), Script().string());
   EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
-  EXPECT_EQ(CurrentJob().OpenPath, Script().string());
+  EXPECT_EQ(openPath_, Script().string());
   EXPECT_EQ(testing::ReadWholeFile(target), "keep me");
   EXPECT_TRUE(fs::is_symlink(Script()));
 }
@@ -118,15 +123,14 @@ TEST_F(PrepareInputTest, PlantedLinkIsNotFollowed) {
 TEST_F(PrepareInputTest, UnwritableFolderIsPassedOn) {
   InstallModule();
   PrepareFolders folders{modules_.string(), (scratch_.path() / "missing").string()};
-  EXPECT_EQ(PrepareInputIn("/v/a.mkv", folders, outcome_), (scratch_.path() / "missing" / kScriptFileName).string());
+  EXPECT_EQ(PrepareWith("/v/a.mkv", folders), (scratch_.path() / "missing" / kScriptFileName).string());
   EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
-  EXPECT_EQ(CurrentJob().ScriptPath, CurrentJob().OpenPath);
+  EXPECT_EQ(scriptPath_, openPath_);
 }
 
 TEST_F(PrepareInputTest, NoPrivateFolderWritesNothing) {
   InstallModule();
-  EXPECT_EQ(PrepareInputIn("/v/a.mkv", PrepareFolders{modules_.string(), ""}, outcome_),
-            std::string("/") + kScriptFileName);
+  EXPECT_EQ(PrepareWith("/v/a.mkv", PrepareFolders{modules_.string(), ""}), std::string("/") + kScriptFileName);
   EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
 }
 
@@ -136,19 +140,21 @@ TEST_F(PrepareInputTest, PathThatCannotStandBetweenQuotesIsRefused) {
   for (const char* input : {"/v/a\"b.mkv", "/v/a\nb.mkv", "/v/a\rb.mkv", "/v/a\")\r\nImport(\"x.mkv"}) {
     EXPECT_EQ(Prepare(input), "") << input;
     EXPECT_EQ(outcome_, PrepareOutcome::PathRefused);
-    EXPECT_EQ(CurrentJob().ScriptPath, Script().string());  // the earlier state is kept
+    EXPECT_EQ(scriptPath_, Script().string());  // the earlier state is kept
     EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText("/v/earlier.mkv"));
   }
 }
 
-using PrepareInputDeathTest = PrepareInputTest;
-
-TEST_F(PrepareInputDeathTest, MissingModuleEndsTheProgram) {
+// The callers end the program on this outcome (the program tests see the
+// message and the status).
+TEST_F(PrepareInputTest, MissingModuleIsReported) {
   for (const char* input : {"/v/clip.mkv", "/v/job.avs", "", "/v/a\"b.mkv"}) {
-    EXPECT_EXIT(Prepare(input), ::testing::ExitedWithCode(2), kMissingFrameServer) << input;
+    EXPECT_EQ(Prepare(input), "") << input;
+    EXPECT_EQ(outcome_, PrepareOutcome::FrameServerMissing) << input;
   }
-  CurrentJob().AVSInput = 1;
-  EXPECT_EXIT(Prepare("/v/clip.avi"), ::testing::ExitedWithCode(2), kMissingFrameServer);
+  avsInput_ = 1;
+  EXPECT_EQ(Prepare("/v/clip.avi"), "");
+  EXPECT_EQ(outcome_, PrepareOutcome::FrameServerMissing);
   EXPECT_FALSE(fs::exists(Script()));
 }
 

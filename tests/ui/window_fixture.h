@@ -30,9 +30,10 @@ class FrmStillreelTest : public WindowTest {
 
   frmStillreel& MakeWindow() {
     WindowServices services;
-    services.grabJob = [this](const std::string& openPath, const std::string& outputPath, DrawingSurface& canvas,
-                              DrawingSurface& preview, DrawingSurface& strip) {
-      jobs.push_back({openPath, outputPath, Button("Command1")->isEnabled(), Button("Command2")->isEnabled()});
+    services.grabJob = [this](const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                              DrawingSurface& strip) {
+      jobs.push_back({request.openPath, request.outputPath, Button("Command1")->isEnabled(),
+                      Button("Command2")->isEnabled()});
       if (duringJob) duringJob(canvas, preview, strip);
       return outcome;
     };

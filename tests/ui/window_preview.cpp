@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   stillreel::CurrentJob().OutputPath = picture.toStdString();
 
   stillreel::WindowServices services;
-  services.grabJob = [&](const std::string&, const std::string&, stillreel::DrawingSurface&,
+  services.grabJob = [&](const stillreel::GrabRequest&, stillreel::DrawingSurface&,
                          stillreel::DrawingSurface& preview, stillreel::DrawingSurface& strip) {
     return StandInJob(picture, pauseMs, preview, strip);
   };

@@ -1,0 +1,19 @@
+#pragma once
+// What one grab job is asked to make: a value the window builds from the
+// run's settings, so the job reads nothing program-wide.
+#include <cstdint>
+#include <string>
+
+namespace stillreel {
+
+struct GrabRequest {
+  std::string inputPath;   // the video the user named: the sheet's header names it
+  std::string openPath;    // what the video reader opens: inputPath or its frame-server script
+  std::string outputPath;  // where the picture goes (JPEG data whatever the name)
+  std::string grid = "1x1";  // "CxR"; "1x1" is a single still
+  std::string cellSize;      // "WxH" of each frame picture; empty: the video's own size
+  int32_t position = 0;      // whole seconds into the video of the single still
+  uint8_t quality = 85;      // JPEG quality
+};
+
+}  // namespace stillreel
