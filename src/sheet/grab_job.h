@@ -5,7 +5,8 @@ namespace stillreel {
 
 class DrawingSurface;
 
-enum class JobOutcome { Saved, Failed };
+// Cancelled: stopped through common/cancellation.h; the output is untouched.
+enum class JobOutcome { Saved, Failed, Cancelled };
 
 // Takes one still or the frames of a grid from the video at the request's
 // open path, writes the picture as JPEG at its output path, fills the preview
