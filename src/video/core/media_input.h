@@ -1,8 +1,12 @@
 #pragma once
-// Opens a media file for reading through FFmpeg as a local file only. Every
-// path is handed to FFmpeg as a "file:" URL and the protocol whitelist is
-// "file", so that no file name (nor anything a file refers to, such as a
-// playlist entry) can reach a network protocol or "concat:"/"subfile:".
+// Opens a media file for reading through FFmpeg as a local file only, and as
+// that one file only. Every path is handed to FFmpeg as a "file:" URL and the
+// protocol whitelist is "file", so that no file name can reach a network
+// protocol or "concat:"/"subfile:". The format whitelist leaves out the
+// demuxers that read other files (an ffconcat list, an HLS or DASH playlist
+// and the like, whatever the file's name), image names are not patterns,
+// QuickTime references are not followed, and the context opens no URL but
+// its own.
 #include <atomic>
 #include <string>
 
