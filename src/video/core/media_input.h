@@ -28,7 +28,13 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
                                 const std::atomic<bool>* interrupt = nullptr);
 
 // Reads the streams' parameters (avformat_find_stream_info); false on failure.
+// When the header already shows which stream the first-video choice takes,
+// only that one is probed: every other stream becomes a data stream of no
+// codec whose packets are dropped.
 bool ProbeStreams(AVFormatContext& format, std::string& error);
+
+// A video stream that holds a cover picture, not the video.
+bool IsCoverPicture(const AVStream& stream);
 
 // Silences FFmpeg's own log unless STILLREEL_FFMPEG_LOG is set; run once.
 void QuietFfmpegLog();
