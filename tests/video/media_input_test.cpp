@@ -11,6 +11,7 @@
 
 #include "support/scratch.h"
 #include "video/core/media_input.h"
+#include "video/frame_source.h"
 #include "video_test_support.h"
 
 namespace stillreel {
@@ -67,6 +68,23 @@ TEST(MediaInputTest, ListsAndPlaylistsNamedMp4AreRefused) {
     FormatContextPtr opened = OpenMediaInput(path.string(), error);
     EXPECT_TRUE(opened == nullptr || !ProbeStreams(*opened, error)) << "opened as " << opened->iformat->name;
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// The program's own path and the frame-server module's both refuse the list.
+TEST(MediaInputTest, ListsAreRefusedDirectlyAndThroughAScript) {
+  for (const ListCase& list : kLists) {
+    SCOPED_TRACE(list.name);
+    ScratchFolder folder;
+    fs::copy_file(test::Fixture(list.clip), folder.path() / list.clip);
+    const fs::path path = folder.path() / "video.mp4";
+    WriteWholeFile(path, list.text);
+    const fs::path script = folder.path() / "VB263.avs";
+    WriteWholeFile(script, "SetMemoryMax(32)\r\nDirectshowSource(\"" + path.string() + "\")\r\nreturn last\r\n");
+    for (const fs::path& opened : {path, script}) {
+      FrameSource source;
+      EXPECT_FALSE(source.OpenFile(opened.string()) && source.GetVideoStream()) << opened;
+    }
   }
 }
 
