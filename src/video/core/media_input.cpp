@@ -137,7 +137,8 @@ bool IsCoverPicture(const AVStream& stream) { return (stream.disposition & AV_DI
 
 namespace {
 
-// Probing could yet make a video of a stream of unknown or data type.
+// False for a stream of unknown or data type, which probing may yet make a
+// video.
 bool SureNotToBeTheVideo(const AVStream& stream) {
   switch (stream.codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
@@ -151,37 +152,35 @@ bool SureNotToBeTheVideo(const AVStream& stream) {
   }
 }
 
-// The stream the first-video choice will take, when the header already
-// shows it; -1 when probing has to tell.
-int VideoStreamOfTheHeader(const AVFormatContext& format) {
-  for (unsigned i = 0; i < format.nb_streams; ++i) {
-    const AVStream& stream = *format.streams[i];
-    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsCoverPicture(stream)) return static_cast<int>(i);
-    if (!SureNotToBeTheVideo(stream)) return -1;
-  }
-  return -1;
+bool IsVideo(const AVStream& stream) {
+  return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsCoverPicture(stream);
 }
 
 // Probing opens a decoder and a parser for every stream it finds no complete
 // parameters for, and reads on until each has them: for a file of hundreds of
-// streams, hundreds of decoders. A stream that is never read is made a data
+// streams, hundreds of decoders. Only a stream the first-video choice may yet
+// take is probed: the first video the header shows, and any stream before it
+// of a type probing may still make a video. Every other stream is made a data
 // stream of no codec, which probing takes as complete and opens nothing for,
 // and its packets are dropped.
-void SetAsideAllBut(AVFormatContext& format, int chosen) {
+void SetAsideStreamsNeverChosen(AVFormatContext& format) {
+  bool videoFound = false;
   for (unsigned i = 0; i < format.nb_streams; ++i) {
-    if (static_cast<int>(i) == chosen) continue;
     AVStream& stream = *format.streams[i];
-    stream.discard = AVDISCARD_ALL;
-    stream.codecpar->codec_type = AVMEDIA_TYPE_DATA;
-    stream.codecpar->codec_id = AV_CODEC_ID_NONE;
+    if (!videoFound && IsVideo(stream)) {
+      videoFound = true;
+    } else if (videoFound || SureNotToBeTheVideo(stream)) {
+      stream.discard = AVDISCARD_ALL;
+      stream.codecpar->codec_type = AVMEDIA_TYPE_DATA;
+      stream.codecpar->codec_id = AV_CODEC_ID_NONE;
+    }
   }
 }
 
 }  // namespace
 
 bool ProbeStreams(AVFormatContext& format, std::string& error) {
-  const int chosen = VideoStreamOfTheHeader(format);
-  if (chosen >= 0) SetAsideAllBut(format, chosen);
+  SetAsideStreamsNeverChosen(format);
   int result = avformat_find_stream_info(&format, nullptr);
   if (result < 0) {
     error = FfmpegErrorMessage("avformat_find_stream_info", result);

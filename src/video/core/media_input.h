@@ -28,9 +28,10 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
                                 const std::atomic<bool>* interrupt = nullptr);
 
 // Reads the streams' parameters (avformat_find_stream_info); false on failure.
-// When the header already shows which stream the first-video choice takes,
-// only that one is probed: every other stream becomes a data stream of no
-// codec whose packets are dropped.
+// Only the streams the first-video choice may take are probed (the first
+// video the header shows, and streams before it of a type not yet known):
+// every other stream becomes a data stream of no codec whose packets are
+// dropped.
 bool ProbeStreams(AVFormatContext& format, std::string& error);
 
 // A video stream that holds a cover picture, not the video.
