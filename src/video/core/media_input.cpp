@@ -90,7 +90,7 @@ DictionaryPtr SingleFileOptions() {
   av_dict_set(&options, "format_whitelist", SingleFileDemuxers().c_str(), 0);
   av_dict_set(&options, "pattern_type", "none", 0);  // a "%d" in a picture's name is no sequence
   av_dict_set(&options, "enable_drefs", "0", 0);     // no tracks from files a QuickTime movie names
-  av_dict_set(&options, "use_absolute_path", "0", 0);
+  av_dict_set(&options, "use_absolute_path", "0", 0);  // nor by absolute path
   return DictionaryPtr(options);
 }
 
@@ -116,7 +116,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
     error = "avformat_alloc_context: out of memory";
     return nullptr;
   }
-  DefaultIoOpen(*context);
+  DefaultIoOpen(*context);  // FFmpeg's own opener, kept before it is replaced
   context->io_open = &OpenOnlyTheNamedFile;
   if (interrupt) {
     // FFmpeg's callback takes a mutable pointer; it is only read.
