@@ -1,5 +1,7 @@
 #include "startup/ini_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -54,9 +56,12 @@ std::optional<std::string_view> ValueFor(std::string_view line, std::string_view
 // At most the first kMaxIniFileBytes of the file. A line the limit cuts is
 // not in the file, so that a value is never read cut short.
 std::optional<std::string> ReadHead(const std::string& file) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(file, error);
   std::ifstream in(file, std::ios::in | std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string head(kMaxIniFileBytes + 1, '\0');
+  if (error || !in) return std::nullopt;
+  // One byte more than the limit shows whether the file goes on past it.
+  std::string head(static_cast<size_t>(std::min<uintmax_t>(size, kMaxIniFileBytes)) + 1, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(in.gcount()));
   if (head.size() > kMaxIniFileBytes) {
