@@ -28,7 +28,7 @@ int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*
 // Demuxers that read files other than the one they are given: lists and
 // playlists of other files (concat, hls, dash, imf), recordings split over
 // numbered files (mlv), an index read with the data file beside it (vobsub),
-// session descriptions and streams (sdp, rtp, rtsp, sap), and script runners
+// network stream descriptions and streams (sdp, rtp, rtsp, sap), and script runners
 // (avisynth, vapoursynth, where a build has them). The concat and vobsub
 // demuxers open the other file in a fresh context of their own, which keeps
 // the format whitelist but not the context's io_open, so only the whitelist
