@@ -1,5 +1,7 @@
 #include "startup/ini_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -51,6 +53,25 @@ std::optional<std::string_view> ValueFor(std::string_view line, std::string_view
   return DropMatchingQuotes(TrimBlanks(line.substr(equals + 1)));
 }
 
+// At most the first kMaxIniFileBytes of the file. A line the limit cuts is
+// not in the file, so that a value is never read cut short.
+std::optional<std::string> ReadHead(const std::string& file) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  std::ifstream in(file, std::ios::in | std::ios::binary);
+  if (error || !in) return std::nullopt;
+  // One byte more than the limit shows whether the file goes on past it.
+  std::string head(static_cast<size_t>(std::min<uintmax_t>(size, kMaxIniFileBytes)) + 1, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (head.size() > kMaxIniFileBytes) {
+    head.resize(kMaxIniFileBytes);
+    const size_t lastLineEnd = head.rfind('\n');
+    head.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+  }
+  return head;
+}
+
 }  // namespace
 
 std::string ReadIniValue(const std::string& section, const std::string& key, const std::string& file,
@@ -59,12 +80,14 @@ std::string ReadIniValue(const std::string& section, const std::string& key, con
   // device such as /dev/zero would give one endless line.
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return fallback;
-  std::ifstream in(file, std::ios::in | std::ios::binary);
-  if (!in) return fallback;
-  std::string line;
+  const std::optional<std::string> head = ReadHead(file);
+  if (!head) return fallback;
+  std::string_view rest = *head;
   bool inSection = false;
-  for (bool first = true; std::getline(in, line); first = false) {
-    std::string_view text = line;
+  for (bool first = true; !rest.empty(); first = false) {
+    const size_t end = rest.find('\n');
+    std::string_view text = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (first && text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (auto name = SectionName(text)) {

@@ -10,12 +10,15 @@
 // CR LF and LF line ends and a UTF-8 byte-order mark are accepted. The first
 // matching key wins. The file is only ever opened for reading, and only when it
 // is a regular file (or a link to one): anything else reads as a missing file.
+// Only the first kMaxIniFileBytes are read (a huge or sparse file costs no
+// more than that); the rest, from the line the limit cuts, counts as absent.
 #include <cstddef>
 #include <string>
 
 namespace stillreel {
 
 inline constexpr size_t kMaxIniValueLength = 4095;
+inline constexpr size_t kMaxIniFileBytes = 1024 * 1024;
 
 // The value of key in section of file, or fallback when the file, the section
 // or the key is missing.

@@ -141,6 +141,43 @@ TEST_F(SettingsFileTest, LongValueIsCutTo4095Characters) {
   EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=" + longValue + "\n").Thumbnails.size(), 4095u);
 }
 
+// Only the first megabyte is read; a line that runs past it counts as absent,
+// so that a value is never taken cut short.
+TEST_F(SettingsFileTest, OnlyTheFirstMegabyteIsRead) {
+  const std::string top = "[Setting]\nPosition=7\n";
+  // A filler line so that `line` starts at byte `at`.
+  auto placed = [&top](const std::string& line, size_t at) {
+    return top + std::string(at - top.size() - 1, 'x') + "\n" + line + "[Setting]\nScreenSize=1x1\n";
+  };
+  const std::string quality = "Quality=55\n";
+  struct Case {
+    const char* name;
+    size_t at;
+    const char* quality;
+  } const cases[] = {
+      {"ends at the limit", kMaxIniFileBytes - quality.size(), "55"},
+      {"cut by the limit", kMaxIniFileBytes - quality.size() + 2, "<default>"},
+      {"past the limit", kMaxIniFileBytes + 10, "<default>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Value(placed(quality, c.at), "Quality"), c.quality);
+    EXPECT_EQ(Value(placed(quality, c.at), "Position"), "7");
+    EXPECT_EQ(Value(placed(quality, c.at), "ScreenSize"), "<default>");
+  }
+}
+
+// A huge sparse file reads as its first megabyte: the settings at its top,
+// the defaults for the rest.
+TEST_F(SettingsFileTest, HugeSparseFileGivesItsTopSettings) {
+  testing::WriteWholeFile(file_, "[Setting]\nThumbnails=3x3\n");
+  fs::resize_file(file_, uintmax_t{1} << 30);
+  const JobSettings job = Load();
+  EXPECT_EQ(job.Thumbnails, "3x3");
+  EXPECT_EQ(job.Quality, 85);
+  EXPECT_EQ(job.Position, 0);
+}
+
 TEST_F(SettingsFileTest, MissingFileGivesTheFallback) {
   EXPECT_EQ(ReadIniValue("Setting", "Position", (scratch_.path() / "none.ini").string(), "fb"), "fb");
   EXPECT_EQ(ReadIniValue("Setting", "Position", scratch_.path().string(), "fb"), "fb");  // a folder

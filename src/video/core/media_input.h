@@ -1,8 +1,12 @@
 #pragma once
-// Opens a media file for reading through FFmpeg as a local file only. Every
-// path is handed to FFmpeg as a "file:" URL and the protocol whitelist is
-// "file", so that no file name (nor anything a file refers to, such as a
-// playlist entry) can reach a network protocol or "concat:"/"subfile:".
+// Opens a media file for reading through FFmpeg as a local file only, and as
+// that one file only. Every path is handed to FFmpeg as a "file:" URL and the
+// protocol whitelist is "file", so that no file name can reach a network
+// protocol or "concat:"/"subfile:". The format whitelist leaves out the
+// demuxers that read other files (an ffconcat list, an HLS or DASH playlist
+// and the like, whatever the file's name), image names are not patterns,
+// QuickTime references are not followed, and the context opens no URL but
+// its own.
 #include <atomic>
 #include <string>
 
@@ -24,7 +28,14 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
                                 const std::atomic<bool>* interrupt = nullptr);
 
 // Reads the streams' parameters (avformat_find_stream_info); false on failure.
+// Only the streams the first-video choice may take are probed (the first
+// video the header shows, and streams before it of a type not yet known):
+// every other stream becomes a data stream of no codec whose packets are
+// dropped.
 bool ProbeStreams(AVFormatContext& format, std::string& error);
+
+// A video stream that holds a cover picture, not the video.
+bool IsCoverPicture(const AVStream& stream);
 
 // Silences FFmpeg's own log unless STILLREEL_FFMPEG_LOG is set; run once.
 void QuietFfmpegLog();

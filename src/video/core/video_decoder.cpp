@@ -6,8 +6,6 @@
 namespace stillreel {
 namespace {
 
-bool IsCoverPicture(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
-
 int64_t PacketTime(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts; }
 
 }  // namespace
@@ -44,11 +42,21 @@ bool VideoDecoder::OpenCodec(int threads) {
     error_ = "avcodec_find_decoder: no decoder for this stream";
     return false;
   }
-  CodecContextPtr codec(avcodec_alloc_context3(decoder));
+  CodecContextPtr codec = OpenDecoder(*decoder, threads);
+  // Frame threads that cannot be started (a low process limit) fail the
+  // whole open; one thread needs none.
+  if (!codec && threads != 1) codec = OpenDecoder(*decoder, 1);
+  if (!codec) return false;
+  codec_ = std::move(codec);
+  return true;
+}
+
+CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
+  CodecContextPtr codec(avcodec_alloc_context3(&decoder));
   int result = codec ? avcodec_parameters_to_context(codec.get(), stream_->codecpar) : AVERROR(ENOMEM);
   if (result < 0) {
     error_ = FfmpegErrorMessage("avcodec_parameters_to_context", result);
-    return false;
+    return nullptr;
   }
   codec->pkt_timebase = stream_->time_base;
   codec->thread_count = threads;
@@ -56,13 +64,12 @@ bool VideoDecoder::OpenCodec(int threads) {
   // Pictures decoded without all their references never come out, so that a
   // frame reached by seeking is never a half-built one.
   codec->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
-  result = avcodec_open2(codec.get(), decoder, nullptr);
+  result = avcodec_open2(codec.get(), &decoder, nullptr);
   if (result < 0) {
     error_ = FfmpegErrorMessage("avcodec_open2", result);
-    return false;
+    return nullptr;
   }
-  codec_ = std::move(codec);
-  return true;
+  return codec;
 }
 
 void VideoDecoder::CloseCodec() {

@@ -26,8 +26,9 @@ class VideoDecoder {
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
   // Picks the first video stream (cover pictures do not count).
   bool SelectFirstVideoStream();
-  // Opens the stream's decoder with this many threads; false when no decoder
-  // for the stream exists or it refuses the stream.
+  // Opens the stream's decoder with this many threads, or with one when the
+  // threads cannot be had; false when no decoder for the stream exists or it
+  // refuses the stream.
   bool OpenCodec(int threads);
   // Frees the decoder and its pictures (the container stays open); OpenCodec
   // opens it again.
@@ -53,6 +54,7 @@ class VideoDecoder {
   bool Rewind();
 
  private:
+  CodecContextPtr OpenDecoder(const AVCodec& decoder, int threads);
   bool ReadPacketIntoDecoder();
   bool IsLeading(const AVFrame& frame, int64_t pts) const;
   int64_t FrameTime(const AVFrame& frame);
