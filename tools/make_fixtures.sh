@@ -23,6 +23,11 @@
 #   truncated.ts       H.264 in MPEG-TS, 8 s made, cut at the start of packet 150 (decode order); 150
 #   odd641.mkv         H.264 yuv444p 641x480, 25 fps, 10 frames; 10
 #   ntsc.mp4           H.264 at 30000/1001 fps, 90 frames; 90
+#   film.mp4           H.264 at 24000/1001 fps, 96 frames (4.004 s); 96
+#   half_rate.mp4      H.264 at 25/2 fps, 50 frames (4 s); 50
+#   slideshow.mp4      H.264 at 2/5 fps, 8 frames 2.5 s apart (20 s); 8
+#   two_rate.mp4       H.264 without B-frames, 50 frames at 25 fps, then from 2.000 s 25 frames at
+#                      12.5 fps; the last one ends at 4.000 s (its sample lasts 80 ms); 75
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
@@ -74,6 +79,15 @@ rm -f full.ts
 # testsrc2 rounds its width to even, so make 642 and crop one column.
 ff -f lavfi -i "$(coded 642 480 25 0.4),format=yuv444p,crop=641:480:0:0" -c:v libx264 -preset veryfast -pix_fmt yuv444p -bf 2 odd641.mkv
 ff -f lavfi -i "$(coded 320 240 30000/1001 3.003)" "${x264[@]}" -bf 2 -g 30 -frames:v 90 ntsc.mp4
+ff -f lavfi -i "$(coded 320 240 24000/1001 4.004)" "${x264[@]}" -bf 2 -g 24 -frames:v 96 film.mp4
+ff -f lavfi -i "$(coded 320 240 25/2 4)" "${x264[@]}" -bf 2 -g 25 -frames:v 50 half_rate.mp4
+ff -f lavfi -i "$(coded 320 240 2/5 20)" "${x264[@]}" -bf 2 -g 4 -frames:v 8 slideshow.mp4
+# One frame more is made and dropped by a stream copy, so that the last kept
+# sample lasts up to the dropped one's start (80 ms), as the second rate has it.
+ff -f lavfi -i "$(coded 320 240 25 4)" -vf "setpts='if(lt(N,50),N,2*N-50)'" -fps_mode passthrough \
+  "${x264[@]}" -bf 0 -g 25 -frames:v 76 two_rate_made.mp4
+ff -i two_rate_made.mp4 -c copy -frames:v 75 two_rate.mp4
+rm -f two_rate_made.mp4
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1:keyint=30:bframes=0 \
   intra_refresh.mkv
 ff -f lavfi -i "$(coded 320 240 25 6)" \

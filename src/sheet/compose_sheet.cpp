@@ -46,7 +46,7 @@ void PrintText(DrawingSurface& canvas, double x, double y, const std::string& te
 void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const std::array<HeaderLine, kHeaderLineCount> lines{{
       {kHeaderLargePoints, true, FileNameLine(input.inputPath)},
-      {kHeaderSmallPoints, false, ResolutionLine(input.fileWidth, input.fileHeight, input.fileLength, input.fps)},
+      {kHeaderSmallPoints, false, ResolutionLine(input.fileWidth, input.fileHeight, input.durationMilliseconds)},
       {kHeaderLargePoints, true, ProductLineText()},
       {kHeaderSmallPoints, false, CopyrightLine()},
       {kHeaderSmallPoints, false, HomePageLine()},
@@ -57,7 +57,7 @@ void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const auto tops = HeaderLineTops(large, small);
   canvas.SetForeColor(kSheetTextGrey);
   for (int i = 0; i < kHeaderLineCount; ++i) {
-    if (!lines[i].text) continue;  // without a frame rate there is no resolution line; the lines below keep their place
+    if (!lines[i].text) continue;  // without times there is no resolution line; the lines below keep their place
     canvas.SetFontSize(lines[i].points);
     canvas.SetFontBold(lines[i].bold);
     PrintText(canvas, lefts[i], tops[i], *lines[i].text);
@@ -75,12 +75,12 @@ void DrawLabel(DrawingSurface& canvas, SheetPoint cell, const std::string& label
   PrintText(canvas, double(face.x), double(face.y), label);
 }
 
-void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, size_t slot) {
+void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, size_t slot, bool thousandths) {
   PictureObject* thumbnail =
       input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
   if (thumbnail) canvas.PaintPicture(*thumbnail, double(cell.x), double(cell.y), input.cellWidth, input.cellHeight);
-  if (input.stamps && slot < input.stamps->size()) {
-    if (const auto label = CellLabel((*input.stamps)[slot], input.fps)) DrawLabel(canvas, cell, *label);
+  if (input.durationMilliseconds && input.cellTimes && slot < input.cellTimes->size()) {
+    if (const auto time = (*input.cellTimes)[slot]) DrawLabel(canvas, cell, CellLabel(*time, thousandths));
   }
   if (thumbnail) thumbnail->Release();
 }
@@ -88,10 +88,12 @@ void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, 
 // Row by row, left to right; the strip reports cell j as step j + 2 of N + 4.
 void DrawCells(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
   const int64_t cells = int64_t(input.columns) * input.rows;
+  // Cells less than a second apart get thousandths, so that their labels differ.
+  const bool thousandths = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
   size_t slot = 0;
   for (int64_t row = 1; row <= input.rows; ++row) {
     for (int64_t column = 1; column <= input.columns; ++column) {
-      DrawCell(canvas, input, CellOrigin(column, row, input.cellWidth, input.cellHeight), slot);
+      DrawCell(canvas, input, CellOrigin(column, row, input.cellWidth, input.cellHeight), slot, thousandths);
       ++slot;
       ProgressStrip(strip, static_cast<int32_t>(slot + 2), static_cast<int32_t>(cells + 4),
                     QString::fromLatin1(kCellCaption));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "picture/picture_io.h"
@@ -9,6 +10,7 @@
 #include "sheet/grab_limits.h"
 #include "sheet/grid_positions.h"
 #include "sheet/output_guard.h"
+#include "sheet/sheet_texts.h"
 #include "sheet/size_text.h"
 #include "common/messages.h"
 #include "common/numbers.h"
@@ -33,11 +35,6 @@ constexpr const char* kSaveFormat = ".jpg";
 constexpr int32_t kTiffColorDepth = 24;
 constexpr int32_t kTiffCompression = 6;
 
-// A frame rate that does not fit 16 bits counts as unknown.
-int16_t FpsAsShort(int32_t fps) {
-  return fps > std::numeric_limits<int16_t>::max() ? int16_t{0} : static_cast<int16_t>(fps);
-}
-
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.
 std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t count) {
@@ -60,7 +57,9 @@ class GrabRun {
     ProgressStrip(strip_, 0, 100, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     YieldToEvents();
-    fps_ = FpsAsShort(FramesPerSecond(openPath_));
+    // The probe reports a file it cannot open or read; the whole-number rate
+    // it gives times nothing (the video layer's own times do).
+    FramesPerSecond(openPath_);
     const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
     // Only a grid spreads its frames over the length; a single still is
@@ -113,11 +112,14 @@ class GrabRun {
     return !refusal.has_value();
   }
 
-  // Fetches the frame and writes it as a BMP at the output path; on failure
-  // shows the frame message and the job ends.
-  bool TakeFrame(int64_t index) {
-    const uint8_t* frame = nullptr;
-    if (index >= 0 && index <= std::numeric_limits<int32_t>::max()) frame = source_.GetFrame(index);
+  const uint8_t* FetchIndex(int64_t index) {
+    if (index < 0 || index > std::numeric_limits<int32_t>::max()) return nullptr;
+    return source_.GetFrame(index);
+  }
+
+  // Writes the fetched frame as a BMP at the output path; on failure (no
+  // frame) shows the frame message and the job ends.
+  bool TakeFrame(const uint8_t* frame) {
     if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
       ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
@@ -149,12 +151,8 @@ class GrabRun {
 
   JobOutcome SingleStill() {
     ProgressStrip(strip_, 0, 100, kCreateCaption);
-    const int64_t index = int64_t{fps_} * request_.position;
-    if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {
-      ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
-      return JobOutcome::Failed;
-    }
-    if (!TakeFrame(index)) return JobOutcome::Failed;
+    // The frame on screen Position seconds after the first frame's start.
+    if (!TakeFrame(source_.GetFrameShownAt(StreamTime{request_.position, 1, 1}))) return JobOutcome::Failed;
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
     ProgressStrip(strip_, 0, 100, kSaveCaption);
@@ -167,19 +165,19 @@ class GrabRun {
     const int64_t count = cells > 0 ? cells : 0;
     const int64_t divisor = cells + 1;
     std::vector<PictureObject> thumbnails(static_cast<size_t>(count));
-    std::vector<int32_t> stamps(static_cast<size_t>(count));
+    std::vector<std::optional<int32_t>> cellTimes(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
     source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     for (int64_t i = 1; i <= count; ++i) {
       const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
-      if (!TakeFrame(position.frameIndex)) return JobOutcome::Failed;
-      stamps[static_cast<size_t>(i - 1)] = position.stamp;
+      if (!TakeFrame(FetchIndex(position.frameIndex))) return JobOutcome::Failed;
+      cellTimes[static_cast<size_t>(i - 1)] = ShownFrameMilliseconds();
       cell = CellSize();
       thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
     }
-    ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, stamps), strip_);
+    ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, cellTimes), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, 100, kSaveCaption);
@@ -190,20 +188,33 @@ class GrabRun {
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
   }
 
+  // The time of the frame just fetched, as its label gives it.
+  std::optional<int32_t> ShownFrameMilliseconds() {
+    StreamTime time;
+    return source_.ReadFrameTime(time) ? MillisecondsOf(time) : std::nullopt;
+  }
+
+  // From the first frame's start to the last frame's end; nothing when the
+  // stream states no rate, whose times are then only a stand-in's.
+  std::optional<int32_t> DurationMilliseconds() {
+    StreamTimes times;
+    if (!source_.ReadStreamTimes(times) || !times.timesKnown) return std::nullopt;
+    return MillisecondsOf(times.duration);
+  }
+
   SheetInput SheetFor(const SizePair& grid, const SizePair& cell, std::vector<PictureObject>& thumbnails,
-                      const std::vector<int32_t>& stamps) const {
+                      const std::vector<std::optional<int32_t>>& cellTimes) {
     SheetInput sheet;
     sheet.columns = grid.first;
     sheet.rows = grid.second;
     sheet.cellWidth = cell.first;
     sheet.cellHeight = cell.second;
     sheet.thumbnails = &thumbnails;
-    sheet.stamps = &stamps;
-    sheet.fps = fps_;
+    sheet.cellTimes = &cellTimes;
     sheet.inputPath = request_.inputPath;
     sheet.fileWidth = fileInfo_.dwWidth;
     sheet.fileHeight = fileInfo_.dwHeight;
-    sheet.fileLength = fileInfo_.dwLength;
+    sheet.durationMilliseconds = DurationMilliseconds();
     return sheet;
   }
 
@@ -217,7 +228,6 @@ class GrabRun {
   clsDIB dib_;
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
-  int16_t fps_ = 0;
 };
 
 }  // namespace

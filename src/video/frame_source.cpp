@@ -79,6 +79,18 @@ bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
   return impl_->table->plan_frames(impl_->video, indexes.data(), static_cast<int64_t>(indexes.size())) != 0;
 }
 
+const uint8_t* FrameSource::GetFrameShownAt(const StreamTime& position) {
+  return impl_->haveGetFrame ? impl_->table->get_frame_shown_at(impl_->video, &position) : nullptr;
+}
+
+bool FrameSource::ReadFrameTime(StreamTime& time) {
+  return impl_->haveGetFrame && impl_->table->frame_time(impl_->video, &time) != 0;
+}
+
+bool FrameSource::ReadStreamTimes(StreamTimes& times) {
+  return impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0;
+}
+
 bool FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
   return impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0;
 }

@@ -49,6 +49,17 @@ class FrameSource {
   // workers. False when there is no get-frame object (the fetches then work
   // as without a plan).
   bool PlanFrames(const std::vector<int64_t>& indexes);
+  // The frame on screen at t0 + position, t0 being the first frame's start:
+  // the last frame starting at or before that instant (exactly; one starting
+  // within a microsecond after it counts as at it); nullptr before the start,
+  // at or after the end of the last frame, or when it cannot be had.
+  const uint8_t* GetFrameShownAt(const StreamTime& position);
+  // The presentation time after t0 of the frame the last fetch handed out;
+  // false when that fetch gave nothing.
+  bool ReadFrameTime(StreamTime& time);
+  // The exact rate, whether the stream states one, and the duration from the
+  // first frame's start to the last frame's end; measures the length.
+  bool ReadStreamTimes(StreamTimes& times);
   // The file info's dwRate and dwScale alone, without the work of measuring
   // the length; fails exactly when ReadFileInfo does.
   bool ReadFrameRate(int32_t& rate, int32_t& scale);

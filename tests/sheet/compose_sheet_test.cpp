@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sheet/sheet_layout.h"
@@ -23,22 +24,23 @@ const QRgb kWhite = qRgb(255, 255, 255);
 
 QRgb SlotColour(int slot) { return qRgb(20 + 20 * slot, 200 - 15 * slot, 90); }
 
-// A 3 x 3 sheet of 160 x 120 solid thumbnails, one slot empty, 25 frames per second.
+// A 3 x 3 sheet of 160 x 120 solid thumbnails, one slot empty, cells 30 s
+// apart in a minute-long video (or without any times).
 struct SheetRun {
   std::vector<PictureObject> thumbnails;
-  std::vector<int32_t> stamps;
+  std::vector<std::optional<int32_t>> times;
   SheetInput input;
   DrawingSurface canvas{18, 147, QColor(255, 0, 0)};
   DrawingSurface strip{228, 13, QColor(224, 224, 224)};
 
-  explicit SheetRun(int16_t fps = 25, int columns = 3, int rows = 3, int width = 160, int height = 120) {
+  explicit SheetRun(bool timed = true, int columns = 3, int rows = 3, int width = 160, int height = 120) {
     const int cells = std::max(0, columns * rows);
     for (int slot = 0; slot < cells; ++slot) {
       thumbnails.push_back(slot == kEmptySlot ? PictureObject() : PictureObject::Filled(width, height, SlotColour(slot)));
-      stamps.push_back(750 * (slot + 1));
+      times.push_back(30000 * (slot + 1));
     }
-    input = {columns, rows, width, height, &thumbnails, &stamps, fps, "/media/clips/A long file name.mkv",
-             1920, 1080, 1500};
+    input = {columns, rows, width, height, &thumbnails, &times, "/media/clips/A long file name.mkv", 1920, 1080,
+             timed ? std::optional<int32_t>(60000) : std::nullopt};
   }
   QImage Compose() {
     ComposeSheet(canvas, input, strip);
@@ -145,8 +147,8 @@ TEST_F(ComposeSheetTest, HeaderTextIsDarkGreyFromYFifteenDown) {
   EXPECT_FALSE(BoundsWhere(sheet, band, [](QRgb p) { return qRed(p) <= 100; }).isEmpty());
 }
 
-TEST_F(ComposeSheetTest, WithoutAFrameRateTheResolutionLineAndLabelsAreLeftOut) {
-  SheetRun timed(25), untimed(0);
+TEST_F(ComposeSheetTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
+  SheetRun timed(true), untimed(false);
   const QImage withTimes = timed.Compose(), withoutTimes = untimed.Compose();
   // Rows of ink in the header: line 2's rows are blank without times, every other row is the same.
   std::vector<int> differing;
@@ -191,7 +193,7 @@ TEST_F(ComposeSheetTest, EachThumbnailIsReleasedBeforeTheStripReportsItsCell) {
 }
 
 TEST_F(ComposeSheetTest, TextWiderThanTheSheetIsCutAtItsEdge) {
-  SheetRun run(25, 1, 2, 80, 60);
+  SheetRun run(true, 1, 2, 80, 60);
   const QImage sheet = run.Compose();
   ASSERT_EQ(sheet.size(), QSize(90, 225));
   const QRect lastColumn(89, 0, 1, int(kSheetHeaderHeight));
@@ -199,23 +201,23 @@ TEST_F(ComposeSheetTest, TextWiderThanTheSheetIsCutAtItsEdge) {
 }
 
 // Odd inputs draw what they can and never crash: counts below zero, slots and
-// stamps missing, and a canvas left from an earlier, larger run.
+// times missing, and a canvas left from an earlier, larger run.
 TEST_F(ComposeSheetTest, OddInputsDoNotCrash) {
-  SheetRun negative(25, -1, 3);
+  SheetRun negative(true, -1, 3);
   negative.Compose();
 
-  SheetRun bothNegative(25, -2, -2);
+  SheetRun bothNegative(true, -2, -2);
   bothNegative.input.thumbnails = nullptr;
   bothNegative.Compose();
 
   SheetRun missing;
   missing.thumbnails.resize(2);
-  missing.stamps.clear();
+  missing.times.clear();
   const QImage sheet = missing.Compose();
   EXPECT_EQ(sheet.size(), QSize(500, 470));
   EXPECT_EQ(sheet.pixel(CellRect(8).center()), kBack);
 
-  SheetRun reused(25, 1, 1);
+  SheetRun reused(true, 1, 1);
   reused.canvas.SetWidth(900 * kTwipsPerPixel);
   reused.canvas.Line(0, 0, 899, 146, Qt::red, true);
   const QImage small = reused.Compose();

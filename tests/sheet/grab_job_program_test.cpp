@@ -82,6 +82,31 @@ TEST_F(GrabJobProgramTest, StillAtTwoSecondsOfA25FpsClipIsFrame50AtTheCellSize) 
   EXPECT_EQ(ReadCode(still, 0, 0, 320, 240), 50);
 }
 
+// The still at P is the frame on screen P seconds after the first frame's
+// start, whatever the rate: the last frame starting at or before then.
+TEST_F(GrabJobProgramTest, StillAtPIsTheFrameOnScreenPSecondsIn) {
+  const struct {
+    const char* clip;
+    const char* position;
+    int frame;
+  } cases[] = {
+      {"h264_bframes.mp4", "3", 75},  // 25 fps: frame fps x P
+      {"ntsc.mp4", "2", 59},          // frame 60 starts at 2.002 s
+      {"film.mp4", "3", 71},          // frame 72 starts at 3.003 s
+      {"half_rate.mp4", "3", 37},     // 12.5 fps: frame 37 starts at 2.96 s
+      {"slideshow.mp4", "9", 3},      // 0.4 fps: frame 3 starts at 7.5 s
+      {"two_rate.mp4", "3", 62},      // 50 frames at 25 fps, then 12.5 fps: frame 62 starts at 2.96 s
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Job(c.clip, {"/p", c.position, "/s", "320x240"});
+    ASSERT_EQ(run.status, 0) << c.clip << ": " << run.err;
+    EXPECT_EQ(ReadCode(Load(Output()), 0, 0, 320, 240), c.frame) << c.clip << " at " << c.position << " s";
+  }
+  const ProgramRun pastTheEnd = Job("slideshow.mp4", {"/p", "20"});  // the last frame ends at 20 s
+  EXPECT_EQ(pastTheEnd.status, 1);
+  EXPECT_NE(pastTheEnd.err.find("There was an error writing the AVI to the screen."), std::string::npos);
+}
+
 TEST_F(GrabJobProgramTest, StillIsFittedOnBlackOrKeepsTheVideosOwnSize) {
   ProgramRun run = Job("mpeg4_bframes.avi", {"/p", "1", "/s", "160x90"});  // an AVI, opened directly
   ASSERT_EQ(run.status, 0) << run.err;

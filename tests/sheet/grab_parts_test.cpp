@@ -31,21 +31,18 @@ TEST(SplitSizeTextTest, SplitsAtLowerCaseXOnly) {
   }
 }
 
-TEST(GridFramePositionTest, IndexRoundsHalfToEvenStampRoundsDown) {
+TEST(GridFramePositionTest, IndexRoundsHalfToEven) {
   struct Case {
     int32_t length;
     int64_t divisor, i, index;
-    int32_t stamp;
   } cases[] = {
-      {1000, 10, 1, 100, 100}, {1000, 10, 9, 900, 900}, {25, 4, 1, 6, 6},
-      {25, 4, 2, 12, 12},      {25, 4, 3, 19, 18},      {10, 4, 1, 2, 2},  // 2.5 goes to 2
-      {14, 4, 1, 4, 3},                                                   // 3.5 goes to 4
+      {1000, 10, 1, 100}, {1000, 10, 9, 900}, {25, 4, 1, 6}, {25, 4, 2, 12},
+      {25, 4, 3, 19},     {10, 4, 1, 2},  // 2.5 goes to 2
+      {14, 4, 1, 4},                      // 3.5 goes to 4
   };
-  for (const Case& c : cases) {
-    const GridPosition p = GridFramePosition(c.length, c.divisor, c.i);
-    EXPECT_EQ(p.frameIndex, c.index) << c.length << "/" << c.divisor << "*" << c.i;
-    EXPECT_EQ(p.stamp, c.stamp) << c.length << "/" << c.divisor << "*" << c.i;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(GridFramePosition(c.length, c.divisor, c.i).frameIndex, c.index)
+        << c.length << "/" << c.divisor << "*" << c.i;
 }
 
 TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {

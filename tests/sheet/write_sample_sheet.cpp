@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,11 @@ int main(int argc, char** argv) {
   const int cells = std::max(0, input.columns * input.rows);
   std::vector<PictureObject> thumbnails = test_support::GradientThumbnails(cells, input.cellWidth, input.cellHeight);
   if (cells >= 5) thumbnails[4].Release();
-  std::vector<int32_t> stamps;
-  input.fileLength = 90125;  // one hour, five seconds at 25 frames per second
-  for (int i = 1; i <= cells; ++i) stamps.push_back(input.fileLength / (cells + 1) * i);
+  std::vector<std::optional<int32_t>> times;
+  input.durationMilliseconds = 3605000;  // one hour, five seconds
+  for (int i = 1; i <= cells; ++i) times.push_back(*input.durationMilliseconds / (cells + 1) * i);
   input.thumbnails = &thumbnails;
-  input.stamps = &stamps;
-  input.fps = 25;
+  input.cellTimes = &times;
   input.inputPath = "/home/user/Videos/Holiday at the lake – sample clip.mkv";
   input.fileWidth = 1920;
   input.fileHeight = 1080;

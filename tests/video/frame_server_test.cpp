@@ -65,6 +65,17 @@ TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
     EXPECT_TRUE(test::DibBytes(dib) == test::DibBytes(direct.GetFrame(k)));
   }
   EXPECT_EQ(viaScript.GetFrame(200), nullptr);
+  StreamTime time;
+  EXPECT_FALSE(viaScript.ReadFrameTime(time)) << "the fetch past the end gave nothing";
+  const uint8_t* still = viaScript.GetFrameShownAt(StreamTime{2, 1, 1});
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(test::ReadBlockCode(still), 50);
+  ASSERT_TRUE(viaScript.ReadFrameTime(time));
+  EXPECT_EQ(int64_t{time.ticks} * time.timeBaseNum * 1000 / time.timeBaseDen, 2000);
+  StreamTimes times;
+  ASSERT_TRUE(viaScript.ReadStreamTimes(times));
+  EXPECT_EQ(times.timesKnown, 1);
+  EXPECT_EQ(int64_t{times.duration.ticks} * times.duration.timeBaseNum * 1000 / times.duration.timeBaseDen, 8000);
   AviFileInfo probed;
   EXPECT_TRUE(ProbeVideoFile(script, probed));
   EXPECT_EQ(FramesPerSecond(script), 25);

@@ -43,6 +43,11 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
   EXPECT_FALSE(source.OpenFile(path));
   EXPECT_FALSE(source.GetVideoStream());
   EXPECT_EQ(source.GetFrame(0), nullptr);
+  EXPECT_EQ(source.GetFrameShownAt(StreamTime{0, 1, 1}), nullptr);
+  StreamTime time;
+  EXPECT_FALSE(source.ReadFrameTime(time));
+  StreamTimes times;
+  EXPECT_FALSE(source.ReadStreamTimes(times));
 }
 
 TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {

@@ -38,7 +38,41 @@ TEST(StreamTiming, VariableRateFramesCoverTheirSlots) {
   EXPECT_GT(4080, timing.SlotEnd(101));
 }
 
+TEST(StreamTiming, TheInstantOfAPositionCountsFramesStartingWithinAMicrosecondAfterIt) {
+  const struct {
+    const char* name;
+    StreamTiming timing;
+    StreamTime position;
+    int64_t latestStart;
+  } cases[] = {
+      {"25 fps in 1/12800, 2 s", {{1, 12800}, {25, 1}, 0}, {2, 1, 1}, 25600},
+      {"t0 of 23 ms in 1/1000, 2 s", {{1, 1000}, {25, 1}, 23}, {2, 1, 1}, 2023},
+      {"30000/1001 in 1/30000, 1 s", {{1, 30000}, {30000, 1001}, 0}, {1, 1, 1}, 30000},
+      {"a time base of whole frames at 24000/1001, 1 s", {{1001, 24000}, {24000, 1001}, 0}, {1, 1, 1}, 23},
+      // Frame 1 of 3 fps stamped 333333334 ns, a hair after a third of a second, still counts.
+      {"nanoseconds, a third of a second", {{1, 1000000000}, {3, 1}, 0}, {1, 1, 3}, 333334000},
+      {"zero", {{1, 90000}, {25, 1}, 126000}, {0, 1, 1}, 126000},
+      {"half seconds", {{1, 16384}, {2, 5}, 0}, {5, 1, 2}, 40960},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.timing.LatestStartFor(c.position), c.latestStart) << c.name;
+}
+
+TEST(StreamTiming, APositionAtTheLastFramesEndIsPastTheVideo) {
+  StreamTiming timing{{1, 1000}, {25, 1}, 23};
+  EXPECT_FALSE(timing.AtOrPast({7, 1, 1}, 8023));
+  EXPECT_FALSE(timing.AtOrPast({7999, 1, 1000}, 8023));
+  EXPECT_TRUE(timing.AtOrPast({8, 1, 1}, 8023));
+  EXPECT_TRUE(timing.AtOrPast({9, 1, 1}, 8023));
+  EXPECT_FALSE(IsBeforeStart({0, 1, 1}));
+  EXPECT_FALSE(IsBeforeStart({3, 1, 2}));
+  EXPECT_TRUE(IsBeforeStart({-1, 1, 1}));
+  EXPECT_TRUE(IsBeforeStart({1, 1, 0})) << "no time base: no position";
+}
+
 TEST(StreamTiming, FrameRateFallsBackWhenTheAverageIsUnknown) {
+  EXPECT_TRUE(StatesFrameRate({30000, 1001}, {0, 0}));
+  EXPECT_TRUE(StatesFrameRate({0, 1}, {24, 1}));
+  EXPECT_FALSE(StatesFrameRate({0, 0}, {0, 0})) << "the stand-in of 25 is no stated rate";
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({30000, 1001}, {60000, 1001}), AVRational{30000, 1001}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 1}, {24, 1}), AVRational{24, 1}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 0}, {0, 0}), AVRational{25, 1}), 0);

@@ -40,6 +40,24 @@ struct BitmapInfoHeader {
 #pragma pack(pop)
 static_assert(sizeof(BitmapInfoHeader) == 40);
 
+// A time in seconds as an exact fraction: ticks x timeBaseNum / timeBaseDen
+// (the stream's own time base, so nothing is rounded on the way).
+struct StreamTime {
+  int64_t ticks = 0;
+  int32_t timeBaseNum = 0;
+  int32_t timeBaseDen = 1;
+};
+
+// The video's real timing, beside the file info's whole-frame fields.
+struct StreamTimes {
+  int32_t rate = 0;   // frames a second, exactly rate / scale
+  int32_t scale = 0;
+  // 0 when the stream states no rate of its own: rate / scale is then a
+  // stand-in that times nothing shown to the user.
+  int32_t timesKnown = 0;
+  StreamTime duration;  // from the first frame's start to the last frame's end
+};
+
 // Whether reading the stream length or the file info is to give the frame
 // count. Measuring it decodes the end of the file; a single still never needs it.
 enum class LengthNeeded { Yes, No };

@@ -24,11 +24,31 @@ ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& ti
 
 const AVFrame* ExactFrameReader::Fetch(int64_t k) {
   if (k < 0 || (frameCount_ && k >= *frameCount_) || !decoder_.HasCodec()) return nullptr;
-  int64_t target = timing_.SlotEnd(k);
-  if (!CanDecodeOnTo(target) && !Land(target)) return nullptr;
-  if (!DecodeOnTo(target)) return nullptr;
+  if (!ReachTarget(timing_.SlotEnd(k))) return nullptr;
   const AVFrame* answer = held_.frame.get();  // measuring the count leaves its data alone
   return PastTheEnd(k) ? nullptr : answer;
+}
+
+const AVFrame* ExactFrameReader::FetchShownAt(const StreamTime& position) {
+  if (IsBeforeStart(position) || !decoder_.HasCodec()) return nullptr;
+  if (!ReachTarget(timing_.LatestStartFor(position))) return nullptr;
+  // Only when the decode ran out is held_ the last frame; the instant may then
+  // lie past its end.
+  if (!pending_.valid && timing_.AtOrPast(position, EndOfHeld())) return nullptr;
+  return held_.frame.get();
+}
+
+// Leaves held_ on the last frame at or before the target; false when there is none.
+bool ExactFrameReader::ReachTarget(int64_t target) {
+  if (!CanDecodeOnTo(target) && !Land(target)) return false;
+  return DecodeOnTo(target);
+}
+
+// Where the held frame stops being shown: its packet's duration after its
+// start, or one frame interval when the packet states none.
+int64_t ExactFrameReader::EndOfHeld() const {
+  const int64_t duration = held_.frame->pkt_duration;
+  return held_.pts + (duration > 0 ? duration : timing_.FrameInterval());
 }
 
 // A frame out after the target proves that index k lies inside the stream.

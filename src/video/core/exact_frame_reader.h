@@ -34,6 +34,14 @@ class ExactFrameReader {
   // The decoded frame at index k, valid until the next fetch; null for an
   // index outside 0..frameCount-1 or a frame that cannot be had.
   const AVFrame* Fetch(int64_t k);
+  // The decoded frame on screen at t0 + position (see
+  // StreamTiming::LatestStartFor), valid until the next fetch; null before
+  // the start, at or after the end of the last frame, or for a frame that
+  // cannot be had. Needs no frame count.
+  const AVFrame* FetchShownAt(const StreamTime& position);
+  // The presentation time, after t0, of the frame the last successful fetch
+  // handed out: the one place every shown time comes from.
+  StreamTime ShownFrameTime() const { return timing_.SinceStart(held_.pts); }
 
   void LearnFrameCount(int64_t frameCount) { frameCount_ = frameCount; }
   bool KnowsFrameCount() const { return frameCount_.has_value(); }
@@ -48,6 +56,8 @@ class ExactFrameReader {
     bool valid = false;
   };
 
+  bool ReachTarget(int64_t target);
+  int64_t EndOfHeld() const;
   bool CanDecodeOnTo(int64_t target) const;
   bool KeyframeLiesAhead(int64_t target) const;
   bool Land(int64_t target);

@@ -45,7 +45,7 @@ class PlanWorker {
         continue;
       }
       if (!frames_.Admit(id, stream_.dibBytes)) return;
-      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib());
+      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), reader.ShownFrameTime());
       else frames_.PublishFailure(id);
     }
   }

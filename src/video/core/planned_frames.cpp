@@ -49,13 +49,14 @@ bool PlannedFrames::Admit(size_t id, int64_t bytes) {
   return true;
 }
 
-void PlannedFrames::Settle(size_t id, State state, Dib dib) {
+void PlannedFrames::Settle(size_t id, State state, Dib dib, StreamTime frameTime) {
   {
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[id];
     if (entry.state != State::Pending) return;
     entry.state = state;
     entry.dib = std::move(dib);
+    entry.frameTime = frameTime;
     const int64_t bytes = entry.dib ? static_cast<int64_t>(entry.dib->size()) : 0;
     heldBytes_ += bytes - entry.bytes;
     entry.bytes = bytes;
@@ -64,8 +65,8 @@ void PlannedFrames::Settle(size_t id, State state, Dib dib) {
   workersWake_.notify_all();  // a reservation may have shrunk
 }
 
-void PlannedFrames::Publish(size_t id, std::vector<uint8_t> dib) {
-  Settle(id, State::Ready, std::make_shared<const std::vector<uint8_t>>(std::move(dib)));
+void PlannedFrames::Publish(size_t id, std::vector<uint8_t> dib, StreamTime frameTime) {
+  Settle(id, State::Ready, std::make_shared<const std::vector<uint8_t>>(std::move(dib)), frameTime);
 }
 
 void PlannedFrames::PublishFailure(size_t id) { Settle(id, State::Failed, nullptr); }
@@ -92,6 +93,7 @@ PlannedFrames::Taken PlannedFrames::Take(int64_t index) {
       askerWake_.wait(lock, [&] { return stopping_ || entry.state != State::Pending; });
       taken.planned = entry.state == State::Ready || entry.state == State::Failed;
       taken.dib = entry.dib;
+      taken.frameTime = entry.frameTime;
       if (nextTurn_ >= entry.lastTurn) ReleaseEntry(entry);
     }
     ++nextTurn_;

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "video/core/avi_types.h"
+
 namespace stillreel {
 
 class PlannedFrames {
@@ -34,8 +36,8 @@ class PlannedFrames {
   // Worker side. Admit waits until the frame fits the budget or is the next
   // turn's, and reserves its bytes; false once stopping.
   bool Admit(size_t id, int64_t bytes);
-  // The frame (after Admit), or null when it cannot be had.
-  void Publish(size_t id, std::vector<uint8_t> dib);
+  // The frame (after Admit) with its presentation time after t0.
+  void Publish(size_t id, std::vector<uint8_t> dib, StreamTime frameTime = {});
   void PublishFailure(size_t id);
   // The worker cannot decode this frame (it could not open its own decoder):
   // the asking thread is to decode it itself.
@@ -49,6 +51,7 @@ class PlannedFrames {
   struct Taken {
     bool planned = false;
     Dib dib;
+    StreamTime frameTime;  // of dib, when there is one
   };
   Taken Take(int64_t index);
 
@@ -60,13 +63,14 @@ class PlannedFrames {
   struct Entry {
     State state = State::Pending;
     Dib dib;
+    StreamTime frameTime;
     int64_t bytes = 0;  // counted against the budget
     size_t firstTurn = 0;
     size_t lastTurn = 0;
   };
 
   bool IsNextTurn(size_t id) const;
-  void Settle(size_t id, State state, Dib dib);
+  void Settle(size_t id, State state, Dib dib, StreamTime frameTime = {});
   void ReleaseEntry(Entry& entry);
 
   std::vector<int64_t> turns_;

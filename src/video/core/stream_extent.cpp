@@ -25,26 +25,26 @@ std::optional<int64_t> ReportedEnd(const VideoDecoder& decoder) {
   return std::nullopt;
 }
 
-// The latest presentation time among the frames from here to the end.
-std::optional<int64_t> LatestFrameToEnd(VideoDecoder& decoder) {
+// The frame of the latest presentation time among the frames from here to the end.
+std::optional<LastFrame> LatestFrameToEnd(VideoDecoder& decoder) {
   FramePtr frame = MakeFrame();
-  std::optional<int64_t> latest;
+  std::optional<LastFrame> latest;
   int64_t pts = 0;
   while (decoder.Next(*frame, pts) == DecodeStatus::Frame) {
-    if (pts != AV_NOPTS_VALUE) latest = std::max(latest.value_or(pts), pts);
+    if (pts != AV_NOPTS_VALUE && (!latest || pts >= latest->pts)) latest = LastFrame{pts, frame->pkt_duration};
     av_frame_unref(frame.get());
   }
   return latest;
 }
 
-std::optional<int64_t> LastFrameTime(VideoDecoder& decoder, int64_t firstPts) {
+std::optional<LastFrame> LastFrameTime(VideoDecoder& decoder, int64_t firstPts) {
   std::optional<int64_t> end = ReportedEnd(decoder);
   if (end) {
     int64_t step = av_rescale_q(kFirstTailSeconds, AVRational{1, 1}, decoder.Stream()->time_base);
     int64_t seekTo = *end - step;
     for (int attempt = 0; attempt < kMaxTailRetries && seekTo > firstPts; ++attempt) {
       if (!decoder.SeekBefore(seekTo)) break;
-      if (std::optional<int64_t> latest = LatestFrameToEnd(decoder)) return latest;
+      if (std::optional<LastFrame> latest = LatestFrameToEnd(decoder)) return latest;
       seekTo -= step;
       step *= 2;
     }
@@ -62,10 +62,12 @@ std::optional<int64_t> MeasureFirstFrame(VideoDecoder& decoder) {
   return pts;
 }
 
-std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts) {
-  std::optional<int64_t> last = LastFrameTime(decoder, firstPts);
+std::optional<LastFrame> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts) {
+  std::optional<LastFrame> last = LastFrameTime(decoder, firstPts);
   if (!last) return std::nullopt;
-  return std::max(*last, firstPts);
+  last->pts = std::max(last->pts, firstPts);
+  last->duration = std::max<int64_t>(last->duration, 0);
+  return last;
 }
 
 

@@ -21,9 +21,16 @@ struct StreamExtent {
 // Needs a freshly opened decoder with its codec; moves its position.
 std::optional<int64_t> MeasureFirstFrame(VideoDecoder& decoder);
 
+// The last frame: its presentation time, and its packet's duration (0 when
+// the packet states none). FFmpeg's frames carry no duration of their own.
+struct LastFrame {
+  int64_t pts = 0;
+  int64_t duration = 0;
+};
+
 // Needs a decoder with its codec, at any position; moves its position. Never
 // earlier than firstPts.
-std::optional<int64_t> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts);
+std::optional<LastFrame> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts);
 
 // Without a decoder: the first and last times the container's header gives.
 StreamExtent EstimateStreamExtent(const VideoDecoder& decoder);

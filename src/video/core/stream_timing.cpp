@@ -8,6 +8,7 @@ namespace {
 __extension__ typedef __int128 Wide;
 
 constexpr AVRational kFallbackFrameRate{25, 1};
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 bool Usable(AVRational rate) { return rate.num > 0 && rate.den > 0; }
 
@@ -44,6 +45,30 @@ int64_t StreamTiming::FrameInterval() const {
   Wide interval = FloorDiv(Wide{frameRate.den} * timeBase.den, Wide{frameRate.num} * timeBase.num);
   return std::max<int64_t>(1, Clamp64(interval));
 }
+
+// floor(position in microseconds) first, so that the products stay inside
+// 128 bits; the position then has whole microseconds, as every caller's has.
+int64_t StreamTiming::LatestStartFor(const StreamTime& position) const {
+  if (position.timeBaseDen <= 0 || timeBase.num <= 0) return firstPts;
+  Wide microseconds = FloorDiv(Wide{position.ticks} * position.timeBaseNum * kMicrosecondsPerSecond,
+                               position.timeBaseDen);
+  Wide ticks = FloorDiv((Wide{Clamp64(microseconds)} + 1) * timeBase.den, Wide{kMicrosecondsPerSecond} * timeBase.num);
+  return Clamp64(Wide{firstPts} + ticks);
+}
+
+// position >= (endPts - t0) x tb, cross-multiplied.
+bool StreamTiming::AtOrPast(const StreamTime& position, int64_t endPts) const {
+  if (position.timeBaseDen <= 0 || timeBase.den <= 0) return true;
+  Wide left = Wide{position.ticks} * position.timeBaseNum * timeBase.den;
+  Wide right = (Wide{endPts} - firstPts) * timeBase.num * position.timeBaseDen;
+  return left >= right;
+}
+
+bool IsBeforeStart(const StreamTime& position) {
+  return position.timeBaseDen <= 0 || Wide{position.ticks} * position.timeBaseNum < 0;
+}
+
+bool StatesFrameRate(AVRational average, AVRational base) { return Usable(average) || Usable(base); }
 
 AVRational ChooseFrameRate(AVRational average, AVRational base) {
   if (Usable(average)) return average;

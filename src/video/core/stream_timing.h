@@ -6,6 +6,8 @@
 // exact (128-bit intermediates), in the stream's time base.
 #include <cstdint>
 
+#include "video/core/avi_types.h"
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -26,10 +28,25 @@ struct StreamTiming {
   int64_t FrameInterval() const;
   // The number of slots from t0 to a last frame at lastPts.
   int64_t CountThrough(int64_t lastPts) const { return SlotOf(lastPts) + 1; }
+
+  // The frame on screen at t0 + position is the last one starting at or
+  // before this presentation time: the instant itself plus a microsecond, so
+  // that a frame whose stamp lands a hair after the instant (a time base that
+  // cannot hold it exactly) counts as at it.
+  int64_t LatestStartFor(const StreamTime& position) const;
+  // True when t0 + position lies at or after endPts.
+  bool AtOrPast(const StreamTime& position, int64_t endPts) const;
+  // A presentation time as the time after t0.
+  StreamTime SinceStart(int64_t pts) const { return {pts - firstPts, timeBase.num, timeBase.den}; }
 };
+
+// True for a position before the start of any stream (below zero seconds).
+bool IsBeforeStart(const StreamTime& position);
 
 // The stream's average frame rate when it is usable, else its base rate, else
 // 25 frames per second.
 AVRational ChooseFrameRate(AVRational average, AVRational base);
+// False when ChooseFrameRate has only its stand-in of 25 to give.
+bool StatesFrameRate(AVRational average, AVRational base);
 
 }  // namespace stillreel

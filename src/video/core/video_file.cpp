@@ -50,6 +50,7 @@ bool VideoFile::EnsureStartMeasured() {
   if (startMeasured_) return true;
   if (!EnsureVideoStream()) return false;
   timing_ = decoder_.BaseTiming();
+  rateStated_ = StatesFrameRate(decoder_.Stream()->avg_frame_rate, decoder_.Stream()->r_frame_rate);
   std::optional<int64_t> first;
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) first = MeasureFirstFrame(decoder_);
   if (first) timing_.firstPts = *first;
@@ -62,6 +63,7 @@ void VideoFile::EstimateFromHeader() {
   StreamExtent estimate = EstimateStreamExtent(decoder_);
   timing_.firstPts = estimate.firstPts;
   frameCount_ = timing_.SlotOf(estimate.lastPts);
+  endPts_ = estimate.lastPts;  // the end the container reports
   lengthMeasured_ = true;
 }
 
@@ -70,10 +72,16 @@ void VideoFile::EstimateFromHeader() {
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (lengthMeasured_) return true;
-  std::optional<int64_t> last;
+  std::optional<LastFrame> last;
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
     last = MeasureLastFrame(decoder_, timing_.firstPts);
-  frameCount_ = last ? timing_.CountThrough(*last) : timing_.SlotOf(EstimateStreamExtent(decoder_).lastPts);
+  if (last) {
+    frameCount_ = timing_.CountThrough(last->pts);
+    endPts_ = last->pts + (last->duration > 0 ? last->duration : timing_.FrameInterval());
+  } else {
+    endPts_ = EstimateStreamExtent(decoder_).lastPts;
+    frameCount_ = timing_.SlotOf(endPts_);
+  }
   lengthMeasured_ = true;
   if (reader_) {
     reader_->ForgetPosition();
@@ -179,22 +187,55 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
 }
 
 const uint8_t* VideoFile::GetFrame(int64_t index) {
+  lastFrameTime_.reset();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {
       planned_ = std::move(taken.dib);
+      if (planned_) lastFrameTime_ = taken.frameTime;
       return planned_ ? planned_->data() : nullptr;
     }
   }
   if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  const AVFrame* picture = reader ? reader->Fetch(index) : nullptr;
-  return picture ? converter_->Convert(*picture) : nullptr;
+  return reader ? ConvertFetched(reader->Fetch(index), *reader) : nullptr;
+}
+
+// A single still: never planned, and it needs no frame count.
+const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
+  lastFrameTime_.reset();
+  if (!getFrameOpen_) return nullptr;
+  planned_.reset();
+  ExactFrameReader* reader = Reader();
+  return reader ? ConvertFetched(reader->FetchShownAt(position), *reader) : nullptr;
+}
+
+const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture, const ExactFrameReader& reader) {
+  const uint8_t* dib = picture ? converter_->Convert(*picture) : nullptr;
+  if (dib) lastFrameTime_ = reader.ShownFrameTime();
+  return dib;
+}
+
+bool VideoFile::ReadFrameTime(StreamTime& time) const {
+  if (!lastFrameTime_) return false;
+  time = *lastFrameTime_;
+  return true;
+}
+
+bool VideoFile::ReadStreamTimes(StreamTimes& times) {
+  if (!streamSelected_ || !EnsureLengthMeasured()) return false;
+  times = StreamTimes{};
+  times.rate = timing_.frameRate.num;
+  times.scale = timing_.frameRate.den;
+  times.timesKnown = rateStated_ ? 1 : 0;
+  times.duration = timing_.SinceStart(std::max(endPts_, timing_.firstPts));
+  return true;
 }
 
 void VideoFile::CloseGetFrame() {
+  lastFrameTime_.reset();
   plan_.reset();  // stops and joins the workers
   planned_.reset();
   reader_.reset();

@@ -5,6 +5,7 @@
 // the frame-server module (for the media a script names) stand on it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ class VideoFile {
   // frames waiting. A plan of one frame (or none) starts no workers.
   bool PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes);
   const uint8_t* GetFrame(int64_t index);
+  // The frame on screen at t0 + position (ExactFrameReader::FetchShownAt).
+  const uint8_t* GetFrameShownAt(const StreamTime& position);
+  // The presentation time after t0 of the frame the last fetch handed out;
+  // false when it handed out none.
+  bool ReadFrameTime(StreamTime& time) const;
+  // The exact rate, whether the stream states one, and the duration from the
+  // first frame's start to the last frame's end; measures the length.
+  bool ReadStreamTimes(StreamTimes& times);
   void CloseGetFrame();
   // The workers of the plan under way (0 without one).
   size_t PlanWorkerCount() const { return plan_ ? plan_->WorkerCount() : 0; }
@@ -55,6 +64,7 @@ class VideoFile {
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
+  const uint8_t* ConvertFetched(const AVFrame* picture, const ExactFrameReader& reader);
 
   VideoDecoder decoder_;
   bool opened_ = false;
@@ -66,6 +76,9 @@ class VideoFile {
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
   int64_t frameCount_ = 0;
+  int64_t endPts_ = 0;  // where the last frame ends, once the length is measured
+  bool rateStated_ = false;
+  std::optional<StreamTime> lastFrameTime_;  // of the frame last handed out
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;

@@ -63,6 +63,16 @@ int64_t MemoryBudget(StillreelVideo* video) { return video ? video->memoryBudget
 int FrameRate(StillreelVideo* video, int32_t* rate, int32_t* scale) {
   return Guarded(0, [&] { return video && rate && scale && video->file.ReadFrameRate(*rate, *scale) ? 1 : 0; });
 }
+const uint8_t* GetFrameShownAt(StillreelVideo* video, const StreamTime* position) {
+  return Guarded<const uint8_t*>(nullptr,
+                                 [&] { return video && position ? video->file.GetFrameShownAt(*position) : nullptr; });
+}
+int FrameTime(StillreelVideo* video, StreamTime* time) {
+  return video && time && video->file.ReadFrameTime(*time) ? 1 : 0;
+}
+int StreamTimesOf(StillreelVideo* video, StreamTimes* times) {
+  return Guarded(0, [&] { return video && times && video->file.ReadStreamTimes(*times) ? 1 : 0; });
+}
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -87,7 +97,7 @@ StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)
                              StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
                              GetFrame,              GetFrameClose, StreamRelease, FileRelease,
                              MemoryBudget,          FrameRate,    PlanFrames,     StreamLengthUnmeasured,
-                             FileInfoWithoutLength};
+                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,   StreamTimesOf};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -39,6 +39,17 @@ struct StillreelVideoTable {
   // with dwLength 0; each fails exactly when its measuring form does.
   int64_t (*stream_length_unmeasured)(StillreelVideo* video);
   int (*file_info_without_length)(StillreelVideo* video, stillreel::AviFileInfo* info);
+  // Version 4. After get_frame_open: the frame on screen at t0 + position
+  // seconds (t0 the first frame's start; a frame starting within a
+  // microsecond after the instant counts as at it); null before the start, at
+  // or after the end of the last frame, or when the frame cannot be had.
+  const uint8_t* (*get_frame_shown_at)(StillreelVideo* video, const stillreel::StreamTime* position);
+  // The presentation time after t0 of the frame the last get_frame or
+  // get_frame_shown_at handed out; 0 when it handed out none.
+  int (*frame_time)(StillreelVideo* video, stillreel::StreamTime* time);
+  // The exact rate, whether the stream states one, and the duration; measures
+  // the length as stream_length does.
+  int (*stream_times)(StillreelVideo* video, stillreel::StreamTimes* times);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -46,7 +57,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 3;
+inline constexpr uint32_t kVideoTableAbiVersion = 4;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // Media files opened directly keep about as much as the program's own script asks for.
