@@ -38,13 +38,27 @@ std::string PrepareForWindow(const std::string& inputPath) {
   return prepared.openPath;
 }
 
+// A headless run tells a script where its picture went: the output path's
+// bytes as they are, on one line of standard output. Everything else the run
+// says goes to standard error.
+JobOutcome GrabJobTellingThePath(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                                 DrawingSurface& strip) {
+  const JobOutcome outcome = GrabJob(request, canvas, preview, strip);
+  if (outcome == JobOutcome::Saved && IsHeadless()) {
+    std::fwrite(request.outputPath.data(), 1, request.outputPath.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  return outcome;
+}
+
 }  // namespace
 
 int RunMainWindow() {
   std::optional<TerminalProgress> progress;
   if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
 
-  frmStillreel window(WindowServices{&GrabJob, &PrepareForWindow, &StartDetached});
+  frmStillreel window(WindowServices{&GrabJobTellingThePath, &PrepareForWindow, &StartDetached});
   QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
   window.Load();
   if (IsHeadless()) {
