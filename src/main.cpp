@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "startup/startup.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
   stillreel::WindowSession session;
 
-  const stillreel::StartupResult startup = stillreel::RunStartup(arguments);
+  stillreel::StartupResult startup = stillreel::RunStartup(arguments);
   if (!startup.openWindow) return startup.status;
-  return stillreel::RunMainWindow();
+  return stillreel::RunMainWindow(std::move(startup.handOffs));
 }

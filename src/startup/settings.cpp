@@ -1,5 +1,7 @@
 #include "startup/settings.h"
 
+#include <cstdlib>
+
 #include "common/numbers.h"
 #include "common/path_helpers.h"
 #include "startup/ini_file.h"
@@ -8,6 +10,8 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kDefaultThumbnails = "1x1";
+constexpr const char* kSettingsFolderName = "stillreel";
+constexpr const char* kInstalledDefaultsBelowPrefix = "share/stillreel";
 constexpr uint8_t kDefaultQuality = 85;
 
 std::string Lookup(const std::string& file, const char* key) {
@@ -27,9 +31,41 @@ uint8_t UInt8OrZero(const std::string& text) {
   return value;
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The user's configuration folder; a relative $XDG_CONFIG_HOME does not count.
+// "" when neither it nor $HOME gives one.
+std::string UserConfigFolder() {
+  const std::string configHome = Environment("XDG_CONFIG_HOME");
+  if (!configHome.empty() && configHome.front() == kPathSeparator) return configHome;
+  const std::string home = Environment("HOME");
+  return home.empty() ? std::string{} : AddBackslash(home) + ".config";
+}
+
 }  // namespace
 
-std::string SettingsFilePath() { return AddBackslash(ProgramFolder()) + ProgramBaseName() + ".ini"; }
+std::vector<std::string> SettingsSearchPaths(const std::string& programFolder, const std::string& baseName) {
+  const std::string fileName = baseName + ".ini";
+  std::vector<std::string> paths{AddBackslash(programFolder) + fileName};
+  const std::string config = UserConfigFolder();
+  if (!config.empty()) paths.push_back(AddBackslash(config) + kSettingsFolderName + "/" + fileName);
+  // The prefix is the program folder's parent, written without "..": the
+  // program folder is the kernel's canonical path.
+  const std::string prefix = TextBefore(programFolder, kPathSeparator, true);
+  paths.push_back(AddBackslash(prefix) + kInstalledDefaultsBelowPrefix + "/" + fileName);
+  return paths;
+}
+
+std::string FindSettingsFile(const std::string& programFolder, const std::string& baseName) {
+  for (const std::string& path : SettingsSearchPaths(programFolder, baseName))
+    if (FileExists(path)) return path;
+  return {};
+}
+
+std::string SettingsFilePath() { return FindSettingsFile(ProgramFolder(), ProgramBaseName()); }
 
 // Each key is looked up on its own, and the file's existence is asked again
 // for each: a file that comes or goes meanwhile affects only the later keys.

@@ -1,7 +1,10 @@
 #pragma once
-// The job defaults from the settings file beside the program: program folder,
-// program base name, ".ini"; section "Setting". The file is read, never written.
+// The job defaults from a settings file named after the program (its base name
+// plus ".ini"; section "Setting"), looked for in three places in turn; the
+// first one found is read whole and the others are not looked at. The file is
+// read, never written.
 #include <string>
+#include <vector>
 
 #include "common/job_settings.h"
 
@@ -9,7 +12,16 @@ namespace stillreel {
 
 inline constexpr const char* kSettingsSection = "Setting";
 
-// AddBackslash(ProgramFolder()) + ProgramBaseName() + ".ini".
+// The places looked in, in order: beside the program (a build or a portable
+// copy); $XDG_CONFIG_HOME/stillreel/ (when unset, empty or not absolute,
+// $HOME/.config/stillreel/); the installed defaults in
+// <programFolder>/../share/stillreel/. Each is "<folder>/<baseName>.ini".
+std::vector<std::string> SettingsSearchPaths(const std::string& programFolder, const std::string& baseName);
+
+// The first of SettingsSearchPaths that is an existing file; "" when none is.
+std::string FindSettingsFile(const std::string& programFolder, const std::string& baseName);
+
+// FindSettingsFile(ProgramFolder(), ProgramBaseName()).
 std::string SettingsFilePath();
 
 // Position, ScreenSize, Thumbnails, Quality and AVSInput as the file at path

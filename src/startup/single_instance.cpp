@@ -30,12 +30,20 @@ uint64_t HashText(std::string_view text) {
   return hash;
 }
 
+std::string InstanceFilePath(const std::string& folder, const std::string& programPath, const char* extension) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashText(programPath)));
+  return folder + "stillreel-" + hex + extension;
+}
+
 }  // namespace
 
 std::string InstanceLockPath(const std::string& folder, const std::string& programPath) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashText(programPath)));
-  return folder + "stillreel-" + hex + ".lock";
+  return InstanceFilePath(folder, programPath, ".lock");
+}
+
+std::string InstanceSocketPath(const std::string& folder, const std::string& programPath) {
+  return InstanceFilePath(folder, programPath, ".sock");
 }
 
 InstanceLock TakeInstanceLock() {

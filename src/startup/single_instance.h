@@ -10,6 +10,9 @@ namespace stillreel {
 
 // "<folder>stillreel-<16 hex digits>.lock", folder ending with "/".
 std::string InstanceLockPath(const std::string& folder, const std::string& programPath);
+// "<folder>stillreel-<the same 16 hex digits>.sock": where the window of the
+// copy holding the lock takes videos from later copies (startup/hand_off.h).
+std::string InstanceSocketPath(const std::string& folder, const std::string& programPath);
 
 enum class InstanceLock { Taken, HeldElsewhere, Unavailable };
 

@@ -1,11 +1,15 @@
 #include "startup/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "startup/command_line.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
+#include "common/path_helpers.h"
 #include "common/program_end.h"
 #include "startup/settings.h"
 #include "startup/single_instance.h"
@@ -19,11 +23,40 @@ namespace {
 constexpr const char* kInvalidCommandText = "错误的指令。";
 constexpr const char* kAlreadyRunningText = "another copy of this program is already running.";
 
-// A second copy shows no box and opens no window: one line on standard error.
-void EndIfAnotherCopyRuns() {
-  if (TakeInstanceLock() != InstanceLock::HeldElsewhere) return;
+std::string WorkingFolder() {
+  std::string buffer(4096, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+// The video the argument text names, handed to the running copy's window.
+// False when it names none or the window did not take it.
+bool HandOffToRunningWindow(const std::string& arguments) {
+  if (arguments.empty()) return false;
+  JobSettings named;
+  ReadArgumentText(arguments, named);
+  const std::string workingFolder = WorkingFolder();
+  if (named.InputPath.empty() || workingFolder.empty()) return false;
+  const std::string socket = InstanceSocketPath(TempFolder(), ProgramFilePath());
+  return SendHandOff(socket, AbsoluteHandOff(named.InputPath, named.OutputPath, workingFolder),
+                     kHandOffConnectRetry);
+}
+
+// A second copy opens no window. In a window session one that names a video
+// hands it to the running copy's window and ends with status 0; any other
+// shows no box: one line on standard error.
+[[noreturn]] void EndAsSecondCopy(const std::string& arguments) {
+  if (!IsHeadless() && HandOffToRunningWindow(arguments)) EndProgramNow(kExitOk);
   StderrMessageService().Show(kAlreadyRunningText, kProductName, MessageIcon::Warning);
   EndProgramNow(kExitAlreadyRunning);
+}
+
+// The copy holding the lock takes videos from later copies while its window is
+// open; a headless run has no window to queue them.
+std::unique_ptr<HandOffListener> ListenForHandOffs(InstanceLock lock) {
+  if (lock != InstanceLock::Taken || IsHeadless()) return nullptr;
+  return HandOffListener::Listen(InstanceSocketPath(TempFolder(), ProgramFilePath()));
 }
 
 // Nobody can use a window in a headless run: without a video there is nothing
@@ -78,7 +111,9 @@ std::optional<int> HandleInformationRequest(const std::string& arguments) {
 }
 
 StartupResult RunStartup(const std::string& arguments) {
-  EndIfAnotherCopyRuns();
+  const InstanceLock lock = TakeInstanceLock();
+  if (lock == InstanceLock::HeldElsewhere) EndAsSecondCopy(arguments);
+  StartupResult result{.openWindow = true, .status = kExitOk, .handOffs = ListenForHandOffs(lock)};
   JobSettings& job = CurrentJob();
   job.InputPath.clear();
   job.OutputPath.clear();
@@ -87,7 +122,7 @@ StartupResult RunStartup(const std::string& arguments) {
   if (!arguments.empty()) ReadArgumentText(arguments, job);
   ApplyHeadlessRules(job);
   if (!arguments.empty()) PrepareNamedInput(job);
-  return StartupResult{.openWindow = true, .status = kExitOk};
+  return result;
 }
 
 }  // namespace stillreel

@@ -1,8 +1,11 @@
 #pragma once
 // The program's start: single-instance rule, settings file, command line,
 // input preparation and the output path, before the main window opens.
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "startup/hand_off.h"
 
 namespace stillreel {
 
@@ -16,6 +19,9 @@ std::optional<int> HandleInformationRequest(const std::string& arguments);
 struct StartupResult {
   bool openWindow = false;  // false: end the program with status
   int status = 0;
+  // Where later copies hand their videos to this copy's window; nothing in a
+  // headless run, or when the socket could not be made.
+  std::unique_ptr<HandOffListener> handOffs;
 };
 
 // Shows that the frame server is missing and ends the program at once with
@@ -23,7 +29,7 @@ struct StartupResult {
 [[noreturn]] void EndForMissingFrameServer();
 
 // Fills CurrentJob() from the settings file and the argument text. May end the
-// program itself (missing frame server, invalid command).
+// program itself (missing frame server, invalid command, a second copy).
 StartupResult RunStartup(const std::string& arguments);
 
 }  // namespace stillreel

@@ -201,8 +201,17 @@ void DrawingSurface::Changed() const {
   if (listener_) listener_();
 }
 
+namespace {
+int g_yieldDepth = 0;  // the user-interface thread's nested YieldToEvents calls
+}  // namespace
+
 void YieldToEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (!QCoreApplication::instance()) return;
+  ++g_yieldDepth;
+  QCoreApplication::processEvents();
+  --g_yieldDepth;
 }
+
+bool InsideYieldToEvents() { return g_yieldDepth > 0; }
 
 }  // namespace stillreel

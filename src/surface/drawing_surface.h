@@ -109,4 +109,8 @@ class DrawingSurface {
 // Processes the pending window events once and returns; painting happens only here.
 void YieldToEvents();
 
+// True while a YieldToEvents call is processing events: the code that yielded
+// is in the middle of its work (a job, or the steps before one).
+bool InsideYieldToEvents();
+
 }  // namespace stillreel

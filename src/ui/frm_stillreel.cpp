@@ -187,7 +187,7 @@ void frmStillreel::RunJob() {
   lastJobFailed_ = services_.grabJob(request, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
   Command1->setEnabled(true);
   Command2->setEnabled(true);
-  if (CurrentJob().ExitAfterJob) Unload();
+  if (CurrentJob().ExitAfterJob && queuedVideos_.empty()) Unload();
 }
 
 void frmStillreel::Command1_Click() {

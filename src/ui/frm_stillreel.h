@@ -7,6 +7,7 @@
 //
 // The window reaches the grab job and input preparation only through
 // WindowServices, so it can run with stand-ins; RunMainWindow binds the real ones.
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 class QCloseEvent;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace stillreel {
 
@@ -59,6 +61,13 @@ class frmStillreel final : public QWidget {
   // The program's exit status for this window: kExitJobFailed when the last job failed, else kExitOk.
   int ExitStatus() const;
 
+  // A video handed over by a later copy of the program (frm_stillreel_queue.cpp).
+  // It runs as if chosen with "Select" (an empty outputPath: derived from the
+  // input path), after the job in progress and every video queued before it;
+  // never under a modal dialog or box. With ExitAfterJob the window unloads
+  // once a job ends with the queue empty.
+  void EnqueueVideo(const std::string& inputPath, const std::string& outputPath = {});
+
   // The three picture boxes that the job draws on.
   DrawingSurface& Canvas();   // Picture3
   DrawingSurface& Preview();  // PicturePreview
@@ -87,10 +96,19 @@ class frmStillreel final : public QWidget {
   void SetCaption(const std::string& text);
   void ReportUnpreparedInput(const std::string& inputPath);
 
+  struct QueuedVideo {
+    std::string inputPath, outputPath;
+  };
+  bool IdleForQueuedVideo() const;
+  void RunNextQueuedVideo();
+  void StartQueuedVideo(const QueuedVideo& video);
+
   WindowServices services_;
   bool loaded_ = false;
   bool unloaded_ = false;
   bool lastJobFailed_ = false;
+  std::deque<QueuedVideo> queuedVideos_;
+  QTimer* queueTimer_ = nullptr;  // made by the first EnqueueVideo; Qt owns it through the window
 
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;

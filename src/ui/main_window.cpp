@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <optional>
@@ -38,14 +39,38 @@ std::string PrepareForWindow(const std::string& inputPath) {
   return prepared.openPath;
 }
 
+// A headless run tells a script where its picture went: the output path's
+// bytes as they are, on one line of standard output. Everything else the run
+// says goes to standard error.
+JobOutcome GrabJobTellingThePath(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                                 DrawingSurface& strip) {
+  const JobOutcome outcome = GrabJob(request, canvas, preview, strip);
+  if (outcome == JobOutcome::Saved && IsHeadless()) {
+    std::fwrite(request.outputPath.data(), 1, request.outputPath.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  return outcome;
+}
+
+// Videos handed over by later copies of the program join the window's queue.
+// The notifier belongs to the window and goes with it, before the listener.
+void ReceiveHandOffs(HandOffListener& listener, frmStillreel& window) {
+  auto* notifier = new QSocketNotifier(listener.fd(), QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&listener, &window] {
+    for (const HandOff& handOff : listener.TakeWaiting()) window.EnqueueVideo(handOff.inputPath, handOff.outputPath);
+  });
+}
+
 }  // namespace
 
-int RunMainWindow() {
+int RunMainWindow(std::unique_ptr<HandOffListener> handOffs) {
   std::optional<TerminalProgress> progress;
   if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
 
-  frmStillreel window(WindowServices{&GrabJob, &PrepareForWindow, &StartDetached});
+  frmStillreel window(WindowServices{&GrabJobTellingThePath, &PrepareForWindow, &StartDetached});
   QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
+  if (handOffs) ReceiveHandOffs(*handOffs, window);
   window.Load();
   if (IsHeadless()) {
     window.Unload();  // the job of the load event has run, and nobody is there to press "Exit"

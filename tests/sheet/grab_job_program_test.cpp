@@ -221,6 +221,38 @@ TEST_F(GrabJobProgramTest, TheScriptIsGoneAfterTheRun) {
     EXPECT_EQ(entry.path().extension(), ".lock") << "only the single-instance lock stays: " << entry.path();
 }
 
+// Scripts read the saved picture's path from standard output: its bytes as
+// they are, on one line, and nothing at all when no picture was saved.
+TEST_F(GrabJobProgramTest, SavedPicturesPathIsTheOnlyLineOnStandardOutput) {
+  const fs::path chosen = work_.path() / "chosen out.png";
+  const struct {
+    std::string clip;
+    std::vector<std::string> options;
+    int status;
+    std::string output;  // "" when nothing is saved
+  } cases[] = {
+      {"h264_25frames.mp4", {"/m", "2x2", "/s", "80x60"}, 0, (work_.path() / "h264_25frames.jpg").string()},
+      {"h264_25frames.mp4", {"/o", chosen.string()}, 0, chosen.string()},
+      {"h264_25frames.mp4", {"/p", "100"}, 1, ""},  // past the end: no picture
+      {"audio_only.m4a", {}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Job(c.clip, c.options);
+    EXPECT_EQ(run.status, c.status) << c.clip << ": " << run.err;
+    EXPECT_EQ(run.out, c.output.empty() ? "" : c.output + "\n") << c.clip;
+    if (!c.output.empty()) {
+      EXPECT_TRUE(IsJpeg(c.output));
+    }
+  }
+
+  const fs::path named = work_.path() / "Ein Clip \xC3\xA4 \xE6\x97\xA5.mp4";
+  fs::copy_file(Clip("h264_25frames.mp4"), named);
+  const ProgramRun run = program_.Run({named.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, (work_.path() / "Ein Clip \xC3\xA4 \xE6\x97\xA5.jpg").string() + "\n");
+  EXPECT_EQ(run.err.find(work_.path().string()), std::string::npos) << "the path is not repeated on standard error";
+}
+
 TEST(GrabJobProgramWithoutModuleTest, ScriptInputNeedsTheFrameServer) {
   ProgramCopy program;
   const ProgramRun run = program.Run({"/i", Clip("h264_25frames.mp4")});

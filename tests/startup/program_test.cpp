@@ -89,6 +89,23 @@ TEST(ProgramSettingsTest, SettingsFileOfTheProgramsOwnName) {
   EXPECT_EQ(renamed.Run({"/v/a.avi"}).err, kMissingFrameServerLine);  // grab reads grab.ini only
 }
 
+// Each place of the search is read by the program itself, and the first file
+// found is read whole: AVSInput=1 of a later file does not show through.
+TEST(ProgramSettingsTest, SettingsFileSearchOrder) {
+  const std::string routeAvi = "[Setting]\nAVSInput=1\n", other = "[Setting]\nQuality=70\n";
+  ProgramCopy user;
+  user.WriteUserSettings(routeAvi);
+  EXPECT_EQ(user.Run({"/v/a.avi"}).err, kMissingFrameServerLine);
+  user.WriteSettings(other);
+  EXPECT_FALSE(MentionsFrameServer(user.Run({"/v/a.avi"})));
+
+  ProgramCopy installed;
+  installed.WriteInstalledSettings(routeAvi);
+  EXPECT_EQ(installed.Run({"/v/a.avi"}).err, kMissingFrameServerLine);
+  installed.WriteUserSettings(other);
+  EXPECT_FALSE(MentionsFrameServer(installed.Run({"/v/a.avi"})));
+}
+
 // Holds the lock a running copy of program would hold.
 class HeldLock {
  public:

@@ -197,5 +197,98 @@ TEST_F(SettingsFileTest, FifoIsNotWaitedFor) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A program at <prefix>/bin/grab with its three possible settings files; each
+// file sets a Position of its own, and only the installed defaults set a grid.
+class SettingsSearchTest : public ::testing::Test {
+ protected:
+  enum Place { kBeside, kUserConfig, kInstalled };
+
+  void Write(Place place) {
+    const fs::path file = File(place);
+    fs::create_directories(file.parent_path());
+    const std::string grid = place == kInstalled ? "Thumbnails=4x4\n" : "";
+    testing::WriteWholeFile(file, "[Setting]\nPosition=" + std::to_string(10 + place) + "\n" + grid);
+  }
+  fs::path File(Place place) const {
+    switch (place) {
+      case kBeside: return bin_ / "grab.ini";
+      case kUserConfig: return config_ / "stillreel" / "grab.ini";
+      case kInstalled: break;
+    }
+    return prefix_ / "share" / "stillreel" / "grab.ini";
+  }
+  std::string Found() const { return FindSettingsFile(bin_.string(), "grab"); }
+
+  ScratchFolder scratch_;
+  fs::path prefix_ = scratch_.MakeFolder("prefix");
+  fs::path bin_ = scratch_.MakeFolder("prefix/bin");
+  fs::path config_ = scratch_.path() / "config";
+  testing::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.c_str()};
+};
+
+struct SearchCase {
+  const char* name;
+  bool beside, userConfig, installed;
+  int winner;  // a Place, or -1: no file, the built-in defaults
+};
+
+// The first file found is read whole: the installed grid never mixes into a
+// file found earlier.
+TEST_F(SettingsSearchTest, FirstFileFoundWinsWhole) {
+  const SearchCase cases[] = {
+      {"none: built-in defaults", false, false, false, -1},
+      {"installed defaults only", false, false, true, kInstalled},
+      {"user file only", false, true, false, kUserConfig},
+      {"user file over installed", false, true, true, kUserConfig},
+      {"beside only", true, false, false, kBeside},
+      {"beside over installed", true, false, true, kBeside},
+      {"beside over user file", true, true, false, kBeside},
+      {"beside over both", true, true, true, kBeside},
+  };
+  for (const SearchCase& c : cases) {
+    for (Place place : {kBeside, kUserConfig, kInstalled}) fs::remove(File(place));
+    if (c.beside) Write(kBeside);
+    if (c.userConfig) Write(kUserConfig);
+    if (c.installed) Write(kInstalled);
+
+    const std::string found = Found();
+    EXPECT_EQ(found, c.winner < 0 ? std::string{} : File(static_cast<Place>(c.winner)).string()) << c.name;
+    JobSettings job;
+    LoadSettingsFrom(found, job);
+    EXPECT_EQ(job.Position, c.winner < 0 ? 0 : 10 + c.winner) << c.name;
+    EXPECT_EQ(job.Thumbnails, c.winner == kInstalled ? "4x4" : "1x1") << c.name;
+  }
+}
+
+// Without a usable $XDG_CONFIG_HOME the user's file is ~/.config/stillreel/.
+TEST_F(SettingsSearchTest, UserConfigFolderFallsBackToHome) {
+  const fs::path home = scratch_.MakeFolder("home");
+  testing::ScopedEnv homeEnv("HOME", home.c_str());
+  const fs::path homeFile = home / ".config" / "stillreel" / "grab.ini";
+  fs::create_directories(homeFile.parent_path());
+  testing::WriteWholeFile(homeFile, "[Setting]\n");
+  Write(kUserConfig);
+
+  EXPECT_EQ(Found(), File(kUserConfig).string());
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+    testing::ScopedEnv configHome("XDG_CONFIG_HOME", unusable);
+    EXPECT_EQ(Found(), homeFile.string()) << (unusable ? unusable : "(unset)");
+  }
+}
+
+// Only regular files count: a folder in a settings file's place is passed over.
+TEST_F(SettingsSearchTest, FolderInTheWayIsPassedOver) {
+  fs::create_directories(File(kBeside));
+  Write(kInstalled);
+  EXPECT_EQ(Found(), File(kInstalled).string());
+}
+
+TEST(SettingsSearchPathsTest, OrderAndNames) {
+  testing::ScopedEnv configHome("XDG_CONFIG_HOME", "/home/u/.cfg");
+  EXPECT_EQ(SettingsSearchPaths("/opt/tools/bin", "grab"),
+            (std::vector<std::string>{"/opt/tools/bin/grab.ini", "/home/u/.cfg/stillreel/grab.ini",
+                                      "/opt/tools/share/stillreel/grab.ini"}));
+}
+
 }  // namespace
 }  // namespace stillreel

@@ -19,20 +19,22 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsReplacedVariable(const char* entry) {
-  for (const char* name : {"TMPDIR=", "XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM="}) {
+  for (const char* name : {"TMPDIR=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "QT_QPA_PLATFORM="}) {
     if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
   }
   return false;
 }
 
-// The test's environment with the program's folders and the offscreen platform in place.
-std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& tmp) {
+// The test's environment with the program's folders and the offscreen platform
+// in place; the user's own settings file is never read.
+std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& tmp, const fs::path& config) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
     if (!IsReplacedVariable(*entry)) entries.emplace_back(*entry);
   }
   entries.push_back("TMPDIR=" + tmp.string());
   entries.push_back("XDG_RUNTIME_DIR=" + run.string());
+  entries.push_back("XDG_CONFIG_HOME=" + config.string());
   entries.push_back("QT_QPA_PLATFORM=offscreen");
   return entries;
 }
@@ -88,10 +90,22 @@ void ProgramCopy::InstallRealModule() const {
 
 void ProgramCopy::WriteSettings(const std::string& bytes) const { WriteWholeFile(bin_ / (name_ + ".ini"), bytes); }
 
+void ProgramCopy::WriteUserSettings(const std::string& bytes) const {
+  const fs::path file = configFolder() / "stillreel" / (name_ + ".ini");
+  fs::create_directories(file.parent_path());
+  WriteWholeFile(file, bytes);
+}
+
+void ProgramCopy::WriteInstalledSettings(const std::string& bytes) const {
+  const fs::path file = scratch_.path() / "share" / "stillreel" / (name_ + ".ini");
+  fs::create_directories(file.parent_path());
+  WriteWholeFile(file, bytes);
+}
+
 ProgramRun ProgramCopy::Run(const std::vector<std::string>& arguments, int timeLimitSeconds) const {
   std::vector<std::string> argv{program().string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = ChildEnvironment(run_, tmp_);
+  std::vector<std::string> env = ChildEnvironment(run_, tmp_, configFolder());
   const fs::path out = scratch_.path() / "stdout", err = scratch_.path() / "stderr";
 
   posix_spawn_file_actions_t actions;

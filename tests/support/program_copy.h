@@ -3,6 +3,8 @@
 //
 //   <scratch>/bin/<name>                       the program
 //   <scratch>/bin/<name>.ini                   its settings file, when a test writes one
+//   <scratch>/config/stillreel/<name>.ini      the user's settings file ($XDG_CONFIG_HOME)
+//   <scratch>/share/stillreel/<name>.ini       the installed defaults
 //   <scratch>/lib/stillreel/libstillreel-frameserver.so   the module, or an empty stand-in
 //   <scratch>/run, <scratch>/tmp               its XDG_RUNTIME_DIR and TMPDIR
 //
@@ -31,6 +33,8 @@ class ProgramCopy {
   // A copy of the built frame-server module, as an install lays it out.
   void InstallRealModule() const;
   void WriteSettings(const std::string& bytes) const;
+  void WriteUserSettings(const std::string& bytes) const;
+  void WriteInstalledSettings(const std::string& bytes) const;
 
   // Runs the copy headless with these arguments (each one argv entry); a run
   // still going after the time limit is killed.
@@ -38,6 +42,7 @@ class ProgramCopy {
 
   std::filesystem::path program() const { return bin_ / name_; }
   std::filesystem::path runtimeFolder() const { return run_; }
+  std::filesystem::path configFolder() const { return scratch_.path() / "config"; }
   std::filesystem::path folder() const { return scratch_.path(); }
 
  private:

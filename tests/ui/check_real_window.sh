@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" "$work/tmp" && chmod 700 "$work/run"
 cp "$clip" "$work/clip.mp4"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config"
 unset QT_QPA_PLATFORM
 
 xvfb-run -a -s "-screen 0 800x600x24" true 2>/dev/null || { echo "cannot start Xvfb"; exit 77; }
