@@ -5,7 +5,8 @@ Usage: check_layers.py SRC_DIR TABLE_FILE [WIDGETS_INCLUDE_DIR]
 
 The table is the fenced block marked `layers` in TABLE_FILE (ARCHITECTURE.md).
 Each row names a layer (a folder under src/, or a single file) and what its
-files may include: other layers, and `widgets` for Qt Widgets headers. A row
+files may include: other layers (a layer named allows the layers inside it),
+and `widgets` for Qt Widgets headers. A row
 `NAME = LAYER` says which layer a generated header belongs to. A file belongs
 to the longest layer that holds it.
 
@@ -78,6 +79,11 @@ def layer_of(relative_path, layers):
     return best
 
 
+def allows(targets, layer):
+    """Whether a row's targets allow the layer, itself or as a part of one named."""
+    return any(layer == target or layer.startswith(target + '/') for target in targets)
+
+
 def widgets_names(widgets_dir):
     if widgets_dir is None:
         try:
@@ -132,7 +138,7 @@ def refused_includes(src_dir, allowed, generated, widgets):
                 where = f'src/{relative}:{number}'
                 if target is None:
                     yield f'{where}: "{name}" is no header under src/ nor a generated one of the table'
-                elif target and target != own_layer and target not in allowed[own_layer]:
+                elif target and target != own_layer and not allows(allowed[own_layer], target):
                     yield f'{where}: {own_layer} may not include {name} ({target})'
 
 

@@ -30,8 +30,6 @@ constexpr const char* kFrameFailureMessage = "There was an error writing the AVI
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kSaveFormat = ".jpg";
-constexpr int32_t kTiffColorDepth = 24;
-constexpr int32_t kTiffCompression = 6;
 
 // A frame rate that does not fit 16 bits counts as unknown.
 int16_t FpsAsShort(int32_t fps) {
@@ -144,7 +142,7 @@ class GrabRun {
   }
 
   bool Save(const PictureObject& picture) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffColorDepth, kTiffCompression);
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone);
   }
 
   JobOutcome SingleStill() {

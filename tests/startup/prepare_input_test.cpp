@@ -4,6 +4,7 @@
 
 #include "support/scratch.h"
 #include "video/core/frame_server_script.h"
+#include "video/frame_server_module.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 class PrepareInputTest : public ::testing::Test {
  protected:
-  void InstallModule() { testing::WriteWholeFile(modules_ / kFrameServerModuleFileName, ""); }
+  void InstallModule() { testing::WriteWholeFile(modules_ / kFrameServerModuleName, ""); }
   PrepareFolders Folders() const { return {modules_.string(), scripts_.string()}; }
   // Prepares input as the callers do: they keep the script it names.
   std::string Prepare(const std::string& input) { return PrepareWith(input, Folders()); }
@@ -55,7 +56,7 @@ TEST_F(PrepareInputTest, OpenedDirectly) {
       {"/v/job.avs", 0, true},   {"/v/job.AVS", 1, true},    {"/v/a\"b.avi", 0, false},
   };
   for (const DirectCase& c : cases) {
-    fs::remove(modules_ / kFrameServerModuleFileName);
+    fs::remove(modules_ / kFrameServerModuleName);
     if (c.module) InstallModule();
     scriptPath_.clear();
     avsInput_ = c.avsInput;

@@ -1,10 +1,9 @@
 #include "video/core/media_input.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <mutex>
 
+#include "common/standalone.h"
 #include "video/core/ffmpeg_error.h"
 
 namespace stillreel {
@@ -24,16 +23,11 @@ int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*
 
 }  // namespace
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
   QuietFfmpegLog();
   // Frames are fetched by index, which needs a file that can be read again from
   // any point; a FIFO would also block the open until a writer came.
-  if (!IsRegularFile(path)) {
+  if (!FileExists(path)) {
     error = "not a regular file: " + path;
     return nullptr;
   }
