@@ -16,6 +16,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The path of a file in the folder, as the code under test takes it.
+  std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
   // A sub-folder, made with the given mode.
   std::filesystem::path MakeFolder(const std::string& name, unsigned mode = 0700) const;
 

@@ -11,6 +11,7 @@
 
 #include "common/messages.h"
 #include "support/message_recorder.h"
+#include "support/scratch.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
@@ -176,26 +177,17 @@ TEST(FrameSource, StepsOutOfOrderFailAndReleaseIsRepeatable) {
   EXPECT_TRUE(source.GetVideoStream());
 }
 
-// A folder of its own under the build tree, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() : path_(std::filesystem::path(Fixture("")) / ("scratch-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  std::string Copy(const std::string& fixture, const std::string& name) const {
-    std::filesystem::copy_file(Fixture(fixture), path_ / name);
-    return (path_ / name).string();
-  }
-  const std::filesystem::path& path() const { return path_; }
+using testing::ScratchFolder;
 
- private:
-  std::filesystem::path path_;
-};
+// A copy of the fixture clip under another name in the folder.
+std::string CopyFixture(const ScratchFolder& folder, const std::string& fixture, const std::string& name) {
+  std::filesystem::copy_file(Fixture(fixture), folder.path() / name);
+  return folder.PathOf(name);
+}
 
 TEST(FrameSource, OpensFilesWithNonAsciiNames) {
   ScratchFolder folder;
-  std::string path = folder.Copy("h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
+  std::string path = CopyFixture(folder, "h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
   OpenedSource opened;
   ASSERT_TRUE(opened.Open(path));
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
@@ -204,7 +196,7 @@ TEST(FrameSource, OpensFilesWithNonAsciiNames) {
 
 TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
   ScratchFolder folder;
-  folder.Copy("h264_25frames.mp4", "concat:clip.mp4");
+  CopyFixture(folder, "h264_25frames.mp4", "concat:clip.mp4");
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   OpenedSource opened;
