@@ -12,8 +12,8 @@
 namespace stillreel {
 namespace {
 
-using testing::ScratchFolder;
-using testing_support::WriteImage;
+using test_support::ScratchFolder;
+using test_support::WriteImage;
 
 QImage Solid(int width, int height, QRgb colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -136,12 +136,12 @@ TEST_F(PictureLoadTest, ShrinkingIsBicubicAndPrefilters) {
 
 TEST_F(PictureLoadTest, UnreadablePathsFailWithError999AndTheirPath) {
   const std::string text = folder_.PathOf("notes.bmp");
-  QFile file(testing_support::QtPath(text));
+  QFile file(test_support::QtPath(text));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("this is not a picture");
   file.close();
   const std::string empty = folder_.PathOf("empty.jpg");
-  QFile(testing_support::QtPath(empty)).open(QIODevice::WriteOnly);
+  QFile(test_support::QtPath(empty)).open(QIODevice::WriteOnly);
   for (const std::string& path : {folder_.PathOf("missing.bmp"), text, empty, folder_.path().string()}) {
     SCOPED_TRACE(path);
     int32_t width = 320, height = 240;

@@ -16,11 +16,11 @@ namespace stillreel {
 namespace {
 
 using test_support::EnsureGuiApplication;
-using testing_support::Exists;
-using testing_support::FileBytes;
-using testing::MessageRecorder;
-using testing_support::QtPath;
-using testing::ScratchFolder;
+using test_support::Exists;
+using test_support::FileBytes;
+using test_support::MessageRecorder;
+using test_support::QtPath;
+using test_support::ScratchFolder;
 
 constexpr const char* kBoxTitle = "错误";
 constexpr const char* kBoxHeading = "在保存图片的过程中发生错误:\r\n\r\n";
@@ -214,7 +214,7 @@ TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
 
 TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
   const std::string path = folder_.PathOf("帧 ü.jpg");
-  ASSERT_TRUE(testing_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
+  ASSERT_TRUE(test_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
   int32_t width = 160, height = 120;
   const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
   ASSERT_TRUE(picture);

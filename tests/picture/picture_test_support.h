@@ -13,7 +13,7 @@
 #include "support/message_recorder.h"
 #include "support/scratch.h"
 
-namespace stillreel::testing_support {
+namespace stillreel::test_support {
 
 inline QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -30,4 +30,4 @@ inline QByteArray FileBytes(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return QFile::exists(QtPath(path)); }
 
-}  // namespace stillreel::testing_support
+}  // namespace stillreel::test_support

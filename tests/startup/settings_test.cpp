@@ -11,7 +11,7 @@
 namespace stillreel {
 namespace {
 
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
@@ -19,7 +19,7 @@ class SettingsFileTest : public ::testing::Test {
   // Settings as read from a file with these bytes, starting from a record
   // whose fields all differ from every expected value.
   JobSettings LoadFrom(const std::string& bytes) {
-    testing::WriteWholeFile(file_, bytes);
+    test_support::WriteWholeFile(file_, bytes);
     return Load();
   }
   JobSettings Load() {
@@ -33,7 +33,7 @@ class SettingsFileTest : public ::testing::Test {
     return job;
   }
   std::string Value(const std::string& bytes, const std::string& key) {
-    testing::WriteWholeFile(file_, bytes);
+    test_support::WriteWholeFile(file_, bytes);
     return ReadIniValue("Setting", key, file_.string(), "<default>");
   }
 
@@ -98,11 +98,11 @@ TEST_F(SettingsFileTest, TextValuesAreNotValidated) {
 
 TEST_F(SettingsFileTest, FileIsLeftUnchanged) {
   const std::string bytes = "[Setting]\nPosition=3\n";
-  testing::WriteWholeFile(file_, bytes);
+  test_support::WriteWholeFile(file_, bytes);
   chmod(file_.c_str(), 0444);
   const auto before = fs::last_write_time(file_);
   Load();
-  EXPECT_EQ(testing::ReadWholeFile(file_), bytes);
+  EXPECT_EQ(test_support::ReadWholeFile(file_), bytes);
   EXPECT_EQ(fs::last_write_time(file_), before);
 }
 

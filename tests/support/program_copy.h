@@ -13,7 +13,7 @@
 
 #include "support/scratch.h"
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 struct ProgramRun {
   int status = -1;        // exit status, or 128 + signal
@@ -46,4 +46,4 @@ class ProgramCopy {
   std::filesystem::path bin_, run_, tmp_;
 };
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 class ScratchFolder {
  public:
@@ -41,4 +41,4 @@ class ScopedEnv {
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

@@ -69,8 +69,8 @@ class DibRecordTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder_.PathOf(name); }
 
-  testing::ScratchFolder folder_;
-  testing::MessageRecorder recorder_;
+  test_support::ScratchFolder folder_;
+  test_support::MessageRecorder recorder_;
   clsDIB dib_;
 };
 

@@ -17,7 +17,7 @@
 namespace stillreel {
 namespace {
 
-using test::Fixture;
+using test_support::Fixture;
 
 // The steps of the grab job up to the get-frame open.
 struct OpenedSource {
@@ -31,7 +31,7 @@ struct OpenedSource {
 };
 
 TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   std::string path = Fixture("no such clip.mp4");
   AviFileInfo info;
   EXPECT_FALSE(ProbeVideoFile(path, info));
@@ -47,7 +47,7 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
 }
 
 TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   AviFileInfo info;
   ASSERT_TRUE(ProbeVideoFile(Fixture("h264_bframes.mkv"), info));
   EXPECT_EQ(info.dwWidth, 320);
@@ -79,7 +79,7 @@ TEST(FramesPerSecond, ReadsTheFilesOwnRate) {
 }
 
 TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture("audio_only.m4a")));
   EXPECT_FALSE(source.GetVideoStream());
@@ -115,7 +115,7 @@ TEST(FrameSource, OddWidthFramesHavePaddedRows) {
   BitmapInfoHeader header;
   std::memcpy(&header, dib, sizeof header);
   EXPECT_EQ(std::memcmp(&header, &request, sizeof header), 0) << "the frame's header is the request";
-  EXPECT_EQ(test::ReadBlockCode(dib), 7);
+  EXPECT_EQ(test_support::ReadBlockCode(dib), 7);
   for (int row = 0; row < 480; ++row)
     ASSERT_EQ(dib[40 + row * 1924 + 1923], 0) << "padding byte of row " << row;
 }
@@ -140,7 +140,7 @@ TEST(FrameSource, ARotatedClipComesOutUpright) {
   for (int64_t k : {0, 37, 49}) {
     const uint8_t* dib = opened.source.GetFrame(k);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(test::ReadBlockCode(dib), k) << "the code band reads left to right at the top";
+    EXPECT_EQ(test_support::ReadBlockCode(dib), k) << "the code band reads left to right at the top";
   }
 }
 
@@ -154,7 +154,7 @@ TEST(FrameSource, ARequestOtherThanTheStreamsFallsBackToTheBestDisplayFormat) {
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
   const uint8_t* dib = opened.source.GetFrame(24);
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(test::ReadBlockCode(dib), 24);
+  EXPECT_EQ(test_support::ReadBlockCode(dib), 24);
   EXPECT_EQ(opened.source.GetFrame(25), nullptr);
 }
 
@@ -177,7 +177,7 @@ TEST(FrameSource, StepsOutOfOrderFailAndReleaseIsRepeatable) {
   EXPECT_TRUE(source.GetVideoStream());
 }
 
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 
 // A copy of the fixture clip under another name in the folder.
 std::string CopyFixture(const ScratchFolder& folder, const std::string& fixture, const std::string& name) {
@@ -191,7 +191,7 @@ TEST(FrameSource, OpensFilesWithNonAsciiNames) {
   OpenedSource opened;
   ASSERT_TRUE(opened.Open(path));
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
-  EXPECT_EQ(test::ReadBlockCode(opened.source.GetFrame(12)), 12);
+  EXPECT_EQ(test_support::ReadBlockCode(opened.source.GetFrame(12)), 12);
 }
 
 TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
