@@ -55,7 +55,7 @@ class GrabRun {
         strip_(strip) {}
 
   JobOutcome Run() {
-    ProgressStrip(strip_, 0, 100, kInitializeCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     YieldToEvents();
     fps_ = FpsAsShort(FramesPerSecond(openPath_));
@@ -146,7 +146,7 @@ class GrabRun {
   }
 
   JobOutcome SingleStill() {
-    ProgressStrip(strip_, 0, 100, kCreateCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kCreateCaption);
     const int64_t index = int64_t{fps_} * request_.position;
     if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {
       ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
@@ -155,7 +155,7 @@ class GrabRun {
     if (!TakeFrame(index)) return JobOutcome::Failed;
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
-    ProgressStrip(strip_, 0, 100, kSaveCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     const bool saved = Save(still);
     still.Release();
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
@@ -180,7 +180,7 @@ class GrabRun {
     ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, stamps), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
-    ProgressStrip(strip_, 0, 100, kSaveCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     const bool saved = Save(canvas_.Image());
     auto token = StartImaging();
     PreviewOutput(token.get());

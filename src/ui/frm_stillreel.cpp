@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
-constexpr int32_t kResetValue = 0;
-constexpr int32_t kResetMaximum = 100;
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -162,7 +160,7 @@ void frmStillreel::Load() {
   const JobSettings& job = CurrentJob();
   SetCaption(TextAfterLast(job.InputPath, kPathSeparator).empty() ? std::string() : FileNameCaption(job.InputPath));
   YieldToEvents();
-  ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
+  ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
   if (!IsHeadless()) ShowCentred();
   YieldToEvents();  // the window paints before any work starts
   if (CurrentJob().OpenPath.empty()) return;
