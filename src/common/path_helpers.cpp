@@ -62,12 +62,6 @@ std::string AddBackslash(std::string_view text) {
   return result;
 }
 
-bool FileExists(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::string TextAfterLast(std::string_view text, char separator) {
   size_t at = text.rfind(separator);
   return std::string(at == std::string_view::npos ? text : text.substr(at + 1));

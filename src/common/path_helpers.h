@@ -5,16 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/standalone.h"  // FileExists
+
 namespace stillreel {
 
 inline constexpr char kPathSeparator = '/';
 
 // The text followed by "/" unless it already ends with one; "" gives "/".
 std::string AddBackslash(std::string_view text);
-
-// True only for an existing regular file (not a folder, device or FIFO); every
-// failure of the query, the empty path included, gives false.
-bool FileExists(const std::string& path);
 
 // Everything after the last separator, or the whole text when there is none.
 std::string TextAfterLast(std::string_view text, char separator);

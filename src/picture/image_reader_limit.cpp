@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "common/picture_limits.h"
+#include "common/standalone.h"
 
 namespace stillreel {
 namespace {
 
 constexpr int64_t kDecodedBytesPerPixel = 4;  // 32-bit RGB, the widest format the loads use
-constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 constexpr int kReaderLimitMegabytes =
     static_cast<int>((kMaxPicturePixels * kDecodedBytesPerPixel + kBytesPerMegabyte - 1) / kBytesPerMegabyte);
 

@@ -32,8 +32,6 @@ constexpr const char* kFrameFailureMessage = "There was an error writing the AVI
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kSaveFormat = ".jpg";
-constexpr int32_t kTiffColorDepth = 24;
-constexpr int32_t kTiffCompression = 6;
 
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.
@@ -54,7 +52,7 @@ class GrabRun {
         strip_(strip) {}
 
   JobOutcome Run() {
-    ProgressStrip(strip_, 0, 100, kInitializeCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     YieldToEvents();
     // The probe reports a file it cannot open or read; the whole-number rate
@@ -146,16 +144,16 @@ class GrabRun {
   }
 
   bool Save(const PictureObject& picture) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffColorDepth, kTiffCompression);
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone);
   }
 
   JobOutcome SingleStill() {
-    ProgressStrip(strip_, 0, 100, kCreateCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kCreateCaption);
     // The frame on screen Position seconds after the first frame's start.
     if (!TakeFrame(source_.GetFrameShownAt(StreamTime{request_.position, 1, 1}))) return JobOutcome::Failed;
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
-    ProgressStrip(strip_, 0, 100, kSaveCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     const bool saved = Save(still);
     still.Release();
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
@@ -180,7 +178,7 @@ class GrabRun {
     ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, cellTimes), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
-    ProgressStrip(strip_, 0, 100, kSaveCaption);
+    ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     const bool saved = Save(canvas_.Image());
     auto token = StartImaging();
     PreviewOutput(token.get());

@@ -2,6 +2,8 @@
 // Colours and fonts of the contact sheet.
 #include <QColor>
 
+#include "surface/surface_font.h"
+
 namespace stillreel {
 
 // A button-face grey: the sheet shows it wherever no thumbnail lies. The
@@ -10,7 +12,7 @@ inline const QColor kSheetBackColor(240, 240, 240);
 inline const QColor kSheetTextGrey(64, 64, 64);  // header text and label shadows
 inline const QColor kLabelFaceWhite(255, 255, 255);
 
-inline constexpr const char* kSheetFontName = "Verdana";
+inline constexpr const char* kSheetFontName = kLayoutFontFamily;
 inline constexpr double kHeaderLargePoints = 8;  // lines 1 and 3, bold
 inline constexpr double kHeaderSmallPoints = 7;  // lines 2, 4 and 5, regular
 inline constexpr double kLabelPoints = 7;        // cell labels, bold

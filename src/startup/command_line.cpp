@@ -4,25 +4,18 @@
 
 #include "common/numbers.h"
 #include "common/path_helpers.h"
+#include "common/standalone.h"
 
 namespace stillreel {
 namespace {
 
 constexpr std::string_view kOptionLetters = "iopsmqax";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsOptionMarkAt(std::string_view text, size_t at) {
   if (text[at] != '/' || (at > 0 && text[at - 1] != ' ')) return false;
   if (at + 1 >= text.size() || kOptionLetters.find(AsciiLower(text[at + 1])) == std::string_view::npos)
     return false;
   return at + 2 == text.size() || text[at + 2] == ' ';
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 std::string WithoutDoubleQuotes(std::string_view text) {
@@ -70,7 +63,7 @@ CommandTokens SplitAtOptionMarks(std::string_view text) {
   pieces.push_back(text.substr(pieceStart));
 
   CommandTokens tokens;
-  for (size_t n = 0; n < tokens.size() && n < pieces.size(); ++n) tokens[n] = TrimSpaces(pieces[n]);
+  for (size_t n = 0; n < tokens.size() && n < pieces.size(); ++n) tokens[n] = TrimBlanks(pieces[n], " ");
   return tokens;
 }
 

@@ -7,28 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "common/standalone.h"
+
 namespace stillreel {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view DropMatchingQuotes(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -48,7 +32,7 @@ std::optional<std::string_view> SectionName(std::string_view line) {
 // The value when the line is "key=value" for this key.
 std::optional<std::string_view> ValueFor(std::string_view line, std::string_view key) {
   size_t equals = line.find('=');
-  if (equals == std::string_view::npos || !SameName(TrimBlanks(line.substr(0, equals)), key))
+  if (equals == std::string_view::npos || !EqualsIgnoringCase(TrimBlanks(line.substr(0, equals)), key))
     return std::nullopt;
   return DropMatchingQuotes(TrimBlanks(line.substr(equals + 1)));
 }
@@ -91,7 +75,7 @@ std::string ReadIniValue(const std::string& section, const std::string& key, con
     if (first && text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (auto name = SectionName(text)) {
-      inSection = SameName(*name, section);
+      inSection = EqualsIgnoringCase(*name, section);
     } else if (inSection) {
       if (auto value = ValueFor(text, key)) return std::string(value->substr(0, kMaxIniValueLength));
     }

@@ -14,7 +14,6 @@
 namespace stillreel {
 namespace {
 
-constexpr const char* kDefaultFontName = "Verdana";
 constexpr double kDefaultFontPoints = 8.25;
 // Far outside any bitmap, yet safely inside the range of int after rounding.
 constexpr double kCoordinateLimit = 1e9;
@@ -43,7 +42,7 @@ int ToPixel(double value) {
 }  // namespace
 
 DrawingSurface::DrawingSurface(int widthPixels, int heightPixels, QColor backColor)
-    : backColor_(backColor), fontName_(QString::fromLatin1(kDefaultFontName)), fontPoints_(kDefaultFontPoints) {
+    : backColor_(backColor), fontName_(QString::fromLatin1(kLayoutFontFamily)), fontPoints_(kDefaultFontPoints) {
   if (UsableSize(widthPixels, heightPixels)) image_ = NewBitmap(widthPixels, heightPixels, backColor_);
 }
 

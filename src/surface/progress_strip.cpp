@@ -12,8 +12,6 @@ const QColor kBorderGrey(128, 128, 128);
 const QColor kBarBlue(128, 128, 255);
 const QColor kCaptionBlack(0, 0, 0);
 constexpr double kCaptionPoints = 7;
-// The window's load handler prepares the strip with value 0 of 100: caption only.
-constexpr int32_t kCaptionOnlyMaximum = 100;
 
 ProgressObserver& Observer() {
   static ProgressObserver observer;

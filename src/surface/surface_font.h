@@ -10,6 +10,8 @@
 
 namespace stillreel {
 
+// The family the window, the sheet and the surfaces were laid out for.
+inline constexpr const char* kLayoutFontFamily = "Verdana";
 inline constexpr int kTextDotsPerInch = 96;
 inline constexpr const char* kFallbackFontFamily = "DejaVu Sans";
 

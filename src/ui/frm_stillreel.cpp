@@ -15,21 +15,21 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "startup/command_line.h"
+#include "surface/surface_font.h"
 #include "ui/about_entry.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"
 #include "ui/surface_box.h"
 #include "ui/window_layout.h"
 #include "version.h"
+#include "video/prepare_input.h"
 
 namespace stillreel {
 namespace {
 
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
-constexpr const char* kWindowFont = "Verdana";
-constexpr int32_t kResetValue = 0;
-constexpr int32_t kResetMaximum = 100;
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -58,10 +58,6 @@ QWidget* ColouredBox(QWidget* parent, const char* name, layout::TwipsRect where,
   SetColour(box, QPalette::Window, colour);
   box->setAutoFillBackground(true);
   return box;
-}
-
-bool HoldsScriptBreakingCharacter(const std::string& path) {
-  return path.find_first_of("\"\r\n") != std::string::npos;
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ void frmStillreel::SetUpWindow() {
   // A title and nothing else: no minimise, maximise or close button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(layout::kClientWidthTwips / kTwipsPerPixel, layout::kClientHeightTwips / kTwipsPerPixel);
-  setFont(layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, false));
+  setFont(layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, false));
   SetColour(this, QPalette::Window, layout::kButtonFace);
   setAutoFillBackground(true);
   QIcon icon;
@@ -136,7 +132,7 @@ void frmStillreel::CreateButtons() {
   Picture3->Surface().SetForeColor(Qt::white);
   Picture3->Surface().SetFontBold(true);
 
-  const QFont bold = layout::WidgetFont(QString::fromLatin1(kWindowFont), layout::kWindowFontPoints, true);
+  const QFont bold = layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, true);
   Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("Select"));
   Command1->setFont(bold);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -164,7 +160,7 @@ void frmStillreel::Load() {
   const JobSettings& job = CurrentJob();
   SetCaption(TextAfterLast(job.InputPath, kPathSeparator).empty() ? std::string() : FileNameCaption(job.InputPath));
   YieldToEvents();
-  ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
+  ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
   if (!IsHeadless()) ShowCentred();
   YieldToEvents();  // the window paints before any work starts
   if (CurrentJob().OpenPath.empty()) return;
@@ -208,14 +204,14 @@ void frmStillreel::Command1_Click() {
   }
   job.InputPath = *chosen;
   job.OpenPath = openPath;
-  job.OutputPath = TextBefore(job.InputPath, '.', true) + ".jpg";
+  job.OutputPath = DefaultOutputPath(job.InputPath);
   SetCaption(FileNameCaption(job.InputPath));
   YieldToEvents();  // the caption paints
   RunJob();
 }
 
 void frmStillreel::ReportUnpreparedInput(const std::string& inputPath) {
-  const std::string reason = HoldsScriptBreakingCharacter(inputPath)
+  const std::string reason = !FitsBetweenQuotes(inputPath)
                                  ? "This video cannot be opened: its path holds a double quote or a line break, "
                                    "which the frame-server script cannot take.\n"
                                  : "The frame-server script for this video could not be written.\n";

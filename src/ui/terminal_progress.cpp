@@ -9,7 +9,6 @@
 namespace stillreel {
 namespace {
 
-constexpr int32_t kCaptionOnlyMaximum = 100;  // value 0 of 100: the strip shows its caption alone
 constexpr const char* kEraseToLineEnd = "\x1b[K";
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "common/path_helpers.h"
+#include "common/standalone.h"
 #include "common/unique_fd.h"
+#include "video/frame_server_module.h"
 
 namespace stillreel {
 namespace {
@@ -18,19 +20,13 @@ constexpr mode_t kScriptFileMode = 0600;
 
 std::string LowerCaseExtension(const std::string& path) {
   std::string extension = TextAfterLast(path, '.');
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : extension) c = AsciiLower(c);
   return extension;
 }
 
 bool FrameServerInstalled(const std::string& moduleFolder) {
-  return FileExists(AddBackslash(moduleFolder) + kFrameServerModuleFileName);
+  return FileExists(AddBackslash(moduleFolder) + kFrameServerModuleName);
 }
-
-// The script quotes the path as it stands, so a quote or a line break in it
-// would change the script's meaning.
-bool FitsBetweenQuotes(std::string_view path) { return path.find_first_of("\"\r\n") == std::string_view::npos; }
 
 // Creates or truncates the file without following a link at its place, and
 // writes all of text.
@@ -56,6 +52,10 @@ std::string PathForScript(const std::string& inputPath) {
 }
 
 }  // namespace
+
+// The script quotes the path as it stands, so a quote or a line break in it
+// would change the script's meaning.
+bool FitsBetweenQuotes(std::string_view path) { return path.find_first_of("\"\r\n") == std::string_view::npos; }
 
 std::string FrameServerScriptText(const std::string& inputPath) {
   std::string text = std::string("SetMemoryMax(32)") + kLineEnd;

@@ -14,11 +14,11 @@
 // end the program at once with kMissingFrameServerText and status 2.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace stillreel {
 
 inline constexpr const char* kScriptFileName = "VB263.avs";
-inline constexpr const char* kFrameServerModuleFileName = "libstillreel-frameserver.so";
 inline constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
 inline constexpr const char* kMissingFrameServerTitle = "Error";
 
@@ -49,6 +49,10 @@ struct PrepareFolders {
 // through a script too. Writes the script when one is chosen.
 PreparedInput PrepareInput(const std::string& inputPath, int32_t avsInput);
 PreparedInput PrepareInputIn(const std::string& inputPath, int32_t avsInput, const PrepareFolders& folders);
+
+// False when the path holds a double quote, a carriage return or a line feed,
+// any of which would change the meaning of a script that quotes it.
+bool FitsBetweenQuotes(std::string_view path);
 
 // The script's exact bytes for a path.
 std::string FrameServerScriptText(const std::string& inputPath);

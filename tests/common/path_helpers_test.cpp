@@ -10,8 +10,8 @@
 namespace stillreel {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchFolder;
+using test_support::ScopedEnv;
+using test_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 TEST(TextHelpersTest, SeparatorsAndCuts) {
@@ -35,7 +35,7 @@ TEST(TextHelpersTest, SeparatorsAndCuts) {
 TEST(FileExistsTest, OnlyRegularFilesCount) {
   ScratchFolder scratch;
   const fs::path file = scratch.path() / "clip.avi";
-  testing::WriteWholeFile(file, "x");
+  test_support::WriteWholeFile(file, "x");
   fs::create_symlink(file, scratch.path() / "link.avi");
   EXPECT_TRUE(FileExists(file.string()));
   EXPECT_TRUE(FileExists((scratch.path() / "link.avi").string()));
@@ -107,7 +107,7 @@ TEST_F(TempFolderTest, FolderOfAnotherUserIsRefused) {
 }
 
 TEST_F(TempFolderTest, PlainFileInTheWayIsRefused) {
-  testing::WriteWholeFile(OwnFolderUnderTmp(), "");
+  test_support::WriteWholeFile(OwnFolderUnderTmp(), "");
   EXPECT_EQ(TempFolder(), "");
 }
 

@@ -12,8 +12,8 @@
 namespace stillreel {
 namespace {
 
-using testing_support::ScratchFolder;
-using testing_support::WriteImage;
+using test_support::ScratchFolder;
+using test_support::WriteImage;
 
 QImage Solid(int width, int height, QRgb colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -37,7 +37,7 @@ int OpenFileCount() {
 class PictureLoadTest : public ::testing::Test {
  protected:
   std::string WriteBmp(const QImage& image, const std::string& name = "frame.bmp") {
-    const std::string path = folder_.Path(name);
+    const std::string path = folder_.PathOf(name);
     EXPECT_TRUE(WriteImage(image, path, "bmp"));
     return path;
   }
@@ -135,14 +135,14 @@ TEST_F(PictureLoadTest, ShrinkingIsBicubicAndPrefilters) {
 }
 
 TEST_F(PictureLoadTest, UnreadablePathsFailWithError999AndTheirPath) {
-  const std::string text = folder_.Path("notes.bmp");
-  QFile file(testing_support::QtPath(text));
+  const std::string text = folder_.PathOf("notes.bmp");
+  QFile file(test_support::QtPath(text));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("this is not a picture");
   file.close();
-  const std::string empty = folder_.Path("empty.jpg");
-  QFile(testing_support::QtPath(empty)).open(QIODevice::WriteOnly);
-  for (const std::string& path : {folder_.Path("missing.bmp"), text, empty, folder_.Root()}) {
+  const std::string empty = folder_.PathOf("empty.jpg");
+  QFile(test_support::QtPath(empty)).open(QIODevice::WriteOnly);
+  for (const std::string& path : {folder_.PathOf("missing.bmp"), text, empty, folder_.path().string()}) {
     SCOPED_TRACE(path);
     int32_t width = 320, height = 240;
     PictureLoadError error;
@@ -191,7 +191,7 @@ TEST_F(PictureLoadTest, Loads8KFrames) {
     SCOPED_TRACE(frameWidth);
     QImage frame = Solid(frameWidth, frameHeight, qRgb(220, 20, 20));
     QPainter(&frame).fillRect(frameWidth / 2, 0, frameWidth / 2, frameHeight, QColor(20, 20, 220));
-    const std::string path = folder_.Path("8k.jpg");
+    const std::string path = folder_.PathOf("8k.jpg");
     ASSERT_TRUE(WriteImage(frame, path, "jpeg"));
     int32_t width = 320, height = 180;
     std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
@@ -224,7 +224,7 @@ TEST_F(PictureLoadTest, ATokenSharesScalersAcrossLoadsWithoutChangingPixels) {
 TEST_F(PictureLoadTest, TransparentPixelsShowTheBackground) {
   QImage clear(50, 40, QImage::Format_ARGB32);
   clear.fill(Qt::transparent);
-  const std::string path = folder_.Path("clear.png");
+  const std::string path = folder_.PathOf("clear.png");
   ASSERT_TRUE(WriteImage(clear, path, "png"));
   int32_t width = 50, height = 40;
   const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0xFFFFFF, true);

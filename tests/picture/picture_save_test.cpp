@@ -16,11 +16,11 @@ namespace stillreel {
 namespace {
 
 using test_support::EnsureGuiApplication;
-using testing_support::Exists;
-using testing_support::FileBytes;
-using testing_support::MessageRecorder;
-using testing_support::QtPath;
-using testing_support::ScratchFolder;
+using test_support::Exists;
+using test_support::FileBytes;
+using test_support::MessageRecorder;
+using test_support::QtPath;
+using test_support::ScratchFolder;
 
 constexpr const char* kBoxTitle = "错误";
 constexpr const char* kBoxHeading = "在保存图片的过程中发生错误:\r\n\r\n";
@@ -100,7 +100,7 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
       {".jpg", "jpeg"}, {".png", "png"}, {".gif", "gif"}, {".tiff", "tiff"}, {".bmp", "bmp"}};
   for (auto [format, decodedAs] : table) {
     SCOPED_TRACE(format);
-    const std::string path = folder_.Path(std::string("picture") + format);
+    const std::string path = folder_.PathOf(std::string("picture") + format);
     EXPECT_TRUE(Save(picture, path, format)) << format;
     const auto [kind, image] = Decode(path);
     EXPECT_EQ(kind, decodedAs);
@@ -117,7 +117,7 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
 }
 
 TEST_F(PictureSaveTest, GifHoldsAPaletteOfAtMost256Colours) {
-  const std::string path = folder_.Path("many.gif");
+  const std::string path = folder_.PathOf("many.gif");
   Save(Gradient(300, 200), path, ".gif");  // far more than 256 colours
   const QByteArray bytes = FileBytes(path);
   ASSERT_GE(bytes.size(), 13);
@@ -142,7 +142,7 @@ TEST_F(PictureSaveTest, GifHoldsAPaletteOfAtMost256Colours) {
 }
 
 TEST_F(PictureSaveTest, TiffIsUncompressedTwentyFourBitRgb) {
-  const std::string path = folder_.Path("picture.tiff");
+  const std::string path = folder_.PathOf("picture.tiff");
   Save(Gradient(40, 30), path, ".tiff", 85, 24, 6);
   const auto tags = TiffTags(FileBytes(path));
   EXPECT_EQ(tags.at(259), std::vector<uint32_t>{1});  // Compression: none
@@ -151,7 +151,7 @@ TEST_F(PictureSaveTest, TiffIsUncompressedTwentyFourBitRgb) {
 }
 
 TEST_F(PictureSaveTest, BmpIsUncompressedTwentyFourBit) {
-  const std::string path = folder_.Path("picture.bmp");
+  const std::string path = folder_.PathOf("picture.bmp");
   Save(Gradient(41, 30), path, ".bmp");
   const QByteArray bytes = FileBytes(path);
   ASSERT_GE(bytes.size(), 54);
@@ -164,20 +164,20 @@ TEST_F(PictureSaveTest, BmpIsUncompressedTwentyFourBit) {
 TEST_F(PictureSaveTest, JpegQualityReachesTheEncoder) {
   const PictureObject picture = Gradient(200, 150);
   auto size = [&](uint8_t quality, int32_t depth = 24, int32_t compression = 6) {
-    const std::string path = folder_.Path("q" + std::to_string(quality) + ".jpg");
+    const std::string path = folder_.PathOf("q" + std::to_string(quality) + ".jpg");
     Save(picture, path, ".jpg", quality, depth, compression);
     return FileBytes(path);
   };
   EXPECT_GT(size(85).size(), size(30).size() * 3 / 2);
   size(0);
-  EXPECT_EQ(Decode(folder_.Path("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
+  EXPECT_EQ(Decode(folder_.PathOf("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
   EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
   EXPECT_EQ(size(85, 32, 2), size(85));  // the TIFF arguments play no part in a JPEG
   EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
-  const std::string path = folder_.Path("picture.jpg");
+  const std::string path = folder_.PathOf("picture.jpg");
   EXPECT_FALSE(Save(Gradient(20, 20), path, ".JPG"));
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].title, kBoxTitle);
@@ -195,12 +195,12 @@ TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
     EXPECT_NE(messages_.shown[0].text.find("错误号:  5\r\n"), std::string::npos);
     EXPECT_FALSE(Exists(path));
   }
-  EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
+  EXPECT_TRUE(QDir(QtPath(folder_.path().string())).isEmpty());
 }
 
 TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
-  EXPECT_FALSE(Save(PictureObject(), folder_.Path("empty.jpg"), ".jpg"));
-  const std::string unwritable = folder_.Path("no such folder/picture.jpg");
+  EXPECT_FALSE(Save(PictureObject(), folder_.PathOf("empty.jpg"), ".jpg"));
+  const std::string unwritable = folder_.PathOf("no such folder/picture.jpg");
   EXPECT_FALSE(Save(Gradient(20, 20), unwritable, ".jpg"));
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[0].text,
@@ -209,12 +209,12 @@ TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
       std::string(kBoxHeading) + "错误号:  75\r\n错误描述:  The file " + unwritable + " could not be written: ";
   EXPECT_EQ(messages_.shown[1].text.substr(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(messages_.shown[1].title, kBoxTitle);
-  EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
+  EXPECT_TRUE(QDir(QtPath(folder_.path().string())).isEmpty());
 }
 
 TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
-  const std::string path = folder_.Path("帧 ü.jpg");
-  ASSERT_TRUE(testing_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
+  const std::string path = folder_.PathOf("帧 ü.jpg");
+  ASSERT_TRUE(test_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
   int32_t width = 160, height = 120;
   const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
   ASSERT_TRUE(picture);
@@ -226,7 +226,7 @@ TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
 }
 
 TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
-  const std::string path = folder_.Path("picture.jpg");
+  const std::string path = folder_.PathOf("picture.jpg");
   const QByteArray old = "the picture that was here before";
   auto writeOld = [&] {
     QFile file(QtPath(path));
@@ -258,7 +258,7 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
   EXPECT_EQ(FileBytes(path), old);
   ASSERT_EQ(messages_.shown.size(), 3u);
   EXPECT_NE(messages_.shown[2].text.find("错误号:  75\r\n"), std::string::npos);
-  EXPECT_EQ(QDir(QtPath(folder_.Root())).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.jpg"})
+  EXPECT_EQ(QDir(QtPath(folder_.path().string())).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.jpg"})
       << "no temporary file is left behind";
 }
 
@@ -273,13 +273,13 @@ TEST_F(PictureSaveTest, EverySaveEndsWithTheDefaultCursor) {
     bool cursorWasDefault = false;
   } atBox;
   SetMessageService(&atBox);
-  Save(Gradient(20, 20), folder_.Path("ok.png"), ".png");
+  Save(Gradient(20, 20), folder_.PathOf("ok.png"), ".png");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   for (const std::string format : {".JPG", ".tiff"}) {
-    Save(Gradient(20, 20), folder_.Path("missing/x") + format, format);
+    Save(Gradient(20, 20), folder_.PathOf("missing/x") + format, format);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
-  Save(PictureObject(), folder_.Path("none.jpg"), ".jpg");
+  Save(PictureObject(), folder_.PathOf("none.jpg"), ".jpg");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(atBox.boxes, 3);
   EXPECT_TRUE(atBox.cursorWasDefault);

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers shared by the picture tests: a scratch folder, a recorder for the
-// message boxes, and small
-// images written to files.
+// Helpers shared by the picture tests: small images written to files and
+// read back (support/ gives the scratch folder and the message recorder).
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,19 +13,7 @@
 #include "support/message_recorder.h"
 #include "support/scratch.h"
 
-namespace stillreel::testing_support {
-
-using stillreel::testing::MessageRecorder;
-
-// The shared scratch folder, with paths as the picture code takes them.
-class ScratchFolder {
- public:
-  std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
-  std::string Root() const { return folder_.path().string(); }
-
- private:
-  testing::ScratchFolder folder_;
-};
+namespace stillreel::test_support {
 
 inline QString QtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -43,4 +30,4 @@ inline QByteArray FileBytes(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return QFile::exists(QtPath(path)); }
 
-}  // namespace stillreel::testing_support
+}  // namespace stillreel::test_support

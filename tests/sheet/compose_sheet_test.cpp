@@ -13,6 +13,7 @@
 #include "sheet/sheet_style.h"
 #include "surface/drawing_surface.h"
 #include "support/gui_application.h"
+#include "support/pixel_bounds.h"
 #include "surface/progress_strip.h"
 
 namespace stillreel {
@@ -53,13 +54,7 @@ QRect CellRect(int slot, int width = 160, int height = 120) {
   return QRect(int(origin.x), int(origin.y), width, height);
 }
 
-QRect BoundsWhere(const QImage& image, QRect area, const std::function<bool(QRgb)>& test) {
-  QRect bounds;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (test(image.pixel(x, y))) bounds |= QRect(x, y, 1, 1);
-  return bounds;
-}
+using test_support::PixelBounds;
 
 class ComposeSheetTest : public ::testing::Test {
  protected:
@@ -95,10 +90,10 @@ TEST_F(ComposeSheetTest, ThumbnailsCoverTheirCellsAndTheGapsShowTheBackground) {
     if (slot == kEmptySlot) continue;
     SCOPED_TRACE(slot);
     const QRect cell = CellRect(slot);
-    EXPECT_EQ(BoundsWhere(sheet, sheet.rect(), [&](QRgb p) { return p == SlotColour(slot); }), cell);
+    EXPECT_EQ(PixelBounds(sheet, sheet.rect(), [&](QRgb p) { return p == SlotColour(slot); }), cell);
     // Away from the label in the top-left corner, the cell is the thumbnail alone.
     const QRect unlabelled(cell.left(), cell.top() + 20, cell.width(), cell.height() - 20);
-    EXPECT_TRUE(BoundsWhere(sheet, unlabelled, [&](QRgb p) { return p != SlotColour(slot); }).isEmpty());
+    EXPECT_TRUE(PixelBounds(sheet, unlabelled, [&](QRgb p) { return p != SlotColour(slot); }).isEmpty());
   }
 }
 
@@ -107,8 +102,8 @@ TEST_F(ComposeSheetTest, AnEmptySlotKeepsTheBackgroundButGetsItsLabel) {
   const QImage sheet = run.Compose();
   const QRect cell = CellRect(kEmptySlot);
   const QRect unlabelled(cell.left(), cell.top() + 20, cell.width(), cell.height() - 20);
-  EXPECT_TRUE(BoundsWhere(sheet, unlabelled, [](QRgb p) { return p != kBack; }).isEmpty());
-  EXPECT_FALSE(BoundsWhere(sheet, cell, [](QRgb p) { return p == kWhite; }).isEmpty());
+  EXPECT_TRUE(PixelBounds(sheet, unlabelled, [](QRgb p) { return p != kBack; }).isEmpty());
+  EXPECT_FALSE(PixelBounds(sheet, cell, [](QRgb p) { return p == kWhite; }).isEmpty());
 }
 
 // The white face starts at (x + 2, y + 2); its dark shadow one pixel further.
@@ -118,14 +113,14 @@ TEST_F(ComposeSheetTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
   for (int slot = 0; slot < 9; ++slot) {
     SCOPED_TRACE(slot);
     const QRect cell = CellRect(slot);
-    const QRect white = BoundsWhere(sheet, cell, [](QRgb p) { return p == kWhite; });
+    const QRect white = PixelBounds(sheet, cell, [](QRgb p) { return p == kWhite; });
     ASSERT_FALSE(white.isEmpty());
     EXPECT_GE(white.left(), cell.left() + 2);
     EXPECT_GE(white.top(), cell.top() + 2);
     EXPECT_LE(white.left(), cell.left() + 4);
     EXPECT_LE(white.top(), cell.top() + 5);
     EXPECT_LT(white.bottom(), cell.top() + 16);
-    const QRect shadow = BoundsWhere(sheet, cell, [](QRgb p) { return qRed(p) < 100 && qRed(p) == qBlue(p); });
+    const QRect shadow = PixelBounds(sheet, cell, [](QRgb p) { return qRed(p) < 100 && qRed(p) == qBlue(p); });
     ASSERT_FALSE(shadow.isEmpty());
     EXPECT_GE(shadow.left(), white.left());
     EXPECT_GE(shadow.top(), white.top());
@@ -138,13 +133,13 @@ TEST_F(ComposeSheetTest, HeaderTextIsDarkGreyFromYFifteenDown) {
   SheetRun run;
   const QImage sheet = run.Compose();
   const QRect band(0, 0, sheet.width(), int(kSheetHeaderHeight));
-  const QRect ink = BoundsWhere(sheet, band, [](QRgb p) { return p != kBack; });
+  const QRect ink = PixelBounds(sheet, band, [](QRgb p) { return p != kBack; });
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_GE(ink.top(), kHeaderTextTop);
   EXPECT_GE(ink.left(), kHeaderTextLeft);
   EXPECT_LT(ink.bottom(), int(kSheetHeaderHeight) - kSheetGap);
-  EXPECT_EQ(BoundsWhere(sheet, band, [](QRgb p) { return p != kBack && !IsGreyInk(p); }), QRect());
-  EXPECT_FALSE(BoundsWhere(sheet, band, [](QRgb p) { return qRed(p) <= 100; }).isEmpty());
+  EXPECT_EQ(PixelBounds(sheet, band, [](QRgb p) { return p != kBack && !IsGreyInk(p); }), QRect());
+  EXPECT_FALSE(PixelBounds(sheet, band, [](QRgb p) { return qRed(p) <= 100; }).isEmpty());
 }
 
 TEST_F(ComposeSheetTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
@@ -157,12 +152,12 @@ TEST_F(ComposeSheetTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
       differing.push_back(y);
   ASSERT_FALSE(differing.empty());
   for (int y : differing)
-    EXPECT_TRUE(BoundsWhere(withoutTimes, QRect(0, y, withoutTimes.width(), 1), IsGreyInk).isEmpty()) << y;
+    EXPECT_TRUE(PixelBounds(withoutTimes, QRect(0, y, withoutTimes.width(), 1), IsGreyInk).isEmpty()) << y;
   EXPECT_LE(differing.back() - differing.front(), 14);  // one small line, not a shift of the lines below
 
   for (int slot = 0; slot < 9; ++slot) {
     const QRgb expected = slot == kEmptySlot ? kBack : SlotColour(slot);
-    EXPECT_EQ(BoundsWhere(withoutTimes, CellRect(slot), [&](QRgb p) { return p != expected; }), QRect()) << slot;
+    EXPECT_EQ(PixelBounds(withoutTimes, CellRect(slot), [&](QRgb p) { return p != expected; }), QRect()) << slot;
   }
 }
 
@@ -197,7 +192,7 @@ TEST_F(ComposeSheetTest, TextWiderThanTheSheetIsCutAtItsEdge) {
   const QImage sheet = run.Compose();
   ASSERT_EQ(sheet.size(), QSize(90, 225));
   const QRect lastColumn(89, 0, 1, int(kSheetHeaderHeight));
-  EXPECT_FALSE(BoundsWhere(sheet, lastColumn, IsGreyInk).isEmpty());
+  EXPECT_FALSE(PixelBounds(sheet, lastColumn, IsGreyInk).isEmpty());
 }
 
 // Odd inputs draw what they can and never crash: counts below zero, slots and
@@ -222,7 +217,7 @@ TEST_F(ComposeSheetTest, OddInputsDoNotCrash) {
   reused.canvas.Line(0, 0, 899, 146, Qt::red, true);
   const QImage small = reused.Compose();
   EXPECT_EQ(small.size(), QSize(170, 220));
-  EXPECT_EQ(BoundsWhere(small, small.rect(), [](QRgb p) { return p == qRgb(255, 0, 0); }), QRect());
+  EXPECT_EQ(PixelBounds(small, small.rect(), [](QRgb p) { return p == qRgb(255, 0, 0); }), QRect());
 }
 
 }  // namespace

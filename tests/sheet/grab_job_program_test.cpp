@@ -18,8 +18,8 @@ namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramCopy;
-using testing::ProgramRun;
+using test_support::ProgramCopy;
+using test_support::ProgramRun;
 
 constexpr int kCodeBits = 16;
 constexpr double kCodeRowsOfFrame = 40.0 / 240.0;  // the code band's share of a 320x240 clip frame
@@ -69,7 +69,7 @@ class GrabJobProgramTest : public ::testing::Test {
   fs::path Output() const { return fs::path(input_).replace_extension(".jpg"); }
 
   ProgramCopy program_;
-  testing::ScratchFolder work_;
+  test_support::ScratchFolder work_;
   fs::path input_;
 };
 

@@ -76,7 +76,7 @@ class OutputGuardTest : public ::testing::Test {
  protected:
   void SetUp() override { std::ofstream(video_) << "video"; }
 
-  testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   const std::filesystem::path folder_ = scratch_.path();
   const std::filesystem::path video_ = folder_ / "clip.mkv";
 };

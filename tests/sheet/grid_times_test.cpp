@@ -20,8 +20,8 @@
 namespace stillreel {
 namespace {
 
-using test::Fixture;
-using test::ReadBlockCode;
+using test_support::Fixture;
+using test_support::ReadBlockCode;
 
 struct GridCell {
   int64_t index = 0;        // asked for

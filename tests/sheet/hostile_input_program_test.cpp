@@ -15,10 +15,10 @@ namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramCopy;
-using testing::ProgramRun;
-using testing::ScratchFolder;
-using testing::WriteWholeFile;
+using test_support::ProgramCopy;
+using test_support::ProgramRun;
+using test_support::ScratchFolder;
+using test_support::WriteWholeFile;
 
 constexpr int kPromptSeconds = 30;  // far more than a refused file takes; a wait for a writer never ends
 

@@ -51,7 +51,7 @@ TEST(SheetTextsTest, HeaderLineTexts) {
   EXPECT_EQ(FileNameLine("talk.mkv"), "File Name: talk.mkv");
   EXPECT_EQ(FileNameLine("/home/ann/Vidéos/été 2024.mkv"), "File Name: été 2024.mkv");
   EXPECT_EQ(ProductLineText(), "Stillreel v1.10");
-  EXPECT_EQ(CopyrightLine(), kCopyrightNotice);
+  EXPECT_EQ(CopyrightLine(), "Copyright (C) 2026 The Stillreel developers");
   EXPECT_EQ(HomePageLine(), std::string("Home page: ") + kHomePageAddress);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 
 TEST(HandOffMessageTest, RoundTripsAnyPathBytes) {
   const HandOff cases[] = {

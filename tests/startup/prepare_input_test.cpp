@@ -4,17 +4,18 @@
 
 #include "support/scratch.h"
 #include "video/core/frame_server_script.h"
+#include "video/frame_server_module.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {
 namespace {
 
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 class PrepareInputTest : public ::testing::Test {
  protected:
-  void InstallModule() { testing::WriteWholeFile(modules_ / kFrameServerModuleFileName, ""); }
+  void InstallModule() { test_support::WriteWholeFile(modules_ / kFrameServerModuleName, ""); }
   PrepareFolders Folders() const { return {modules_.string(), scripts_.string()}; }
   // Prepares input as the callers do: they keep the script it names.
   std::string Prepare(const std::string& input) { return PrepareWith(input, Folders()); }
@@ -55,7 +56,7 @@ TEST_F(PrepareInputTest, OpenedDirectly) {
       {"/v/job.avs", 0, true},   {"/v/job.AVS", 1, true},    {"/v/a\"b.avi", 0, false},
   };
   for (const DirectCase& c : cases) {
-    fs::remove(modules_ / kFrameServerModuleFileName);
+    fs::remove(modules_ / kFrameServerModuleName);
     if (c.module) InstallModule();
     scriptPath_.clear();
     avsInput_ = c.avsInput;
@@ -83,7 +84,7 @@ TEST_F(PrepareInputTest, ScriptWrittenWithTheModule) {
     EXPECT_EQ(outcome_, PrepareOutcome::ScriptWritten) << c.input;
     EXPECT_EQ(scriptPath_, Script().string());
     EXPECT_EQ(openPath_, Script().string());
-    EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText(c.input)) << c.input;
+    EXPECT_EQ(test_support::ReadWholeFile(Script()), FrameServerScriptText(c.input)) << c.input;
   }
   EXPECT_EQ(fs::status(Script()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -94,7 +95,7 @@ TEST_F(PrepareInputTest, RelativePathIsWrittenFromTheWorkingFolder) {
   InstallModule();
   const std::string working = fs::current_path().string();
   EXPECT_EQ(Prepare("clips/a b.mkv"), Script().string());
-  EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText(working + "/clips/a b.mkv"));
+  EXPECT_EQ(test_support::ReadWholeFile(Script()), FrameServerScriptText(working + "/clips/a b.mkv"));
   const std::optional<FrameServerScript> read = ReadFrameServerScript(Script().string());
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->mediaPath, working + "/clips/a b.mkv");
@@ -104,19 +105,19 @@ TEST_F(PrepareInputTest, SecondInputReplacesTheScript) {
   InstallModule();
   Prepare("/v/first-with-a-much-longer-name.mkv");
   Prepare("/v/b.mp4");
-  EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText("/v/b.mp4"));
+  EXPECT_EQ(test_support::ReadWholeFile(Script()), FrameServerScriptText("/v/b.mp4"));
   EXPECT_EQ(std::distance(fs::directory_iterator(scripts_), fs::directory_iterator()), 1);
 }
 
 TEST_F(PrepareInputTest, PlantedLinkIsNotFollowed) {
   InstallModule();
   const fs::path target = scratch_.path() / "victim.txt";
-  testing::WriteWholeFile(target, "keep me");
+  test_support::WriteWholeFile(target, "keep me");
   fs::create_symlink(target, Script());
   EXPECT_EQ(Prepare("/v/a.mkv"), Script().string());
   EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
   EXPECT_EQ(openPath_, Script().string());
-  EXPECT_EQ(testing::ReadWholeFile(target), "keep me");
+  EXPECT_EQ(test_support::ReadWholeFile(target), "keep me");
   EXPECT_TRUE(fs::is_symlink(Script()));
 }
 
@@ -141,7 +142,7 @@ TEST_F(PrepareInputTest, PathThatCannotStandBetweenQuotesIsRefused) {
     EXPECT_EQ(Prepare(input), "") << input;
     EXPECT_EQ(outcome_, PrepareOutcome::PathRefused);
     EXPECT_EQ(scriptPath_, Script().string());  // the earlier state is kept
-    EXPECT_EQ(testing::ReadWholeFile(Script()), FrameServerScriptText("/v/earlier.mkv"));
+    EXPECT_EQ(test_support::ReadWholeFile(Script()), FrameServerScriptText("/v/earlier.mkv"));
   }
 }
 

@@ -12,8 +12,8 @@
 namespace stillreel {
 namespace {
 
-using testing::ProgramCopy;
-using testing::ProgramRun;
+using test_support::ProgramCopy;
+using test_support::ProgramRun;
 namespace fs = std::filesystem;
 
 constexpr const char* kMissingFrameServerLine = "Error: error: AviSynth 2.5.7 not installed\n";
@@ -85,7 +85,7 @@ TEST(ProgramSettingsTest, SettingsFileOfTheProgramsOwnName) {
   ProgramCopy renamed("grab");
   renamed.WriteSettings(routeAvi);
   EXPECT_EQ(renamed.Run({"/v/a.avi"}).err, kMissingFrameServerLine);
-  testing::WriteWholeFile(renamed.program().parent_path() / "stillreel.ini", "[Setting]\nAVSInput=0\n");
+  test_support::WriteWholeFile(renamed.program().parent_path() / "stillreel.ini", "[Setting]\nAVSInput=0\n");
   EXPECT_EQ(renamed.Run({"/v/a.avi"}).err, kMissingFrameServerLine);  // grab reads grab.ini only
 }
 

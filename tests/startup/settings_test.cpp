@@ -11,7 +11,7 @@
 namespace stillreel {
 namespace {
 
-using testing::ScratchFolder;
+using test_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
@@ -19,7 +19,7 @@ class SettingsFileTest : public ::testing::Test {
   // Settings as read from a file with these bytes, starting from a record
   // whose fields all differ from every expected value.
   JobSettings LoadFrom(const std::string& bytes) {
-    testing::WriteWholeFile(file_, bytes);
+    test_support::WriteWholeFile(file_, bytes);
     return Load();
   }
   JobSettings Load() {
@@ -33,7 +33,7 @@ class SettingsFileTest : public ::testing::Test {
     return job;
   }
   std::string Value(const std::string& bytes, const std::string& key) {
-    testing::WriteWholeFile(file_, bytes);
+    test_support::WriteWholeFile(file_, bytes);
     return ReadIniValue("Setting", key, file_.string(), "<default>");
   }
 
@@ -98,11 +98,11 @@ TEST_F(SettingsFileTest, TextValuesAreNotValidated) {
 
 TEST_F(SettingsFileTest, FileIsLeftUnchanged) {
   const std::string bytes = "[Setting]\nPosition=3\n";
-  testing::WriteWholeFile(file_, bytes);
+  test_support::WriteWholeFile(file_, bytes);
   chmod(file_.c_str(), 0444);
   const auto before = fs::last_write_time(file_);
   Load();
-  EXPECT_EQ(testing::ReadWholeFile(file_), bytes);
+  EXPECT_EQ(test_support::ReadWholeFile(file_), bytes);
   EXPECT_EQ(fs::last_write_time(file_), before);
 }
 
@@ -170,7 +170,7 @@ TEST_F(SettingsFileTest, OnlyTheFirstMegabyteIsRead) {
 // A huge sparse file reads as its first megabyte: the settings at its top,
 // the defaults for the rest.
 TEST_F(SettingsFileTest, HugeSparseFileGivesItsTopSettings) {
-  testing::WriteWholeFile(file_, "[Setting]\nThumbnails=3x3\n");
+  test_support::WriteWholeFile(file_, "[Setting]\nThumbnails=3x3\n");
   fs::resize_file(file_, uintmax_t{1} << 30);
   const JobSettings job = Load();
   EXPECT_EQ(job.Thumbnails, "3x3");
@@ -207,7 +207,7 @@ class SettingsSearchTest : public ::testing::Test {
     const fs::path file = File(place);
     fs::create_directories(file.parent_path());
     const std::string grid = place == kInstalled ? "Thumbnails=4x4\n" : "";
-    testing::WriteWholeFile(file, "[Setting]\nPosition=" + std::to_string(10 + place) + "\n" + grid);
+    test_support::WriteWholeFile(file, "[Setting]\nPosition=" + std::to_string(10 + place) + "\n" + grid);
   }
   fs::path File(Place place) const {
     switch (place) {
@@ -223,7 +223,7 @@ class SettingsSearchTest : public ::testing::Test {
   fs::path prefix_ = scratch_.MakeFolder("prefix");
   fs::path bin_ = scratch_.MakeFolder("prefix/bin");
   fs::path config_ = scratch_.path() / "config";
-  testing::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.c_str()};
+  test_support::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.c_str()};
 };
 
 struct SearchCase {
@@ -263,15 +263,15 @@ TEST_F(SettingsSearchTest, FirstFileFoundWinsWhole) {
 // Without a usable $XDG_CONFIG_HOME the user's file is ~/.config/stillreel/.
 TEST_F(SettingsSearchTest, UserConfigFolderFallsBackToHome) {
   const fs::path home = scratch_.MakeFolder("home");
-  testing::ScopedEnv homeEnv("HOME", home.c_str());
+  test_support::ScopedEnv homeEnv("HOME", home.c_str());
   const fs::path homeFile = home / ".config" / "stillreel" / "grab.ini";
   fs::create_directories(homeFile.parent_path());
-  testing::WriteWholeFile(homeFile, "[Setting]\n");
+  test_support::WriteWholeFile(homeFile, "[Setting]\n");
   Write(kUserConfig);
 
   EXPECT_EQ(Found(), File(kUserConfig).string());
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/config"}) {
-    testing::ScopedEnv configHome("XDG_CONFIG_HOME", unusable);
+    test_support::ScopedEnv configHome("XDG_CONFIG_HOME", unusable);
     EXPECT_EQ(Found(), homeFile.string()) << (unusable ? unusable : "(unset)");
   }
 }
@@ -284,7 +284,7 @@ TEST_F(SettingsSearchTest, FolderInTheWayIsPassedOver) {
 }
 
 TEST(SettingsSearchPathsTest, OrderAndNames) {
-  testing::ScopedEnv configHome("XDG_CONFIG_HOME", "/home/u/.cfg");
+  test_support::ScopedEnv configHome("XDG_CONFIG_HOME", "/home/u/.cfg");
   EXPECT_EQ(SettingsSearchPaths("/opt/tools/bin", "grab"),
             (std::vector<std::string>{"/opt/tools/bin/grab.ini", "/home/u/.cfg/stillreel/grab.ini",
                                       "/opt/tools/share/stillreel/grab.ini"}));

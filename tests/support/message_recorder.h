@@ -6,7 +6,7 @@
 
 #include "common/messages.h"
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 struct RecordedMessage {
   std::string text, title;
@@ -26,4 +26,4 @@ class MessageRecorder final : public MessageService {
   std::vector<RecordedMessage> shown;
 };
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

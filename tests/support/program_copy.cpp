@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,4 +124,4 @@ ProgramRun ProgramCopy::Run(const std::vector<std::string>& arguments, int timeL
   return ProgramRun{DecodeStatus(raw), timedOut, ReadWholeFile(out), ReadWholeFile(err)};
 }
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

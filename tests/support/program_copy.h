@@ -15,7 +15,7 @@
 
 #include "support/scratch.h"
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 struct ProgramRun {
   int status = -1;        // exit status, or 128 + signal
@@ -51,4 +51,4 @@ class ProgramCopy {
   std::filesystem::path bin_, run_, tmp_;
 };
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

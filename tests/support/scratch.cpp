@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 ScratchFolder::ScratchFolder() {
   std::filesystem::path base = STILLREEL_TEST_SCRATCH;
@@ -55,4 +55,4 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes)
   out << bytes;
 }
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

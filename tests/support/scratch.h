@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace stillreel::testing {
+namespace stillreel::test_support {
 
 class ScratchFolder {
  public:
@@ -16,6 +16,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The path of a file in the folder, as the code under test takes it.
+  std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
   // A sub-folder, made with the given mode.
   std::filesystem::path MakeFolder(const std::string& name, unsigned mode = 0700) const;
 
@@ -39,4 +41,4 @@ class ScopedEnv {
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
 
-}  // namespace stillreel::testing
+}  // namespace stillreel::test_support

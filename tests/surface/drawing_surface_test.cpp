@@ -8,6 +8,7 @@
 
 #include "common/picture_limits.h"
 #include "support/gui_application.h"
+#include "support/pixel_bounds.h"
 #include "surface/surface_font.h"
 
 namespace stillreel {
@@ -28,11 +29,7 @@ std::vector<QPoint> PixelsOf(const DrawingSurface& surface, QColor colour) {
   return found;
 }
 
-QRect BoundsOf(const std::vector<QPoint>& points) {
-  QRect bounds;
-  for (const QPoint& p : points) bounds |= QRect(p, p);
-  return bounds;
-}
+using test_support::PixelBounds;
 
 class DrawingSurfaceTest : public ::testing::Test {
  protected:
@@ -104,7 +101,7 @@ TEST_F(DrawingSurfaceTest, BoxesIncludeBothCorners) {
     if (c.scaleWidth > 0) surface.SetScaleWidth(c.scaleWidth);
     surface.Line(c.x1, c.y1, c.x2, c.y2, kInk, c.filled);
     const auto ink = PixelsOf(surface, kInk);
-    EXPECT_EQ(BoundsOf(ink), c.expectedBounds);
+    EXPECT_EQ(PixelBounds(surface.Image().Image(), kInk), c.expectedBounds);
     EXPECT_EQ(int(ink.size()), c.expectedCount);
   }
 }
@@ -187,12 +184,12 @@ TEST_F(DrawingSurfaceTest, MissingFontsFallBackToDejaVuSans) {
 TEST_F(DrawingSurfaceTest, PaintPictureCoversExactlyItsRectangle) {
   DrawingSurface surface(20, 20, kBack);
   surface.PaintPicture(PictureObject::Filled(4, 3, kInk.rgb()), 5, 6, 4, 3);
-  EXPECT_EQ(BoundsOf(PixelsOf(surface, kInk)), QRect(5, 6, 4, 3));
+  EXPECT_EQ(PixelBounds(surface.Image().Image(), kInk), QRect(5, 6, 4, 3));
   EXPECT_EQ(PixelsOf(surface, kInk).size(), 12u);
 
   DrawingSurface scaled(20, 20, kBack);
   scaled.PaintPicture(PictureObject::Filled(2, 2, kInk.rgb()), 1, 1, 10, 8);
-  EXPECT_EQ(BoundsOf(PixelsOf(scaled, kInk)), QRect(1, 1, 10, 8));
+  EXPECT_EQ(PixelBounds(scaled.Image().Image(), kInk), QRect(1, 1, 10, 8));
 
   scaled.PaintPicture(PictureObject(), 0, 0, 20, 20);  // an empty picture paints nothing
   EXPECT_EQ(At(scaled, 15, 15), kBack.rgb());

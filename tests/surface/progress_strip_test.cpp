@@ -7,6 +7,7 @@
 
 #include "surface/drawing_surface.h"
 #include "support/gui_application.h"
+#include "support/pixel_bounds.h"
 
 namespace stillreel {
 namespace {
@@ -22,23 +23,11 @@ DrawingSurface MakeStrip() {
   return strip;
 }
 
-QRect BoundsOf(const QImage& image, QColor colour) {
-  QRect bounds;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) == colour.rgb()) bounds |= QRect(x, y, 1, 1);
-  return bounds;
-}
+using test_support::PixelBounds;
 
 // Pixels that are none of the strip's own colours belong to the caption.
 QRect CaptionBounds(const QImage& image) {
-  QRect bounds;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (p != kWhite.rgb() && p != kGrey.rgb() && p != kBlue.rgb()) bounds |= QRect(x, y, 1, 1);
-    }
-  return bounds;
+  return PixelBounds(image, [](QRgb p) { return p != kWhite.rgb() && p != kGrey.rgb() && p != kBlue.rgb(); });
 }
 
 class ProgressStripTest : public ::testing::Test {
@@ -52,7 +41,7 @@ TEST_F(ProgressStripTest, ValueZeroOfHundredWithoutCaptionLeavesAPlainWhiteHidde
   strip.Line(0, 0, 227, 12, Qt::red, true);  // an earlier drawing must go
   ProgressStrip(strip, 0, 100, QString());
   const QImage image = strip.Image().Image();
-  EXPECT_EQ(BoundsOf(image, kWhite), QRect(0, 0, 228, 13));
+  EXPECT_EQ(PixelBounds(image, kWhite), QRect(0, 0, 228, 13));
   EXPECT_TRUE(CaptionBounds(image).isEmpty());
   EXPECT_FALSE(strip.Visible());
 }
@@ -63,13 +52,13 @@ TEST_F(ProgressStripTest, BorderBarAndCentredCaptionForTwoOfThirteen) {
   ProgressStrip(strip, 2, 13, "Grabber...");
   const QImage image = strip.Image().Image();
 
-  EXPECT_EQ(BoundsOf(image, kGrey), QRect(QPoint(0, 0), QPoint(210, 12)));
+  EXPECT_EQ(PixelBounds(image, kGrey), QRect(QPoint(0, 0), QPoint(210, 12)));
   for (const QPoint p : {QPoint(0, 6), QPoint(210, 6), QPoint(100, 0), QPoint(100, 12)})
     EXPECT_EQ(image.pixel(p), kGrey.rgb()) << p.x() << "," << p.y();
   EXPECT_EQ(image.pixel(211, 6), kWhite.rgb());
   EXPECT_EQ(image.pixel(5, 6), kWhite.rgb());
 
-  EXPECT_EQ(BoundsOf(image, kBlue), QRect(QPoint(18, 2), QPoint(35, 10)));
+  EXPECT_EQ(PixelBounds(image, kBlue), QRect(QPoint(18, 2), QPoint(35, 10)));
 
   const QRect caption = CaptionBounds(image);
   ASSERT_FALSE(caption.isEmpty());
@@ -86,7 +75,7 @@ TEST_F(ProgressStripTest, ValueZeroOfAnotherMaximumStillDrawsTheBorder) {
   EXPECT_EQ(image.pixel(100, 0), kGrey.rgb());
   EXPECT_EQ(image.pixel(210, 6), kGrey.rgb());
   // The bar runs backwards from step 1 to step 0, over the border's left edge.
-  EXPECT_EQ(BoundsOf(image, kBlue), QRect(QPoint(0, 2), QPoint(18, 10)));
+  EXPECT_EQ(PixelBounds(image, kBlue), QRect(QPoint(0, 2), QPoint(18, 10)));
 }
 
 TEST_F(ProgressStripTest, TheObserverIsToldOfEveryCallWhileTheStripIsShown) {

@@ -47,7 +47,7 @@ std::string ContentOf(std::FILE* file) {
 
 TEST(TerminalProgress, RewritesOneLineAndClearsItBeforeMessagesAndAtTheEnd) {
   test_support::EnsureWidgetApplication();
-  testing::MessageRecorder recorder;
+  test_support::MessageRecorder recorder;
   std::unique_ptr<std::FILE, FileCloser> stream(std::tmpfile());
   ASSERT_TRUE(stream);
   DrawingSurface strip(228, 13, QColor(224, 224, 224));

@@ -37,7 +37,7 @@ class WindowTest : public ::testing::Test {
     CurrentJob() = JobSettings{};
   }
 
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
 };
 
 }  // namespace stillreel::test_support

@@ -28,14 +28,14 @@ class ColourPatches : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ColourPatches, ComeBackWithinThreeLevels) {
   FrameSource source;
-  ASSERT_TRUE(source.OpenFile(test::Fixture(GetParam())) && source.GetVideoStream() &&
+  ASSERT_TRUE(source.OpenFile(test_support::Fixture(GetParam())) && source.GetVideoStream() &&
               source.OpenGetFrameBestDisplayFormat());
   const uint8_t* dib = source.GetFrame(0);
   ASSERT_NE(dib, nullptr);
   for (int i = 0; i < 8; ++i) {
     int x = (i % kPatchesPerRow) * kPatchSide + kPatchSide / 2;
     int y = (i / kPatchesPerRow) * kPatchSide + kPatchSide / 2;
-    test::Bgr got = test::PixelAt(dib, x, y);
+    test_support::Bgr got = test_support::PixelAt(dib, x, y);
     const Rgb& want = kPatches[i];
     EXPECT_LE(std::abs(got.r - want.r), kTolerance) << "patch " << i << " red " << got.r << " for " << want.r;
     EXPECT_LE(std::abs(got.g - want.g), kTolerance) << "patch " << i << " green " << got.g << " for " << want.g;

@@ -38,7 +38,7 @@ bool ThreadStarts() {
 // Runs in the child; _exit skips the leak check at exit, which needs a thread.
 [[noreturn]] void DecodeUnderTheLimit(int threads) {
   VideoDecoder decoder;
-  if (!decoder.Open(test::Fixture("h264_bframes.mp4")) || !decoder.SelectFirstVideoStream()) _exit(kNoContainer);
+  if (!decoder.Open(test_support::Fixture("h264_bframes.mp4")) || !decoder.SelectFirstVideoStream()) _exit(kNoContainer);
   if (!LimitThreadsToNone()) _exit(kNoLimit);
   if (ThreadStarts()) _exit(kThreadsStillStart);
   if (!decoder.OpenCodec(threads)) _exit(kNoCodec);

@@ -11,6 +11,7 @@
 
 #include "common/messages.h"
 #include "support/message_recorder.h"
+#include "support/scratch.h"
 
 namespace stillreel {
 namespace {
@@ -66,14 +67,10 @@ std::vector<uint8_t> BmpFile(int32_t sizeImage, uint32_t tableBytes) {
 
 class DibRecordTest : public ::testing::Test {
  protected:
-  DibRecordTest() : folder_(fs::temp_directory_path() / ("dib_record_test_" + std::to_string(getpid()))) {
-    fs::create_directories(folder_);
-  }
-  ~DibRecordTest() override { fs::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_.PathOf(name); }
 
-  fs::path folder_;
-  testing::MessageRecorder recorder_;
+  test_support::ScratchFolder folder_;
+  test_support::MessageRecorder recorder_;
   clsDIB dib_;
 };
 
@@ -214,7 +211,7 @@ TEST_F(DibRecordTest, WriteReportsWhatItCouldNotWriteAndCutsLongerFiles) {
   ASSERT_TRUE(dib_.CreateFromPackedDIBPointer(PackedDib(64, 64, 24, 12288).data()));
   EXPECT_FALSE(dib_.WriteToFile(Path("no such folder/frame.bmp")));
   EXPECT_FALSE(fs::exists(Path("no such folder")));
-  EXPECT_FALSE(dib_.WriteToFile(folder_.string()));
+  EXPECT_FALSE(dib_.WriteToFile(folder_.path().string()));
 
   const std::string path = Path("frame.bmp");
   WriteBytes(path, std::vector<uint8_t>(1 << 20, 0xAB));

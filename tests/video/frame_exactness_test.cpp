@@ -20,10 +20,10 @@
 namespace stillreel {
 namespace {
 
-using test::DecodeSequentially;
-using test::DibBytes;
-using test::Fixture;
-using test::ReadBlockCode;
+using test_support::DecodeSequentially;
+using test_support::DibBytes;
+using test_support::Fixture;
+using test_support::ReadBlockCode;
 
 struct ExactCase {
   const char* file;
@@ -67,9 +67,9 @@ std::vector<int64_t> SpreadOfIndexes(int64_t count) {
   return valid;
 }
 
-const test::SequentialDecode& Decode(const std::string& file) {
+const test_support::SequentialDecode& Decode(const std::string& file) {
   static std::string cachedFile;
-  static test::SequentialDecode cached;
+  static test_support::SequentialDecode cached;
   if (cachedFile != file) {
     cached = DecodeSequentially(Fixture(file));
     cachedFile = file;
@@ -107,12 +107,12 @@ std::string FetchCaseName(const ::testing::TestParamInfo<std::tuple<ExactCase, F
 
 TEST_P(ExactFrames, SequentialDecodeMatchesTheCommandLineToolAndTheDrawnIndex) {
   const ExactCase& clip = GetParam();
-  const test::SequentialDecode& decode = Decode(clip.file);
+  const test_support::SequentialDecode& decode = Decode(clip.file);
   int64_t count = static_cast<int64_t>(decode.frames.size());
   ASSERT_EQ(count, clip.frames);
   EXPECT_EQ(count, OracleFrameCount(Fixture(clip.file)));
   for (int64_t k : {int64_t{0}, int64_t{1}, count / 2, count - 1}) {
-    std::vector<uint8_t> oracle = test::OracleFrame(Fixture(clip.file), k, decode.pixelFormat);
+    std::vector<uint8_t> oracle = test_support::OracleFrame(Fixture(clip.file), k, decode.pixelFormat);
     EXPECT_TRUE(oracle == decode.frames[k].planes) << "frame " << k << " differs from the ffmpeg tool's";
   }
   int64_t offset = clip.codeFromZero ? 0 : ReadBlockCode(decode.frames[0].dib.data());
@@ -122,7 +122,7 @@ TEST_P(ExactFrames, SequentialDecodeMatchesTheCommandLineToolAndTheDrawnIndex) {
 
 TEST_P(ExactFetches, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
   const ExactCase& clip = Clip();
-  const test::SequentialDecode& decode = Decode(clip.file);
+  const test_support::SequentialDecode& decode = Decode(clip.file);
   int64_t count = static_cast<int64_t>(decode.frames.size());
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture(clip.file)));
@@ -149,7 +149,7 @@ TEST_P(ExactFetches, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
 
 TEST_P(ExactFetches, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
   const ExactCase& clip = Clip();
-  const test::SequentialDecode& decode = Decode(clip.file);
+  const test_support::SequentialDecode& decode = Decode(clip.file);
   FrameSource source;
   AviStreamInfo stream;
   ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
@@ -166,7 +166,7 @@ TEST_P(ExactFetches, FetchingEveryFrameInOrderGivesTheSequentialFrames) {
 // for it: the frames, the end and the length come out the same.
 TEST_P(ExactFetches, FileInfoWithoutTheLengthLeavesTheFramesAndTheEndExact) {
   const ExactCase& clip = Clip();
-  const test::SequentialDecode& decode = Decode(clip.file);
+  const test_support::SequentialDecode& decode = Decode(clip.file);
   int64_t count = static_cast<int64_t>(decode.frames.size());
   FrameSource measured;
   AviFileInfo full;
@@ -226,7 +226,7 @@ int64_t VariableRateFrameTimeMs(int64_t n) { return n < 100 ? 40 * n : 4000 + 80
 class ExactFramesVariableRate : public ::testing::TestWithParam<Fetching> {};
 
 TEST_P(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
-  const test::SequentialDecode decode = DecodeSequentially(Fixture("vfr.mkv"));
+  const test_support::SequentialDecode decode = DecodeSequentially(Fixture("vfr.mkv"));
   ASSERT_EQ(decode.frames.size(), 150u);
   FrameSource source;
   AviFileInfo info;

@@ -15,7 +15,7 @@
 namespace stillreel {
 namespace {
 
-using test::Fixture;
+using test_support::Fixture;
 
 class FrameServer : public ::testing::Test, public MessageService {
  protected:
@@ -61,15 +61,15 @@ TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
   for (int64_t k : {150, 0, 77}) {
     const uint8_t* dib = viaScript.GetFrame(k);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(test::ReadBlockCode(dib), k);
-    EXPECT_TRUE(test::DibBytes(dib) == test::DibBytes(direct.GetFrame(k)));
+    EXPECT_EQ(test_support::ReadBlockCode(dib), k);
+    EXPECT_TRUE(test_support::DibBytes(dib) == test_support::DibBytes(direct.GetFrame(k)));
   }
   EXPECT_EQ(viaScript.GetFrame(200), nullptr);
   StreamTime time;
   EXPECT_FALSE(viaScript.ReadFrameTime(time)) << "the fetch past the end gave nothing";
   const uint8_t* still = viaScript.GetFrameShownAt(StreamTime{2, 1, 1});
   ASSERT_NE(still, nullptr);
-  EXPECT_EQ(test::ReadBlockCode(still), 50);
+  EXPECT_EQ(test_support::ReadBlockCode(still), 50);
   ASSERT_TRUE(viaScript.ReadFrameTime(time));
   EXPECT_EQ(int64_t{time.ticks} * time.timeBaseNum * 1000 / time.timeBaseDen, 2000);
   StreamTimes times;
@@ -96,7 +96,7 @@ TEST_F(FrameServer, APlanThroughTheModuleGivesTheSameFramesWithinTheScriptsBudge
   for (int64_t k = 0; k < 200; k += 3) plan.push_back(k);
   ASSERT_TRUE(viaScript.PlanFrames(plan));
   for (int64_t k : plan)
-    ASSERT_TRUE(test::DibBytes(viaScript.GetFrame(k)) == test::DibBytes(direct.GetFrame(k))) << "frame " << k;
+    ASSERT_TRUE(test_support::DibBytes(viaScript.GetFrame(k)) == test_support::DibBytes(direct.GetFrame(k))) << "frame " << k;
   int32_t rate = 0, scale = 0;
   EXPECT_TRUE(viaScript.ReadFrameRate(rate, scale));
   EXPECT_EQ(rate / scale, 25);

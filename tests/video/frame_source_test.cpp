@@ -11,12 +11,13 @@
 
 #include "common/messages.h"
 #include "support/message_recorder.h"
+#include "support/scratch.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
 namespace {
 
-using test::Fixture;
+using test_support::Fixture;
 
 // The steps of the grab job up to the get-frame open.
 struct OpenedSource {
@@ -30,7 +31,7 @@ struct OpenedSource {
 };
 
 TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   std::string path = Fixture("no such clip.mp4");
   AviFileInfo info;
   EXPECT_FALSE(ProbeVideoFile(path, info));
@@ -51,7 +52,7 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
 }
 
 TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   AviFileInfo info;
   ASSERT_TRUE(ProbeVideoFile(Fixture("h264_bframes.mkv"), info));
   EXPECT_EQ(info.dwWidth, 320);
@@ -83,7 +84,7 @@ TEST(FramesPerSecond, ReadsTheFilesOwnRate) {
 }
 
 TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
-  testing::MessageRecorder messages;
+  test_support::MessageRecorder messages;
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture("audio_only.m4a")));
   EXPECT_FALSE(source.GetVideoStream());
@@ -119,7 +120,7 @@ TEST(FrameSource, OddWidthFramesHavePaddedRows) {
   BitmapInfoHeader header;
   std::memcpy(&header, dib, sizeof header);
   EXPECT_EQ(std::memcmp(&header, &request, sizeof header), 0) << "the frame's header is the request";
-  EXPECT_EQ(test::ReadBlockCode(dib), 7);
+  EXPECT_EQ(test_support::ReadBlockCode(dib), 7);
   for (int row = 0; row < 480; ++row)
     ASSERT_EQ(dib[40 + row * 1924 + 1923], 0) << "padding byte of row " << row;
 }
@@ -144,7 +145,7 @@ TEST(FrameSource, ARotatedClipComesOutUpright) {
   for (int64_t k : {0, 37, 49}) {
     const uint8_t* dib = opened.source.GetFrame(k);
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(test::ReadBlockCode(dib), k) << "the code band reads left to right at the top";
+    EXPECT_EQ(test_support::ReadBlockCode(dib), k) << "the code band reads left to right at the top";
   }
 }
 
@@ -158,7 +159,7 @@ TEST(FrameSource, ARequestOtherThanTheStreamsFallsBackToTheBestDisplayFormat) {
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
   const uint8_t* dib = opened.source.GetFrame(24);
   ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(test::ReadBlockCode(dib), 24);
+  EXPECT_EQ(test_support::ReadBlockCode(dib), 24);
   EXPECT_EQ(opened.source.GetFrame(25), nullptr);
 }
 
@@ -181,35 +182,26 @@ TEST(FrameSource, StepsOutOfOrderFailAndReleaseIsRepeatable) {
   EXPECT_TRUE(source.GetVideoStream());
 }
 
-// A folder of its own under the build tree, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() : path_(std::filesystem::path(Fixture("")) / ("scratch-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  std::string Copy(const std::string& fixture, const std::string& name) const {
-    std::filesystem::copy_file(Fixture(fixture), path_ / name);
-    return (path_ / name).string();
-  }
-  const std::filesystem::path& path() const { return path_; }
+using test_support::ScratchFolder;
 
- private:
-  std::filesystem::path path_;
-};
+// A copy of the fixture clip under another name in the folder.
+std::string CopyFixture(const ScratchFolder& folder, const std::string& fixture, const std::string& name) {
+  std::filesystem::copy_file(Fixture(fixture), folder.path() / name);
+  return folder.PathOf(name);
+}
 
 TEST(FrameSource, OpensFilesWithNonAsciiNames) {
   ScratchFolder folder;
-  std::string path = folder.Copy("h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
+  std::string path = CopyFixture(folder, "h264_25frames.mp4", "v\xC3\xAD" "deo \xE5\xBD\xB1\xE7\x89\x87.mp4");
   OpenedSource opened;
   ASSERT_TRUE(opened.Open(path));
   ASSERT_TRUE(opened.source.OpenGetFrameBestDisplayFormat());
-  EXPECT_EQ(test::ReadBlockCode(opened.source.GetFrame(12)), 12);
+  EXPECT_EQ(test_support::ReadBlockCode(opened.source.GetFrame(12)), 12);
 }
 
 TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
   ScratchFolder folder;
-  folder.Copy("h264_25frames.mp4", "concat:clip.mp4");
+  CopyFixture(folder, "h264_25frames.mp4", "concat:clip.mp4");
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   OpenedSource opened;

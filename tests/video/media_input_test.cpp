@@ -18,8 +18,8 @@ namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
-using testing::WriteWholeFile;
+using test_support::ScratchFolder;
+using test_support::WriteWholeFile;
 
 struct ListCase {
   const char* name;
@@ -57,7 +57,7 @@ TEST(MediaInputTest, ListsAndPlaylistsNamedMp4AreRefused) {
   for (const ListCase& list : kLists) {
     SCOPED_TRACE(list.name);
     ScratchFolder folder;
-    fs::copy_file(test::Fixture(list.clip), folder.path() / list.clip);
+    fs::copy_file(test_support::Fixture(list.clip), folder.path() / list.clip);
     const fs::path path = folder.path() / "video.mp4";
     WriteWholeFile(path, list.text);
     int width = 0;
@@ -76,7 +76,7 @@ TEST(MediaInputTest, ListsAreRefusedDirectlyAndThroughAScript) {
   for (const ListCase& list : kLists) {
     SCOPED_TRACE(list.name);
     ScratchFolder folder;
-    fs::copy_file(test::Fixture(list.clip), folder.path() / list.clip);
+    fs::copy_file(test_support::Fixture(list.clip), folder.path() / list.clip);
     const fs::path path = folder.path() / "video.mp4";
     WriteWholeFile(path, list.text);
     const fs::path script = folder.path() / "VB263.avs";

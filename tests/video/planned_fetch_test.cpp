@@ -15,14 +15,14 @@
 namespace stillreel {
 namespace {
 
-using test::DibBytes;
-using test::Fixture;
+using test_support::DibBytes;
+using test_support::Fixture;
 
 constexpr const char* kClip = "h264_bframes.mp4";  // 200 frames, B-frames
 constexpr int64_t kMegabyte = 1024 * 1024;
 
-const test::SequentialDecode& ClipFrames() {
-  static const test::SequentialDecode decode = test::DecodeSequentially(Fixture(kClip));
+const test_support::SequentialDecode& ClipFrames() {
+  static const test_support::SequentialDecode decode = test_support::DecodeSequentially(Fixture(kClip));
   return decode;
 }
 

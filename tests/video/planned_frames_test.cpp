@@ -91,5 +91,16 @@ TEST(PlannedFrames, ARunIsDecodedInTheOrderItsFramesAreFirstAskedFor) {
   EXPECT_EQ(frames.InAskedOrder(1, 4), (std::vector<size_t>{2, 1, 3}));
 }
 
+TEST(PlannedFrames, AWorkerThatLeavesTheAskedOrderFailsItsCheckInDebugBuilds) {
+  PlannedFrames frames({30, 10, 20}, 100, 0);  // ids: 10 -> 0, 20 -> 1, 30 -> 2; asked 2, 0, 1
+  frames.ExpectAskedAfter(2, 0);
+  frames.ExpectAskedAfter(0, 1);
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled in debug builds only";
+#else
+  EXPECT_DEATH(frames.ExpectAskedAfter(0, 2), "frame 30 after frame 10, which is asked for later");
+#endif
+}
+
 }  // namespace
 }  // namespace stillreel

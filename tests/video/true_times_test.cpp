@@ -15,9 +15,9 @@
 namespace stillreel {
 namespace {
 
-using test::DibBytes;
-using test::Fixture;
-using test::ReadBlockCode;
+using test_support::DibBytes;
+using test_support::Fixture;
+using test_support::ReadBlockCode;
 
 // A clip's timeline in units of 1 / unitsPerSecond seconds: frame n starts at
 // n * step, and from frame switchAt on each frame lasts laterStep instead.

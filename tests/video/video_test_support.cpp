@@ -15,7 +15,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-namespace stillreel::test {
+namespace stillreel::test_support {
 namespace {
 
 constexpr int kCodeBits = 16;
@@ -100,4 +100,4 @@ std::vector<uint8_t> DibBytes(const uint8_t* dib) {
   return std::vector<uint8_t>(dib, dib + sizeof header + header.biSizeImage);
 }
 
-}  // namespace stillreel::test
+}  // namespace stillreel::test_support

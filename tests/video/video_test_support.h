@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace stillreel::test {
+namespace stillreel::test_support {
 
 std::string Fixture(const std::string& name);
 
@@ -41,4 +41,4 @@ Bgr PixelAt(const uint8_t* dib, int64_t x, int64_t y);
 // The whole packed DIB (header and bits) as bytes.
 std::vector<uint8_t> DibBytes(const uint8_t* dib);
 
-}  // namespace stillreel::test
+}  // namespace stillreel::test_support

@@ -1,13 +1,12 @@
 #include "video/core/media_input.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
+#include "common/standalone.h"
 #include "video/core/ffmpeg_error.h"
 
 namespace stillreel {
@@ -96,16 +95,11 @@ DictionaryPtr SingleFileOptions() {
 
 }  // namespace
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
   QuietFfmpegLog();
   // Frames are fetched by index, which needs a file that can be read again from
   // any point; a FIFO would also block the open until a writer came.
-  if (!IsRegularFile(path)) {
+  if (!FileExists(path)) {
     error = "not a regular file: " + path;
     return nullptr;
   }

@@ -17,9 +17,6 @@ namespace stillreel {
 // The URL FFmpeg is given for a path: "file:" followed by the path.
 std::string LocalFileUrl(const std::string& path);
 
-// True for an existing regular file, or a link to one.
-bool IsRegularFile(const std::string& path);
-
 // The opened container (header read, streams not yet probed), or null; on
 // failure `error` names the failing call. Anything but a regular file (a
 // folder, FIFO, device or socket) is refused before FFmpeg sees it. While

@@ -38,6 +38,7 @@ class PlanWorker {
     FrameConverter converter(stream_.clockwiseTurn);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
+      if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
       const AVFrame* picture = reader.Fetch(frames_.SortedIndexes()[id]);
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
@@ -71,6 +72,12 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
   }
 }
 
+// The workers cannot deadlock with the asking thread only because three facts
+// hold together (see planned_frames.h): the next turn's frame is always
+// admitted; each worker settles its run in the order InAskedOrder gives, which
+// DecodeAll keeps (checked in debug builds); and the asking thread takes a
+// turn only once its frame is settled. A worker that skipped ahead could wait
+// in Admit for room that only the frame it skipped would free.
 void PlanDecoding::StartWorkers(const PlanSplit& split) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
   for (const IndexRun& run : split.runs) runs.push_back(frames_.InAskedOrder(run.begin, run.end));

@@ -1,6 +1,8 @@
 #include "video/core/planned_frames.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace stillreel {
@@ -38,8 +40,26 @@ std::vector<size_t> PlannedFrames::InAskedOrder(size_t begin, size_t end) const 
   return ids;
 }
 
+void PlannedFrames::ExpectAskedAfter(size_t previous, size_t id) const {
+#ifndef NDEBUG
+  if (entries_[id].firstTurn < entries_[previous].firstTurn) {
+    std::fprintf(stderr,
+                 "PlannedFrames: a worker went on to frame %lld after frame %lld, which is asked for later; "
+                 "each worker must settle its frames in the order InAskedOrder gives, or the plan can deadlock\n",
+                 static_cast<long long>(sorted_[id]), static_cast<long long>(sorted_[previous]));
+    std::abort();
+  }
+#else
+  (void)previous;
+  (void)id;
+#endif
+}
+
 bool PlannedFrames::IsNextTurn(size_t id) const { return nextTurn_ < turnIds_.size() && turnIds_[nextTurn_] == id; }
 
+// The next turn's frame passes over a full budget: its worker reached it by
+// settling its earlier frames first (InAskedOrder), and the asking thread
+// waits for nothing else.
 bool PlannedFrames::Admit(size_t id, int64_t bytes) {
   std::unique_lock lock(mutex_);
   workersWake_.wait(lock, [&] { return stopping_ || IsNextTurn(id) || heldBytes_ + bytes <= budget_; });

@@ -9,6 +9,16 @@
 // memory budget: a worker waits for room before it publishes, except for the
 // frame of the next turn, which is always admitted, so the frame being waited
 // for can never be held up by a full budget.
+//
+// The planner cannot deadlock only because three facts hold together:
+//  (a) the next turn's frame is always admitted (Admit);
+//  (b) each worker settles its frames in the order they are first asked for
+//      (InAskedOrder), so the worker that holds the next turn's frame is never
+//      waiting in Admit for a later one of its own;
+//  (c) the asking thread moves to the next turn only once the frame of this
+//      one is settled (Take).
+// Break any one and a full budget can leave every thread waiting. Debug
+// builds check (b) (ExpectAskedAfter).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,11 +40,18 @@ class PlannedFrames {
   // The distinct decodable indexes, ascending; workers name frames by their
   // position here (their id).
   const std::vector<int64_t>& SortedIndexes() const { return sorted_; }
-  // Ids begin..end-1 in the order they are first asked for.
+  // Ids begin..end-1 in the order they are first asked for: the order in which
+  // a worker given this run must settle them (fact (b) above).
   std::vector<size_t> InAskedOrder(size_t begin, size_t end) const;
+  // Debug builds end the program with a message when a worker that settled
+  // `previous` goes on to `id`, which is asked for before it: a broken fact (b)
+  // is a failed check there, not a rare hang. Does nothing under NDEBUG.
+  void ExpectAskedAfter(size_t previous, size_t id) const;
 
   // Worker side. Admit waits until the frame fits the budget or is the next
-  // turn's, and reserves its bytes; false once stopping.
+  // turn's, and reserves its bytes; false once stopping. The next turn's frame
+  // never waits (fact (a) above): without that, a full budget of later frames
+  // would hold up the one frame the asking thread waits for.
   bool Admit(size_t id, int64_t bytes);
   // The frame (after Admit) with its presentation time after t0.
   void Publish(size_t id, std::vector<uint8_t> dib, StreamTime frameTime = {});

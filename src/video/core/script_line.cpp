@@ -6,16 +6,12 @@
 namespace stillreel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr std::string_view kScriptBlanks = " \t\r";
+
+bool IsBlank(char c) { return kScriptBlanks.find(c) != std::string_view::npos; }
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsWordChar(char c) { return IsNameChar(c) || c == '.' || c == '+' || c == '-'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // A cursor over one statement.
 class Reader {
@@ -92,14 +88,6 @@ std::optional<ScriptArgument> ParseArgument(Reader& reader) {
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string_view StatementOf(std::string_view line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -109,7 +97,7 @@ std::string_view StatementOf(std::string_view line) {
       break;
     }
   }
-  return Trim(line);
+  return TrimBlanks(line, kScriptBlanks);
 }
 
 bool IsReturnLast(std::string_view statement) {

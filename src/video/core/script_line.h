@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/standalone.h"  // EqualsIgnoringCase
+
 namespace stillreel {
 
 struct ScriptArgument {
@@ -21,7 +23,6 @@ struct ScriptCall {
   std::vector<ScriptArgument> arguments;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // The line without a trailing CR, without a "#" comment outside quotes, trimmed.
 std::string_view StatementOf(std::string_view line);
 // "return last", any case, blanks between.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/standalone.h"  // kBytesPerMegabyte
 #include "video/core/avi_types.h"
 
 extern "C" {
@@ -59,7 +60,6 @@ namespace stillreel {
 
 inline constexpr uint32_t kVideoTableAbiVersion = 4;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
-inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // Media files opened directly keep about as much as the program's own script asks for.
 inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The layer check refuses what it should: each case copies src/, plants a new
+# file holding one include and expects the check to fail (status 1) naming
+# that include.
+# Usage: check_layer_check.sh PYTHON CHECKER SRC_DIR TABLE_FILE WIDGETS_DIR WORK_DIR
+set -euo pipefail
+python=$1 checker=$2 src=$3 table=$4 widgets=$5 work=$6
+
+failures=0
+# case name | file to plant (under src/) | include line | expected text in the report
+while IFS='|' read -r name file include expected; do
+  [ -n "$name" ] || continue
+  copy="$work/$name"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp -R "$src/." "$copy/"
+  printf '%s\n' "$include" >"$copy/$file"
+  status=0
+  report=$("$python" "$checker" "$copy" "$table" "$widgets" 2>&1) || status=$?
+  if [ "$status" -ne 1 ] || ! grep -qF -- "$expected" <<<"$report"; then
+    echo "FAIL $name: status $status, expected 1 and \"$expected\"; the check said:"
+    echo "$report"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+  rm -rf "$copy"
+done <<'CASES'
+video_includes_sheet|video/planted.cpp|#include "sheet/grab_job.h"|src/video/planted.cpp:1: video may not include sheet/grab_job.h (sheet)
+video_includes_sheet_angled|video/planted.h|#include <sheet/grab_request.h>|video may not include sheet/grab_request.h (sheet)
+core_includes_upper_video|video/core/planted.cpp|#include "video/frame_source.h"|video/core may not include video/frame_source.h (video)
+core_includes_common|video/core/planted.h|#include "common/messages.h"|video/core may not include common/messages.h (common)
+picture_includes_surface|picture/planted.cpp|#include "surface/drawing_surface.h"|picture may not include surface/drawing_surface.h (surface)
+sheet_includes_ui|sheet/planted.h|#include "ui/session.h"|sheet may not include ui/session.h (ui)
+widgets_in_sheet|sheet/planted.cpp|#include <QPushButton>|sheet may not include QPushButton (widgets)
+widgets_module_in_surface|surface/planted.cpp|#include <QtWidgets/QLabel>|surface may not include QtWidgets/QLabel (widgets)
+widgets_quoted_in_common|common/planted.cpp|#include "QMessageBox"|common may not include QMessageBox (widgets)
+unknown_quoted_header|startup/planted.cpp|#include "frame_source.h"|"frame_source.h" is no header under src/
+CASES
+exit $((failures > 0))
