@@ -8,6 +8,7 @@
 #include "startup/batch/batch_run.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
+#include "ui/thumbnail_command.h"
 #include "ui/session.h"
 
 namespace {
@@ -51,6 +52,7 @@ std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
+  if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
   const bool batchItem = first == stillreel::kBatchItemFlag;
   const std::string arguments = stillreel::JoinArguments(argc, argv);
   if (!batchItem)

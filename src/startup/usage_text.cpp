@@ -12,6 +12,7 @@ std::string UsageText() {
          "       stillreel [/i VIDEO] [/o PICTURE] [/p SECONDS] [/s WxH] [/m CxR] [/q QUALITY] [/a 0|1] [/x]\n"
          "       stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position S] [--quality Q]\n"
          "                 [--output-dir DIR] [--skip-existing] [--jobs N] [--shard I/N] PATH...\n"
+         "       stillreel --thumbnail -s SIZE [--time-limit SECONDS] INPUT OUTPUT\n"
          "       stillreel --help | -h | --version\n"
          "\n"
          "  VIDEO       a path alone (spaces allowed) names the video\n"
