@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "startup/batch/batch_run.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
+#include "ui/thumbnail_command.h"
 #include "ui/session.h"
 
 namespace {
@@ -40,16 +43,29 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
   return app;
 }
 
+// The arguments after the first, each whole.
+std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 2), argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
+  if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
+  const bool batchItem = first == stillreel::kBatchItemFlag;
   const std::string arguments = stillreel::JoinArguments(argc, argv);
-  if (auto status = stillreel::HandleInformationRequest(arguments)) return *status;
+  if (!batchItem)
+    if (auto status = stillreel::HandleInformationRequest(arguments)) return *status;
 
-  std::unique_ptr<QApplication> app = MakeApplication(argc, argv);
+  // A batch copy's arguments are file names: Qt must not take one for its own option.
+  int qtArgumentCount = batchItem ? 1 : argc;
+  std::unique_ptr<QApplication> app = MakeApplication(qtArgumentCount, argv);
   stillreel::WindowSession session;
 
-  stillreel::StartupResult startup = stillreel::RunStartup(arguments);
+  stillreel::StartupResult startup = batchItem ? stillreel::RunBatchItemStartup(ArgumentsAfterFirst(argc, argv))
+                                               : stillreel::RunStartup(arguments);
   if (!startup.openWindow) return startup.status;
   return stillreel::RunMainWindow(std::move(startup.handOffs));
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/numbers.h"
+#include "startup/batch/batch_run.h"
 #include "startup/command_line.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
@@ -108,6 +110,24 @@ std::optional<int> HandleInformationRequest(const std::string& arguments) {
     return kExitOk;
   }
   return std::nullopt;
+}
+
+StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
+  if (item.size() != kBatchItemArgumentCount) return StartupResult{.openWindow = false, .status = kExitUsage};
+  JobSettings& job = CurrentJob();
+  job = JobSettings{};
+  job.InputPath = item[0];
+  job.OutputPath = item[1];
+  job.Thumbnails = item[2];
+  job.ScreenSize = item[3];
+  ConvertToInt32(item[4], job.Position);
+  ConvertToUInt8(item[5], job.Quality);
+  job.ExitAfterJob = true;
+  if (!IsHeadless()) return StartupResult{.openWindow = false, .status = kExitUsage};
+  // The video core reads every format itself; a script would only add a
+  // file to write and a rule on which names it can hold.
+  job.OpenPath = job.InputPath;
+  return StartupResult{.openWindow = true, .status = kExitOk};
 }
 
 StartupResult RunStartup(const std::string& arguments) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "startup/hand_off.h"
 
@@ -27,6 +28,12 @@ struct StartupResult {
 // Shows that the frame server is missing and ends the program at once with
 // status 2, with no window handler run.
 [[noreturn]] void EndForMissingFrameServer();
+
+// A copy started by a batch run (after kBatchItemFlag): the job from its
+// separate arguments, with no settings file, no single-instance rule, no
+// frame-server script (the video is opened directly) and no window; a run
+// that is not headless is refused.
+StartupResult RunBatchItemStartup(const std::vector<std::string>& item);
 
 // Fills CurrentJob() from the settings file and the argument text. May end the
 // program itself (missing frame server, invalid command, a second copy).

@@ -1,0 +1,29 @@
+#pragma once
+// A file manager's thumbnail of a video: four evenly spaced frames, two by
+// two, with no header and no labels, fitted into size x size, as PNG. The
+// video is opened directly (no frame-server script, so no private folder is
+// needed) and nothing but that file is opened.
+#include <cstdint>
+#include <string>
+
+namespace stillreel {
+
+struct ThumbnailRequest {
+  std::string inputPath;
+  std::string outputPath;
+  int32_t size = 0;  // the longer side of the picture at most
+};
+
+// The cell of a 2x2 thumbnail of a video of this displayed size: the frame's
+// shape kept, two cells side by side fitting size.
+struct CellSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+CellSize ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size);
+
+// Writes the thumbnail at the output path (replaced whole, or left as it
+// was); false with the reason in error.
+bool MakeThumbnail(const ThumbnailRequest& request, std::string& error);
+
+}  // namespace stillreel

@@ -1,0 +1,137 @@
+#include "startup/batch/batch_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "common/path_helpers.h"
+#include "startup/command_line.h"
+
+namespace stillreel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The open dialog's patterns, and the web formats the decoder reads as well.
+constexpr std::array kVideoExtensions = {
+    "mkv", "flv", "pmp", "divx", "avi", "mp4", "3gp", "dat", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "rmvb",
+    "rm", "asf", "3gp2", "3g2", "3gpp", "fli", "flc", "m4v", "dv", "ogm", "dsm", "vob", "cin", "ts", "trp",
+    "webm", "ogv"};
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool IsFolder(const std::string& path, bool followLink) {
+  struct stat info {};
+  const int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+  return result == 0 && S_ISDIR(info.st_mode);
+}
+
+// The files below folder whose names look like videos, as paths relative to it.
+void WalkFolder(const fs::path& folder, const fs::path& relative, bool recursive, std::vector<std::string>& found) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder / relative, error), end; !error && it != end; it.increment(error)) {
+    const fs::path entryRelative = relative / it->path().filename();
+    const std::string full = it->path().native();
+    if (IsFolder(full, false)) {
+      if (recursive) WalkFolder(folder, entryRelative, recursive, found);
+    } else if (HasVideoExtension(it->path().filename().native()) && FileExists(full)) {
+      found.push_back(entryRelative.native());
+    }
+  }
+}
+
+void AddPath(const BatchOptions& options, const std::string& path, std::vector<BatchItem>& items,
+             std::vector<BatchProblem>& problems) {
+  if (IsFolder(path, true)) {
+    std::vector<std::string> relatives;
+    WalkFolder(fs::path(path), fs::path(), options.recursive, relatives);
+    std::sort(relatives.begin(), relatives.end());  // bytewise: std::string compares chars as unsigned
+    for (const std::string& relative : relatives)
+      items.push_back({(fs::path(path) / relative).native(), relative, {}});
+    return;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    problems.push_back({path, std::strerror(errno)});
+  } else if (!S_ISREG(info.st_mode)) {
+    problems.push_back({path, "not a video file or a folder"});
+  } else {
+    items.push_back({path, fs::path(path).filename().native(), {}});
+  }
+}
+
+// A video named twice (a folder and a file in it) is made once, where it first comes.
+void DropRepeats(std::vector<BatchItem>& items) {
+  std::set<std::string> seen;
+  std::vector<BatchItem> kept;
+  for (BatchItem& item : items)
+    if (seen.insert(fs::path(item.videoPath).lexically_normal().native()).second) kept.push_back(std::move(item));
+  items = std::move(kept);
+}
+
+std::vector<BatchItem> TakeShard(const std::vector<BatchItem>& items, const Shard& shard) {
+  std::vector<BatchItem> taken;
+  for (size_t i = static_cast<size_t>(shard.index); i < items.size(); i += static_cast<size_t>(shard.count))
+    taken.push_back(items[i]);
+  return taken;
+}
+
+// Videos that would write one picture fail together, each line naming the
+// other. Judged over the whole list, so shards on other machines agree.
+void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchItem>& items,
+                         std::vector<BatchProblem>& problems) {
+  std::map<std::string, std::vector<std::string>> byOutput;
+  for (const BatchItem& item : all) byOutput[item.outputPath].push_back(item.videoPath);
+  std::vector<BatchItem> kept;
+  for (const BatchItem& item : items) {
+    const std::vector<std::string>& sharing = byOutput[item.outputPath];
+    if (sharing.size() == 1) {
+      kept.push_back(item);
+      continue;
+    }
+    std::string others;
+    for (const std::string& video : sharing)
+      if (video != item.videoPath) others += (others.empty() ? "" : ", ") + video;
+    problems.push_back({item.videoPath, "its picture " + item.outputPath + " would also be written for " + others});
+  }
+  items = std::move(kept);
+}
+
+}  // namespace
+
+bool HasVideoExtension(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string extension = LowerAscii(fileName.substr(dot + 1));
+  return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), extension) != kVideoExtensions.end();
+}
+
+std::string BatchOutputPath(const BatchOptions& options, const std::string& videoPath,
+                            const std::string& relativePath) {
+  if (options.outputFolder.empty()) return DefaultOutputPath(videoPath);
+  return (fs::path(options.outputFolder) / DefaultOutputPath(relativePath)).native();
+}
+
+BatchSelection SelectBatchItems(const BatchOptions& options) {
+  BatchSelection selection;
+  std::vector<BatchItem> all;
+  for (const std::string& path : options.paths) AddPath(options, path, all, selection.problems);
+  DropRepeats(all);
+  for (BatchItem& item : all) item.outputPath = BatchOutputPath(options, item.videoPath, item.relativePath);
+  selection.items = TakeShard(all, options.shard);
+  RemoveSharedOutputs(all, selection.items, selection.problems);
+  return selection;
+}
+
+}  // namespace stillreel

@@ -1,0 +1,129 @@
+#include "startup/batch/batch_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace stillreel {
+namespace {
+
+// A whole number written with digits only, within [low, high].
+std::optional<int64_t> StrictNumber(std::string_view text, int64_t low, int64_t high) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || text.front() == '-' || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+// "AxB" with both sides whole numbers from 1 up.
+bool IsPairText(std::string_view text, char separator) {
+  const size_t at = text.find(separator);
+  if (at == std::string_view::npos) return false;
+  constexpr int64_t kLargest = 1'000'000;
+  return StrictNumber(text.substr(0, at), 1, kLargest) && StrictNumber(text.substr(at + 1), 1, kLargest);
+}
+
+std::optional<Shard> ShardFrom(std::string_view text) {
+  const size_t at = text.find('/');
+  if (at == std::string_view::npos) return std::nullopt;
+  constexpr int64_t kLargest = 1'000'000'000;
+  auto count = StrictNumber(text.substr(at + 1), 1, kLargest);
+  if (!count) return std::nullopt;
+  auto index = StrictNumber(text.substr(0, at), 0, *count - 1);
+  if (!index) return std::nullopt;
+  return Shard{*index, *count};
+}
+
+using ValueSetter = std::function<bool(BatchOptions&, const std::string&)>;
+
+const std::map<std::string, ValueSetter>& ValueOptions() {
+  static const std::map<std::string, ValueSetter> options = {
+      {"--grid", [](BatchOptions& o, const std::string& v) { return IsPairText(v, 'x') && (o.grid = v, true); }},
+      {"--size", [](BatchOptions& o, const std::string& v) { return IsPairText(v, 'x') && (o.cellSize = v, true); }},
+      {"--position",
+       [](BatchOptions& o, const std::string& v) {
+         auto n = StrictNumber(v, 0, INT32_MAX);
+         return n && (o.position = static_cast<int32_t>(*n), true);
+       }},
+      {"--quality",
+       [](BatchOptions& o, const std::string& v) {
+         auto n = StrictNumber(v, 0, UINT8_MAX);
+         return n && (o.quality = static_cast<uint8_t>(*n), true);
+       }},
+      {"--output-dir", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.outputFolder = v, true); }},
+      {"--jobs",
+       [](BatchOptions& o, const std::string& v) {
+         auto n = StrictNumber(v, 1, 4096);
+         return n && (o.jobs = *n, true);
+       }},
+      {"--shard",
+       [](BatchOptions& o, const std::string& v) {
+         auto s = ShardFrom(v);
+         return s && (o.shard = *s, true);
+       }},
+  };
+  return options;
+}
+
+BatchOptions DefaultsFrom(const JobSettings& settings) {
+  BatchOptions options;
+  options.grid = settings.Thumbnails;
+  options.cellSize = settings.ScreenSize;
+  options.position = settings.Position;
+  options.quality = settings.Quality;
+  return options;
+}
+
+// One option at arguments[i] (and its value); false with the reason when unusable.
+bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptions& options, std::string& error) {
+  std::string name = arguments[i];
+  std::optional<std::string> value;
+  if (const size_t equals = name.find('='); equals != std::string::npos) {
+    value = name.substr(equals + 1);
+    name.resize(equals);
+  }
+  if (name == "--recursive" || name == "--skip-existing") {
+    if (value) return error = name + " takes no value", false;
+    (name == "--recursive" ? options.recursive : options.skipExisting) = true;
+    return true;
+  }
+  const auto setter = ValueOptions().find(name);
+  if (setter == ValueOptions().end()) return error = "unknown option " + name, false;
+  if (!value) {
+    if (i + 1 >= arguments.size()) return error = name + " needs a value", false;
+    value = arguments[++i];
+  }
+  if (!setter->second(options, *value)) return error = "bad value for " + name + ": " + *value, false;
+  return true;
+}
+
+}  // namespace
+
+BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const JobSettings& settings) {
+  BatchOptions options = DefaultsFrom(settings);
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("--")) {
+      std::string error;
+      if (!ReadOption(arguments, i, options, error)) return {std::nullopt, error};
+    } else {
+      options.paths.push_back(argument);
+    }
+  }
+  if (options.paths.empty()) return {std::nullopt, "no video or folder named"};
+  return {options, {}};
+}
+
+std::string BatchUsageText() {
+  return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
+         "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
+         "                 [--shard I/N] [--] PATH...\n";
+}
+
+}  // namespace stillreel

@@ -1,0 +1,44 @@
+#pragma once
+// The command line of a batch run: `--batch [options] PATH...`. Each argument
+// stands alone (nothing is joined), so any file name works. Options take
+// their defaults from the settings file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/job_settings.h"
+
+namespace stillreel {
+
+struct Shard {
+  int64_t index = 0;  // counted from 0
+  int64_t count = 1;
+};
+
+struct BatchOptions {
+  std::vector<std::string> paths;  // videos or folders, in the order given
+  bool recursive = false;
+  std::string grid = "1x1";  // "CxR"
+  std::string cellSize;      // "WxH"; empty: the video's own size
+  int32_t position = 0;
+  uint8_t quality = 85;
+  std::string outputFolder;  // empty: each picture beside its video
+  bool skipExisting = false;
+  int64_t jobs = 0;  // 0: chosen from the cores
+  Shard shard;
+};
+
+struct BatchParse {
+  std::optional<BatchOptions> options;  // nothing: the command line is unusable
+  std::string error;                    // why, for one line on standard error
+};
+
+// The options after "--batch" (arguments[0] is the first one after it), over
+// the defaults of settings.
+BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const JobSettings& settings);
+
+// The usage lines of batch mode.
+std::string BatchUsageText();
+
+}  // namespace stillreel

@@ -1,0 +1,231 @@
+#include "startup/batch/batch_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "common/path_helpers.h"
+#include "common/program_end.h"
+#include "startup/batch/batch_files.h"
+#include "startup/batch/batch_options.h"
+#include "startup/batch/batch_progress.h"
+#include "startup/batch/child_process.h"
+#include "startup/settings.h"
+
+namespace stillreel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPollMilliseconds = 250;
+// Each copy decodes with threads of its own; two cores each keeps
+// copies × decoder threads within the cores.
+constexpr int kCoresPerCopy = 2;
+
+int UsableCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// The cores a slot's copies are pinned to: slot s of n takes every n-th
+// allowed core from the s-th on (all of them when there are fewer cores than slots).
+cpu_set_t SlotCores(int slot, int slots) {
+  cpu_set_t allowed, chosen;
+  CPU_ZERO(&allowed);
+  CPU_ZERO(&chosen);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  int seen = 0;
+  for (int core = 0; core < CPU_SETSIZE; ++core) {
+    if (!CPU_ISSET(core, &allowed)) continue;
+    if (seen++ % slots == slot % slots) CPU_SET(core, &chosen);
+  }
+  return CPU_COUNT(&chosen) > 0 ? chosen : allowed;
+}
+
+// The three stop signals arrive through a descriptor, read between children.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signalNumber);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    fd_ = UniqueFd(signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC));
+  }
+  int fd() const { return fd_.get(); }
+  // The signal that arrived, or 0.
+  int Read() const {
+    signalfd_siginfo info{};
+    if (!fd_.valid() || read(fd_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
+    return static_cast<int>(info.ssi_signo);
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+struct Running {
+  BatchItem item;
+  std::unique_ptr<ChildProcess> child;
+};
+
+class BatchRun {
+ public:
+  BatchRun(const BatchOptions& options, std::deque<BatchItem> queue, BatchProgress& progress)
+      : options_(options), queue_(std::move(queue)), progress_(progress) {
+    const int cores = UsableCores();
+    slots_ = static_cast<int>(options.jobs > 0 ? options.jobs : std::max(1, cores / kCoresPerCopy));
+  }
+
+  // 0, or the number of the signal that stopped the run.
+  int Run() {
+    while (!queue_.empty() || !running_.empty()) {
+      if (stopSignal_ == 0) StartWhileRoom();
+      WaitForEvents();
+      ReapFinished();
+    }
+    RemoveEmptyFolders();
+    return stopSignal_;
+  }
+
+ private:
+  void StartWhileRoom() {
+    while (!queue_.empty() && static_cast<int>(running_.size()) < slots_) {
+      BatchItem item = std::move(queue_.front());
+      queue_.pop_front();
+      Start(std::move(item));
+    }
+  }
+
+  std::vector<std::string> ItemArguments(const BatchItem& item) const {
+    return {ProgramFilePath(),     kBatchItemFlag,
+            item.videoPath,        item.outputPath,
+            options_.grid,         options_.cellSize,
+            std::to_string(options_.position), std::to_string(options_.quality)};
+  }
+
+  void Start(BatchItem item) {
+    Running run{std::move(item), std::make_unique<ChildProcess>()};
+    MakeOutputFolders(run.item.outputPath);
+    const cpu_set_t cores = SlotCores(nextSlot_++, slots_);
+    if (!run.child->Start(ProgramFilePath(), ItemArguments(run.item), cores)) {
+      Finish(run);
+      return;
+    }
+    running_.push_back(std::move(run));
+  }
+
+  // The folders the picture needs below the output folder, made now and
+  // noted, so that those no picture went into can go again at the end.
+  void MakeOutputFolders(const std::string& outputPath) {
+    if (options_.outputFolder.empty()) return;
+    std::vector<fs::path> missing;
+    for (fs::path folder = fs::path(outputPath).parent_path(); !folder.empty() && !fs::exists(folder);
+         folder = folder.parent_path())
+      missing.push_back(folder);
+    std::error_code error;
+    if (!missing.empty()) fs::create_directories(missing.front(), error);
+    createdFolders_.insert(createdFolders_.end(), missing.begin(), missing.end());
+  }
+
+  // Deepest first; a folder that holds anything stays.
+  void RemoveEmptyFolders() const {
+    std::vector<fs::path> folders = createdFolders_;
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+      return a.native().size() > b.native().size();
+    });
+    std::error_code error;
+    for (const fs::path& folder : folders) fs::remove(folder, error);
+  }
+
+  void WaitForEvents() {
+    std::vector<pollfd> watched{{signals_.fd(), POLLIN, 0}};
+    for (const Running& run : running_)
+      if (run.child->errorPipe() >= 0) watched.push_back({run.child->errorPipe(), POLLIN, 0});
+    poll(watched.data(), watched.size(), kPollMilliseconds);
+    for (Running& run : running_) run.child->ReadErrors();
+    if (const int signalNumber = signals_.Read()) Stop(signalNumber);
+    progress_.Show();
+  }
+
+  // The first signal asks every copy to stop cleanly; a second ends them at once.
+  void Stop(int signalNumber) {
+    const bool again = stopSignal_ != 0;
+    stopSignal_ = signalNumber;
+    for (const Running& run : running_) run.child->Signal(again ? SIGKILL : signalNumber);
+  }
+
+  void ReapFinished() {
+    for (auto it = running_.begin(); it != running_.end();) {
+      if (!it->child->Reap()) {
+        ++it;
+        continue;
+      }
+      Finish(*it);
+      it = running_.erase(it);
+    }
+  }
+
+  void Finish(const Running& run) {
+    if (run.child->Succeeded()) {
+      progress_.Saved();
+      return;
+    }
+    progress_.Failed(run.item.videoPath, run.child->FailureReason());
+  }
+
+  const BatchOptions& options_;
+  std::deque<BatchItem> queue_;
+  BatchProgress& progress_;
+  StopSignals signals_;
+  std::vector<Running> running_;
+  std::vector<fs::path> createdFolders_;
+  int slots_ = 1;
+  int nextSlot_ = 0;
+  int stopSignal_ = 0;
+};
+
+std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments) {
+  JobSettings settings;
+  LoadSettingsFrom(SettingsFilePath(), settings);
+  BatchParse parse = ParseBatchArguments(arguments, settings);
+  if (!parse.options) std::cerr << "stillreel --batch: " << parse.error << '\n' << BatchUsageText();
+  return parse.options;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& arguments) {
+  const std::optional<BatchOptions> options = ReadOptions(arguments);
+  if (!options) return kExitUsage;
+  BatchSelection selection = SelectBatchItems(*options);
+  BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
+  for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
+  std::deque<BatchItem> queue;
+  for (BatchItem& item : selection.items) {
+    if (options->skipExisting && fs::exists(fs::symlink_status(item.outputPath)))
+      progress.Skipped();
+    else
+      queue.push_back(std::move(item));
+  }
+  const int stopSignal = BatchRun(*options, std::move(queue), progress).Run();
+  progress.Summary();
+  if (stopSignal != 0) return 128 + stopSignal;
+  return progress.AnyFailed() ? kExitJobFailed : kExitOk;
+}
+
+}  // namespace stillreel

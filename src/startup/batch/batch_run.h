@@ -1,0 +1,22 @@
+#pragma once
+// `stillreel --batch`: pictures of many videos in one command, each made by a
+// copy of the program in a process of its own, several at a time. Runs before
+// Qt and without the single-instance rule; always headless.
+#include <string>
+#include <vector>
+
+namespace stillreel {
+
+inline constexpr const char* kBatchFlag = "--batch";
+
+// The hidden first argument of the copies a batch run starts: the arguments
+// after it are VIDEO OUTPUT GRID SIZE POSITION QUALITY, each whole.
+inline constexpr const char* kBatchItemFlag = "--batch-item";
+inline constexpr size_t kBatchItemArgumentCount = 6;
+
+// The arguments after "--batch". The exit status: 0 when every picture was
+// saved or skipped as existing, 1 when any failed, 2 for a bad command line,
+// 128 + the signal's number when stopped by SIGINT, SIGTERM or SIGHUP.
+int RunBatch(const std::vector<std::string>& arguments);
+
+}  // namespace stillreel

@@ -1,0 +1,159 @@
+#include "startup/batch/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+extern char** environ;
+
+namespace stillreel {
+namespace {
+
+constexpr const char* kProductTitle = "Stillreel: ";
+// A child's messages are a few lines; more is kept from its start only.
+constexpr size_t kMaxErrorBytes = 16 * 1024;
+
+struct SpawnActions {
+  posix_spawn_file_actions_t actions{};
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t attributes{};
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+// Own process group, so a terminal's Ctrl-C reaches the batch run alone and
+// each child hears of it once, from the run. Signals unblocked and defaulted.
+void SetUpAttributes(posix_spawnattr_t& attributes) {
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signalNumber);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+}
+
+// The calling thread's affinity is what a spawned child starts with.
+class PinnedThread {
+ public:
+  explicit PinnedThread(const cpu_set_t& cores) {
+    saved_ = sched_getaffinity(0, sizeof previous_, &previous_) == 0;
+    if (saved_) sched_setaffinity(0, sizeof cores, &cores);
+  }
+  ~PinnedThread() {
+    if (saved_) sched_setaffinity(0, sizeof previous_, &previous_);
+  }
+  PinnedThread(const PinnedThread&) = delete;
+  PinnedThread& operator=(const PinnedThread&) = delete;
+
+ private:
+  cpu_set_t previous_{};
+  bool saved_ = false;
+};
+
+// The program's environment with Qt's offscreen platform: a copy opens no window.
+std::vector<std::string> HeadlessEnvironment() {
+  constexpr std::string_view kPlatform = "QT_QPA_PLATFORM=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (!std::string_view(*entry).starts_with(kPlatform)) environment.emplace_back(*entry);
+  environment.push_back(std::string(kPlatform) + "offscreen");
+  return environment;
+}
+
+}  // namespace
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                         const cpu_set_t& cores) {
+  std::array<int, 2> pipeEnds{};
+  if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) return false;
+  UniqueFd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions.actions, writeEnd.get(), STDERR_FILENO);
+  SpawnAttributes attributes;
+  SetUpAttributes(attributes.attributes);
+
+  std::vector<std::string> environment = HeadlessEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  PinnedThread pinned(cores);
+  if (posix_spawn(&pid_, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), envp.data()) != 0) {
+    pid_ = -1;
+    return false;
+  }
+  fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+  errors_ = std::move(readEnd);
+  return true;
+}
+
+bool ChildProcess::ReadErrors() {
+  if (!errors_.valid()) return false;
+  std::array<char, 4096> buffer{};
+  while (true) {
+    const ssize_t got = read(errors_.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      const size_t room = kMaxErrorBytes - std::min(kMaxErrorBytes, errorText_.size());
+      errorText_.append(buffer.data(), std::min(room, static_cast<size_t>(got)));
+      continue;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    errors_ = UniqueFd();  // the end, or an error that will not pass
+    return false;
+  }
+}
+
+bool ChildProcess::Reap() {
+  if (finished_) return true;
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+  finished_ = true;
+  while (ReadErrors()) {
+  }
+  return true;
+}
+
+void ChildProcess::Signal(int signalNumber) const {
+  if (Running()) kill(-pid_, signalNumber);
+}
+
+std::string ChildProcess::FailureReason() const {
+  std::string lines;
+  size_t start = 0;
+  while (start < errorText_.size()) {
+    size_t end = errorText_.find('\n', start);
+    if (end == std::string::npos) end = errorText_.size();
+    std::string line = errorText_.substr(start, end - start);
+    // The copy's messages are titled with the product name on each line;
+    // the batch line names the video instead.
+    if (line.starts_with(kProductTitle)) line.erase(0, std::string_view(kProductTitle).size());
+    if (!line.empty()) lines += (lines.empty() ? "" : " ") + line;
+    start = end + 1;
+  }
+  if (!lines.empty()) return lines;
+  if (pid_ <= 0) return "the program could not be started";
+  if (WIFSIGNALED(status_)) return "ended by signal " + std::to_string(WTERMSIG(status_));
+  return "ended with status " + std::to_string(WEXITSTATUS(status_));
+}
+
+}  // namespace stillreel

@@ -1,0 +1,160 @@
+#include "ui/thumbnail_command.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "common/program_end.h"
+#include "sheet/thumbnail_job.h"
+
+namespace stillreel {
+namespace {
+
+constexpr int32_t kLargestSize = 4096;
+constexpr int kLongestSeconds = 3600;
+// Far more than four frames of any ordinary video take; a hostile file meets
+// the limit instead of the machine's memory.
+constexpr rlim_t kMemoryLimitBytes = rlim_t{2} << 30;
+
+std::optional<int64_t> WholeNumber(std::string_view text, int64_t low, int64_t high) {
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> PercentDecoded(std::string_view text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return bytes;
+}
+
+// The address space sanitizers reserve is far beyond any limit worth setting.
+void LimitMemory() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  const rlimit limit{kMemoryLimitBytes, kMemoryLimitBytes};
+  setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+extern "C" void GiveUp(int) {
+  constexpr char kLine[] = "stillreel --thumbnail: gave up at the time limit\n";
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kExitJobFailed);
+}
+
+// Seconds since the process started (/proc/self/stat's start time, on the
+// boot clock), so that time spent before main, stopped or starved, counts
+// too; 0 when it cannot be read.
+double SecondsSinceStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');  // the program's name may hold spaces
+  if (name_end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  constexpr int kFieldsBeforeStartTime = 19;  // from the state, the third field, to the 22nd
+  for (int i = 0; i < kFieldsBeforeStartTime && fields >> field; ++i) {
+  }
+  unsigned long long startTicks = 0;
+  if (!(fields >> startTicks)) return 0;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double elapsed = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9 - startTicks / ticksPerSecond;
+  return elapsed > 0 ? elapsed : 0;
+}
+
+void LimitTime(int seconds) {
+  signal(SIGALRM, GiveUp);
+  const double left = seconds - SecondsSinceStart();
+  if (left <= 0) GiveUp(SIGALRM);
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(left);
+  timer.it_value.tv_usec = static_cast<suseconds_t>((left - static_cast<double>(timer.it_value.tv_sec)) * 1e6) + 1;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> LocalPathOfInput(const std::string& input) {
+  constexpr std::string_view kScheme = "file://";
+  if (!input.starts_with(kScheme)) {
+    if (input.find("://") != std::string::npos) return std::nullopt;
+    return input;
+  }
+  std::string_view rest = std::string_view(input).substr(kScheme.size());
+  if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
+  if (!rest.starts_with('/')) return std::nullopt;
+  return PercentDecoded(rest);
+}
+
+std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments) {
+  ThumbnailCommand command;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool takesValue = argument == "-s" || argument == "--time-limit";
+    if (!takesValue) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (i + 1 >= arguments.size()) return std::nullopt;
+    const std::string& value = arguments[++i];
+    auto number = WholeNumber(value, 1, argument == "-s" ? kLargestSize : kLongestSeconds);
+    if (!number) return std::nullopt;
+    (argument == "-s" ? command.size : command.seconds) = static_cast<int32_t>(*number);
+  }
+  if (positional.size() != 2 || command.size == 0) return std::nullopt;
+  auto input = LocalPathOfInput(positional[0]);
+  if (!input) return std::nullopt;
+  command.input = *input;
+  command.output = positional[1];
+  return command;
+}
+
+int RunThumbnailCommand(const std::vector<std::string>& arguments) {
+  const std::optional<ThumbnailCommand> command = ParseThumbnailArguments(arguments);
+  if (!command) {
+    std::cerr << "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] INPUT OUTPUT\n";
+    return kExitUsage;
+  }
+  LimitTime(command->seconds);
+  LimitMemory();
+  std::string error;
+  if (!MakeThumbnail({command->input, command->output, command->size}, error)) {
+    std::cerr << "stillreel --thumbnail: " << command->input << ": " << error << '\n';
+    return kExitJobFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace stillreel

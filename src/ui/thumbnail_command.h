@@ -1,0 +1,34 @@
+#pragma once
+// `stillreel --thumbnail -s SIZE INPUT OUTPUT`: the thumbnailer that file
+// managers run (share/thumbnailers/stillreel.thumbnailer), many at a time and
+// while the window may be open. Read before Qt and the single-instance rule;
+// offscreen, with a time limit and a memory limit of its own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stillreel {
+
+inline constexpr const char* kThumbnailFlag = "--thumbnail";
+inline constexpr int kDefaultThumbnailSeconds = 10;
+
+struct ThumbnailCommand {
+  int32_t size = 0;
+  int seconds = kDefaultThumbnailSeconds;
+  std::string input;  // a path, or a file: URI turned into its path's bytes
+  std::string output;
+};
+
+// The arguments after "--thumbnail": [-s SIZE] [--time-limit SECONDS] INPUT OUTPUT.
+std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments);
+
+// "file:///a%20b.mkv" and "file://localhost/a%20b.mkv" give "/a b.mkv", byte
+// for byte; any other text is taken as a path already. Nothing for a URI of
+// another scheme or host, or with a broken escape.
+std::optional<std::string> LocalPathOfInput(const std::string& input);
+
+// The exit status: 0 saved, 1 failed (one line on standard error), 2 a bad command line.
+int RunThumbnailCommand(const std::vector<std::string>& arguments);
+
+}  // namespace stillreel

@@ -1,0 +1,124 @@
+// Batch runs of the built program over folder trees of generated clips.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/program_copy.h"
+#include "support/scratch.h"
+
+namespace stillreel {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramCopy;
+using test_support::ProgramRun;
+
+std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
+
+std::set<std::string> FilesBelow(const fs::path& root) {
+  std::set<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    if (!it->is_directory() || it->is_symlink()) files.insert(fs::relative(it->path(), root).native());
+  return files;
+}
+
+QSize PictureSize(const fs::path& path) {
+  return QImage(QString::fromLocal8Bit(path.c_str())).size();
+}
+
+size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  // good clips at the top, in a sub-folder and under a name with quotes and a
+  // space; a cut-short clip, an audio-only one, and a link back up.
+  BatchProgramTest() {
+    fs::create_directories(library_ / "sub");
+    fs::copy_file(Clip("h264_25frames.mp4"), library_ / "one.mp4");
+    fs::copy_file(Clip("ntsc.mp4"), library_ / "sub" / "two.mp4");
+    fs::copy_file(Clip("h264_25frames.mp4"), library_ / "sub" / "it's \"three\" 3.mp4");
+    const std::string cut = test_support::ReadWholeFile(Clip("h264_bframes.mp4")).substr(0, 3000);
+    test_support::WriteWholeFile(library_ / "broken.mp4", cut);
+    const std::string audio = "ffmpeg -v error -y -i '" + Clip("h264_bframes.mp4") + "' -vn -c copy '" +
+                              (library_ / "sub" / "audio.mkv").string() + "'";
+    EXPECT_EQ(std::system(audio.c_str()), 0);
+    fs::create_directory_symlink("..", library_ / "sub" / "loop");
+    before_ = FilesBelow(library_);
+  }
+
+  ProgramRun Batch(std::vector<std::string> options) {
+    std::vector<std::string> arguments{"--batch"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return program_.Run(arguments);
+  }
+
+  ProgramCopy program_;
+  test_support::ScratchFolder work_;
+  fs::path library_ = work_.path() / "library";
+  fs::path out_ = work_.path() / "out";
+  std::set<std::string> before_;
+};
+
+TEST_F(BatchProgramTest, EveryGoodClipGetsItsSheetAndEachBadOneALine) {
+  const ProgramRun run = Batch({"--recursive", "--grid", "2x2", "--size", "80x60", library_.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::set<std::string> expected = before_;
+  for (const char* sheet : {"one.jpg", "sub/two.jpg", "sub/it's \"three\" 3.jpg"}) {
+    expected.insert(sheet);
+    EXPECT_EQ(PictureSize(library_ / sheet), QSize(175, 225)) << sheet;
+  }
+  EXPECT_EQ(FilesBelow(library_), expected);
+  EXPECT_NE(run.err.find((library_ / "broken.mp4").string() + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find((library_ / "sub" / "audio.mkv").string() + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("5 files: 3 saved, 0 skipped, 2 failed\n"), std::string::npos) << run.err;
+  EXPECT_EQ(CountLines(run.err), 3u) << run.err;
+}
+
+TEST_F(BatchProgramTest, OutputFolderMirrorsTheTreeAndSkipExistingKeepsWhatIsThere) {
+  fs::create_directories(out_);
+  test_support::WriteWholeFile(out_ / "two.jpg", "kept");
+  const ProgramRun run = Batch({"--recursive", "--skip-existing", "--grid", "1x1", "--output-dir", out_.string(),
+                                library_ / "one.mp4", (library_ / "sub").string()});
+  EXPECT_EQ(run.status, 1) << run.err;  // the audio-only clip
+  EXPECT_EQ(test_support::ReadWholeFile(out_ / "two.jpg"), "kept");
+  EXPECT_EQ(PictureSize(out_ / "one.jpg"), QSize(320, 240));
+  EXPECT_EQ(PictureSize(out_ / "it's \"three\" 3.jpg"), QSize(320, 240));
+  // The tree below each PATH: sub/two.mp4 is two.mp4 below the PATH sub.
+  EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"one.jpg", "two.jpg", "it's \"three\" 3.jpg"}));
+  EXPECT_EQ(FilesBelow(library_), before_) << "nothing is written beside the videos";
+  EXPECT_NE(run.err.find("4 files: 2 saved, 1 skipped, 1 failed\n"), std::string::npos) << run.err;
+}
+
+TEST_F(BatchProgramTest, ABadCommandLineEndsWithStatusTwoAndWritesNothing) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--grid", "3by3", library_.string()}, {"--bogus", library_.string()}, {}}) {
+    const ProgramRun run = Batch(options);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("usage: stillreel --batch"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(FilesBelow(library_), before_);
+}
+
+TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {
+  // Two batch runs of the same program copy at once, on disjoint shards.
+  fs::path shardOut[2] = {work_.path() / "s0", work_.path() / "s1"};
+  ProgramRun runs[2];
+  std::thread other([&] {
+    runs[1] = Batch({"--recursive", "--shard", "1/2", "--output-dir", shardOut[1].string(), library_.string()});
+  });
+  runs[0] = Batch({"--recursive", "--shard", "0/2", "--output-dir", shardOut[0].string(), library_.string()});
+  other.join();
+  // broken.mp4 one.mp4 sub/audio.mkv sub/it's… sub/two.mp4: shard 0 has broken, audio and two; shard 1 the rest.
+  EXPECT_EQ(runs[0].status, 1) << runs[0].err;
+  EXPECT_EQ(runs[1].status, 0) << runs[1].err;
+  EXPECT_EQ(FilesBelow(shardOut[0]), (std::set<std::string>{"sub/two.jpg"}));
+  EXPECT_EQ(FilesBelow(shardOut[1]), (std::set<std::string>{"one.jpg", "sub/it's \"three\" 3.jpg"}));
+}
+
+}  // namespace
+}  // namespace stillreel
