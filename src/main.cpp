@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/cancellation.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
@@ -42,6 +43,9 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt or the video layer start a thread, so that every thread keeps
+  // the stop signals blocked and they are read where the job can end cleanly.
+  stillreel::TakeOverStopSignals();
   const std::string arguments = stillreel::JoinArguments(argc, argv);
   if (auto status = stillreel::HandleInformationRequest(arguments)) return *status;
 

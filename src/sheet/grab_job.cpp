@@ -4,6 +4,9 @@
 #include <limits>
 #include <vector>
 
+#include <QByteArray>
+
+#include "common/cancellation.h"
 #include "picture/picture_io.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_limits.h"
@@ -56,10 +59,18 @@ class GrabRun {
         preview_(preview),
         strip_(strip) {}
 
+  // A job that fails because it was asked to stop counts as cancelled: the
+  // stop may have cut a decode short, and the output is untouched either way.
   JobOutcome Run() {
+    const JobOutcome outcome = Steps();
+    return outcome == JobOutcome::Failed && CancelRequested() ? JobOutcome::Cancelled : outcome;
+  }
+
+ private:
+  JobOutcome Steps() {
     ProgressStrip(strip_, 0, 100, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
-    YieldToEvents();
+    if (!Yield()) return JobOutcome::Cancelled;
     fps_ = FpsAsShort(FramesPerSecond(openPath_));
     const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
@@ -70,7 +81,12 @@ class GrabRun {
     return cells == 1 ? SingleStill() : Grid(grid, cells);
   }
 
- private:
+  // Lets the window work; false once the job has been asked to stop.
+  static bool Yield() {
+    YieldToEvents();
+    return !CancelRequested();
+  }
+
   bool RefuseUnsafeOutput() const {
     auto refusal = RefuseOutputPath(outputPath_, request_.inputPath, openPath_);
     if (refusal) ShowMessage(*refusal, "Error", MessageIcon::Error);
@@ -81,23 +97,24 @@ class GrabRun {
   // steps; fileInfo_.dwLength is 0 unless the length is needed.
   bool OpenSource(LengthNeeded length) {
     if (!source_.OpenFile(openPath_)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.GetVideoStream()) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (source_.StreamStart() == -1) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (source_.StreamLength(length) == -1) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.ReadFileInfo(fileInfo_, length)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.ReadStreamInfo(streamInfo_)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.OpenGetFrame(FrameSource::MakeFrameRequest(streamInfo_.rcFrame)) &&
         !source_.OpenGetFrameBestDisplayFormat()) {
+      if (CancelRequested()) return false;
       ShowMessage(kNoDecoderMessage, kProductName, MessageIcon::Information);
       return false;
     }
-    YieldToEvents();
+    if (!Yield()) return false;
     return true;
   }
 
@@ -113,38 +130,43 @@ class GrabRun {
     return !refusal.has_value();
   }
 
-  // Fetches the frame and writes it as a BMP at the output path; on failure
-  // shows the frame message and the job ends.
+  // Fetches the frame and keeps it as the bytes of a BMP file; on failure
+  // shows the frame message (unless the job was asked to stop) and the job ends.
   bool TakeFrame(int64_t index) {
     const uint8_t* frame = nullptr;
     if (index >= 0 && index <= std::numeric_limits<int32_t>::max()) frame = source_.GetFrame(index);
     if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
-      ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
+      if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
     }
-    dib_.WriteToFile(outputPath_);  // a failed write shows up when the file is loaded back
+    const std::string bmp = dib_.FileBytes();
+    frameFile_ = QByteArray(bmp.data(), static_cast<qsizetype>(bmp.size()));
     return true;
   }
 
-  // Loads the output file fitted into the preview's inner size, on white.
-  void PreviewOutput(ImagingToken* token) {
+  // Loads the bytes of an image file fitted into the preview's inner size, on white.
+  void PreviewFile(const QByteArray& file, ImagingToken* token) {
     int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
     int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
-    if (auto picture = LoadPictureFitted(outputPath_, width, height, kWhite, true, token))
+    if (auto picture = LoadPictureFittedFromBytes(file, outputPath_, width, height, kWhite, true, token))
       preview_.SetPicture(*picture);
   }
 
-  // The frame just written, as a cell of the cell size on black, and in the preview.
+  // The frame just taken, loaded from its BMP bytes as a cell of the cell size
+  // on black, and in the preview. The output path is not touched before the save.
   PictureObject LoadFrameAndPreview(SizePair& cell) {
     auto token = StartImaging();
-    auto picture = LoadPictureFitted(outputPath_, cell.first, cell.second, kBlack, true, token.get());
-    PreviewOutput(token.get());
+    auto picture =
+        LoadPictureFittedFromBytes(frameFile_, outputPath_, cell.first, cell.second, kBlack, true, token.get());
+    PreviewFile(frameFile_, token.get());
     StopImaging(std::move(token));
     return picture ? std::move(*picture) : PictureObject{};
   }
 
-  bool Save(const PictureObject& picture) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffColorDepth, kTiffCompression);
+  // The one write to the output path; savedFile receives what was written.
+  bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffColorDepth, kTiffCompression,
+                             savedFile);
   }
 
   JobOutcome SingleStill() {
@@ -158,6 +180,7 @@ class GrabRun {
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
     ProgressStrip(strip_, 0, 100, kSaveCaption);
+    if (CancelRequested()) return JobOutcome::Cancelled;
     const bool saved = Save(still);
     still.Release();
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
@@ -178,16 +201,19 @@ class GrabRun {
       cell = CellSize();
       thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
+      if (CancelRequested()) return JobOutcome::Cancelled;
     }
     ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, stamps), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, 100, kSaveCaption);
-    const bool saved = Save(canvas_.Image());
+    if (CancelRequested()) return JobOutcome::Cancelled;
+    QByteArray sheetFile;
+    if (!Save(canvas_.Image(), &sheetFile)) return JobOutcome::Failed;  // the preview keeps the last frame
     auto token = StartImaging();
-    PreviewOutput(token.get());
+    PreviewFile(sheetFile, token.get());  // the saved file's own bytes
     StopImaging(std::move(token));
-    return saved ? JobOutcome::Saved : JobOutcome::Failed;
+    return JobOutcome::Saved;
   }
 
   SheetInput SheetFor(const SizePair& grid, const SizePair& cell, std::vector<PictureObject>& thumbnails,
@@ -215,6 +241,7 @@ class GrabRun {
   DrawingSurface& strip_;
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
   clsDIB dib_;
+  QByteArray frameFile_;  // the latest frame as a BMP file, in memory
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
   int16_t fps_ = 0;
@@ -224,6 +251,8 @@ class GrabRun {
 
 JobOutcome GrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                    DrawingSurface& strip) {
+  // An Esc that stopped an earlier job does not stop this one; a stop signal stays.
+  if (CancelCauseNow() == CancelCause::User) ClearCancel();
   GrabRun run(request, canvas, preview, strip);
   return run.Run();
 }

@@ -2,14 +2,17 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "sheet/grab_job.h"
+#include "common/cancellation.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
+#include "common/run_folder.h"
 #include "startup/startup.h"
 #include "ui/frm_stillreel.h"
 #include "ui/terminal_progress.h"
@@ -26,6 +29,7 @@ std::string PrepareForWindow(const std::string& inputPath) {
   switch (prepared.outcome) {
     case PrepareOutcome::FrameServerMissing:
       EndForMissingFrameServer();
+    case PrepareOutcome::NoPrivateFolder:
     case PrepareOutcome::PathRefused:
     case PrepareOutcome::ScriptNotWritten:
       return {};
@@ -38,13 +42,39 @@ std::string PrepareForWindow(const std::string& inputPath) {
   return prepared.openPath;
 }
 
+bool g_jobRunning = false;
+
+// A job stopped by a signal ends the program as the signal asks; one stopped
+// otherwise leaves the window to say so.
+JobOutcome RunGrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                      DrawingSurface& strip) {
+  g_jobRunning = true;
+  const JobOutcome outcome = GrabJob(request, canvas, preview, strip);
+  g_jobRunning = false;
+  if (outcome == JobOutcome::Cancelled && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
+  return outcome;
+}
+
+// A stop signal while the window waits ends the program; during a job, the
+// job hears it and ends first.
+void OnStopSignal() {
+  ReadStopSignals();
+  if (!g_jobRunning && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
+}
+
 }  // namespace
 
 int RunMainWindow() {
   std::optional<TerminalProgress> progress;
   if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
 
-  frmStillreel window(WindowServices{&GrabJob, &PrepareForWindow, &StartDetached});
+  std::optional<QSocketNotifier> stopSignals;
+  if (StopSignalDescriptor() >= 0) {
+    stopSignals.emplace(StopSignalDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&*stopSignals, &QSocketNotifier::activated, [] { OnStopSignal(); });
+  }
+
+  frmStillreel window(WindowServices{&RunGrabJob, &PrepareForWindow, &StartDetached});
   QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
   window.Load();
   if (IsHeadless()) {
@@ -52,6 +82,7 @@ int RunMainWindow() {
   } else if (!window.IsUnloaded()) {
     QApplication::exec();
   }
+  RemoveRunFolder();  // the window has deleted its script; its folder goes too
   return window.ExitStatus();
 }
 

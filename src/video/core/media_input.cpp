@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "video/core/ffmpeg_error.h"
+#include "video/core/stop_check.h"
 
 namespace stillreel {
 
@@ -20,7 +21,11 @@ void QuietFfmpegLog() {
 
 namespace {
 
-int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+// The decoder's own flag (when it has one), then the program's stop.
+int InterruptRequested(void* flag) {
+  const auto* own = static_cast<const std::atomic<bool>*>(flag);
+  return (own && own->load()) || StopRequested() ? 1 : 0;
+}
 
 }  // namespace
 
@@ -45,10 +50,8 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
     error = "avformat_alloc_context: out of memory";
     return nullptr;
   }
-  if (interrupt) {
-    // FFmpeg's callback takes a mutable pointer; it is only read.
-    context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
-  }
+  // FFmpeg's callback takes a mutable pointer; it is only read.
+  context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
   std::string url = LocalFileUrl(path);
   int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context on failure
   ownedOptions.release();

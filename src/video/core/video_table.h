@@ -39,6 +39,9 @@ struct StillreelVideoTable {
   // with dwLength 0; each fails exactly when its measuring form does.
   int64_t (*stream_length_unmeasured)(StillreelVideo* video);
   int (*file_info_without_length)(StillreelVideo* video, stillreel::AviFileInfo* info);
+  // Version 4. The program's stop check (video/core/stop_check.h) for this
+  // table's reads; null for none. Safe to call at any time.
+  void (*set_stop_check)(int (*check)(void));
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -46,7 +49,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 3;
+inline constexpr uint32_t kVideoTableAbiVersion = 4;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 inline constexpr int64_t kBytesPerMegabyte = 1024 * 1024;
 // Media files opened directly keep about as much as the program's own script asks for.
