@@ -31,7 +31,7 @@ bool FrameSource::OpenFile(const std::string& path) {
   if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return false;
-  impl_->table->set_stop_check(&JobStopRequested);
+  if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
   impl_->video = impl_->table->open(path.c_str());
   return impl_->video != nullptr;
 }
