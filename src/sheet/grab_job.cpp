@@ -139,8 +139,7 @@ class GrabRun {
       if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
     }
-    const std::string bmp = dib_.FileBytes();
-    frameFile_ = QByteArray(bmp.data(), static_cast<qsizetype>(bmp.size()));
+    frameFile_ = dib_.FileBytes();
     return true;
   }
 
@@ -155,10 +154,10 @@ class GrabRun {
   // The frame just taken, loaded from its BMP bytes as a cell of the cell size
   // on black, and in the preview. The output path is not touched before the save.
   PictureObject LoadFrameAndPreview(SizePair& cell) {
+    const QByteArray file = QByteArray::fromRawData(frameFile_.data(), static_cast<qsizetype>(frameFile_.size()));
     auto token = StartImaging();
-    auto picture =
-        LoadPictureFittedFromBytes(frameFile_, outputPath_, cell.first, cell.second, kBlack, true, token.get());
-    PreviewFile(frameFile_, token.get());
+    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token.get());
+    PreviewFile(file, token.get());
     StopImaging(std::move(token));
     return picture ? std::move(*picture) : PictureObject{};
   }
@@ -241,7 +240,7 @@ class GrabRun {
   DrawingSurface& strip_;
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
   clsDIB dib_;
-  QByteArray frameFile_;  // the latest frame as a BMP file, in memory
+  std::string frameFile_;  // the latest frame as a BMP file, in memory
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
   int16_t fps_ = 0;
