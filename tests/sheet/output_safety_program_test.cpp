@@ -4,6 +4,7 @@
 // stand-in frame-server module that fails or dawdles on request.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,37 @@ TEST_F(RealModuleTest, AFileSizeLimitMakesTheSaveFailAndLeavesTheOldPicture) {
   EXPECT_NE(run.err.find(kSaveFailure), std::string::npos) << run.err;
   ExpectUntouched(output, input);
   ExpectNoRunLeftIn(program_.runtimeFolder());
+}
+
+// A small file system of its own, mounted for the test where the test may mount one.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& at) : at_(at) {
+    fs::create_directory(at_);
+    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount(at_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(RealModuleTest, AFullFileSystemMakesTheSaveFailAndLeavesTheOldPicture) {
+  const fs::path input = CopyClip("h264_bframes.mp4", "clip.mp4");
+  const SmallFileSystem small(work_.path() / "small");
+  if (!small.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  const fs::path output = OldPictureAt(work_.path() / "small" / "clip.jpg");
+  const ProgramRun run = program_.Run({"/i", input.string(), "/m", "4x4", "/s", "320x240", "/o", output.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(kSaveFailure), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadWholeFile(output) == kOldPicture) << "the old picture changed";
+  EXPECT_EQ(Entries(output.parent_path()), std::set<std::string>{"clip.jpg"}) << "nothing is left beside the output";
 }
 
 TEST_F(RealModuleTest, ALinkAtTheOutputIsReplacedAndItsTargetKept) {
