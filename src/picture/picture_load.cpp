@@ -40,9 +40,9 @@ QImage DecodeImage(QIODevice& device) {
 }
 
 // The file is opened by the path's bytes (a file name need not be text) and
-// is closed when this returns.
+// is closed when this returns; a FIFO fails rather than waiting for a writer.
 QImage DecodeImageFile(const std::string& path) {
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   QFile file;
   if (!fd.valid() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
   return DecodeImage(file);
