@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cancellation.h"
 #include "startup/batch/batch_run.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
@@ -51,6 +52,9 @@ std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt or the video layer start a thread, so that every thread keeps
+  // the stop signals blocked and they are read where the job can end cleanly.
+  stillreel::TakeOverStopSignals();
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/run_folder.h"
+
 namespace stillreel {
 
 void EndProgramNow(int status) {
+  RemoveRunFolder();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

@@ -11,8 +11,9 @@ enum ExitStatus : int {
 };
 
 // Stops the program at once with the status: no window handler runs afterwards.
-// Standard streams are flushed; nothing else is torn down, so the status
-// survives sanitizer builds whose leak check would flag platform libraries.
+// Standard streams are flushed and the run's private folder removed
+// (common/run_folder.h); nothing else is torn down, so the status survives
+// sanitizer builds whose leak check would flag platform libraries.
 [[noreturn]] void EndProgramNow(int status);
 
 }  // namespace stillreel

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <QByteArray>
+
 #include "picture/imaging_token.h"
 #include "picture/picture_object.h"
 
@@ -19,7 +21,9 @@ void StopImaging(std::unique_ptr<ImagingToken> token);
 
 // Format text, compared exactly: ".jpg", ".png", ".gif", ".tiff", ".bmp".
 // Any failure shows the picture-save failure box and gives false; the target is
-// replaced only by a complete file.
+// replaced only by a complete file, and a link there is replaced rather than
+// written through. savedBytes (when given) receives the file's bytes, empty
+// after a failure.
 //
 // The failure box ("错误") gives one of these numbers with a description.
 inline constexpr int kSaveErrorUnknownFormat = 5;  // a format text outside the table
@@ -35,7 +39,8 @@ inline constexpr int32_t kTiffCompressionNone = 6;
 inline constexpr int32_t kTiffDepthRgb = 24;
 inline constexpr int32_t kTiffDepthRgba = 32;
 bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression);
+                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression,
+                       QByteArray* savedBytes = nullptr);
 
 inline constexpr int kPictureLoadErrorNumber = 999;
 inline constexpr const char* kPictureLoadErrorSource = "GDI+ Module";
@@ -48,7 +53,8 @@ struct PictureLoadError {
 };
 
 // width and height are read and may be written: when either is -1 both become
-// the image's own size. backColor is 0x00BBGGRR. The file is closed on return.
+// the image's own size. backColor is 0x00BBGGRR. The file is opened by its
+// path's bytes and closed on return.
 // An unreadable file, a target side of 0 or below (other than -1), a target or
 // image larger than picture_limits.h allows, or an image too thin to cover one
 // pixel at the fitted size all fail the load: no picture, and *error (when
@@ -57,5 +63,11 @@ std::optional<PictureObject> LoadPictureFitted(const std::string& path, int32_t&
                                                uint32_t backColor, bool keepAspect,
                                                ImagingToken* token = nullptr,
                                                PictureLoadError* error = nullptr);
+// The same load from the bytes of an image file held in memory; name stands
+// for the file in *error.
+std::optional<PictureObject> LoadPictureFittedFromBytes(const QByteArray& bytes, const std::string& name,
+                                                        int32_t& width, int32_t& height, uint32_t backColor,
+                                                        bool keepAspect, ImagingToken* token = nullptr,
+                                                        PictureLoadError* error = nullptr);
 
 }  // namespace stillreel

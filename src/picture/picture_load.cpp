@@ -1,3 +1,6 @@
+#include <fcntl.h>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
@@ -8,6 +11,7 @@
 #include "picture/letterbox.h"
 #include "picture/picture_io.h"
 #include "common/picture_limits.h"
+#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {
@@ -19,14 +23,13 @@ std::optional<PictureObject> FailLoad(const std::string& path, PictureLoadError*
   return std::nullopt;
 }
 
-// Decodes the whole file, by its content rather than its name: the frame files
-// are BMP data under the output's ".jpg" name. The reader, and with it the
-// file, is gone when this returns. A null image when the file cannot be
-// decoded or is larger than the program accepts (checked from the header first,
-// before anything is allocated).
-QImage DecodeImageFile(const std::string& path) {
+// Decodes the whole image, by its content rather than its name: the frame
+// files are BMP data under the output's ".jpg" name. A null image when it
+// cannot be decoded or is larger than the program accepts (checked from the
+// header first, before anything is allocated).
+QImage DecodeImage(QIODevice& device) {
   RaiseImageReaderLimit();
-  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+  QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);  // the file's own pixels and size, as stored
   const QSize declared = reader.size();
@@ -34,6 +37,22 @@ QImage DecodeImageFile(const std::string& path) {
   QImage image;
   if (!reader.read(&image) || !PictureSizeFits(image.width(), image.height())) return {};
   return image;
+}
+
+// The file is opened by the path's bytes (a file name need not be text) and
+// is closed when this returns; a FIFO fails rather than waiting for a writer.
+QImage DecodeImageFile(const std::string& path) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  QFile file;
+  if (!fd.valid() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
+  return DecodeImage(file);
+}
+
+QImage DecodeImageBytes(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  return DecodeImage(buffer);
 }
 
 // backColor is 0x00BBGGRR, red in the low byte.
@@ -70,25 +89,37 @@ bool DrawImageFitted(const QImage& image, PictureObject& picture, bool keepAspec
   return DrawScaledBicubic(image, picture.MutableImage(), into, *token);
 }
 
+std::optional<PictureObject> LoadFitted(QImage image, const std::string& name, int32_t& width, int32_t& height,
+                                        uint32_t backColor, bool keepAspect, ImagingToken* token,
+                                        PictureLoadError* error) {
+  if (image.isNull()) return FailLoad(name, error);
+  if (width == kOwnSize || height == kOwnSize) {
+    width = image.width();
+    height = image.height();
+  }
+  if (!PictureSizeFits(width, height)) return FailLoad(name, error);
+
+  const QRgb background = ColourFromBgr(backColor);
+  const QImage opaque = OpaqueOver(std::move(image), background);
+  PictureObject picture = CreateFilledBitmap(width, height, background);
+  if (opaque.isNull() || picture.IsEmpty()) return FailLoad(name, error);
+  if (!DrawImageFitted(opaque, picture, keepAspect, token)) return FailLoad(name, error);
+  return picture;
+}
+
 }  // namespace
 
 std::optional<PictureObject> LoadPictureFitted(const std::string& path, int32_t& width, int32_t& height,
                                                uint32_t backColor, bool keepAspect, ImagingToken* token,
                                                PictureLoadError* error) {
-  QImage image = DecodeImageFile(path);
-  if (image.isNull()) return FailLoad(path, error);
-  if (width == kOwnSize || height == kOwnSize) {
-    width = image.width();
-    height = image.height();
-  }
-  if (!PictureSizeFits(width, height)) return FailLoad(path, error);
+  return LoadFitted(DecodeImageFile(path), path, width, height, backColor, keepAspect, token, error);
+}
 
-  const QRgb background = ColourFromBgr(backColor);
-  const QImage opaque = OpaqueOver(std::move(image), background);
-  PictureObject picture = CreateFilledBitmap(width, height, background);
-  if (opaque.isNull() || picture.IsEmpty()) return FailLoad(path, error);
-  if (!DrawImageFitted(opaque, picture, keepAspect, token)) return FailLoad(path, error);
-  return picture;
+std::optional<PictureObject> LoadPictureFittedFromBytes(const QByteArray& bytes, const std::string& name,
+                                                        int32_t& width, int32_t& height, uint32_t backColor,
+                                                        bool keepAspect, ImagingToken* token,
+                                                        PictureLoadError* error) {
+  return LoadFitted(DecodeImageBytes(bytes), name, width, height, backColor, keepAspect, token, error);
 }
 
 }  // namespace stillreel

@@ -1,7 +1,6 @@
 // SavePictureToFile: the format table, the write through a temporary file, and
 // the failure box.
-#include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "picture/busy_cursor.h"
 #include "picture/encoded_output.h"
 #include "picture/picture_io.h"
+#include "picture/replace_file.h"
 #include "common/messages.h"
 
 namespace stillreel {
@@ -69,26 +69,27 @@ SaveFailure CannotWrite(const std::string& path, const std::string& reason) {
   return {kSaveErrorCannotWrite, "The file " + path + " could not be written: " + reason};
 }
 
-// The picture goes to a temporary file beside the target, which replaces the
-// target only once it is complete; on any failure the temporary file is
-// removed and the target keeps what it held. In a folder that does not let a
-// new file be made, the save fails rather than write over the target in place.
-std::optional<SaveFailure> WriteThroughTemporaryFile(PictureFormat format, const QImage& image,
-                                                     const std::string& path, const SaveSettings& settings) {
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return CannotWrite(path, file.errorString().toStdString());
-  if (EncodeFailure failure = Encode(format, image, file, settings)) return CannotWrite(path, *failure);
-  if (!file.commit()) return CannotWrite(path, file.errorString().toStdString());
+// The picture is encoded in memory, then replaces the target in one step
+// (picture/replace_file.h): on any failure the target keeps what it held and
+// nothing is left beside it. The path is used as bytes throughout.
+std::optional<SaveFailure> EncodeAndReplace(PictureFormat format, const QImage& image, const std::string& path,
+                                            const SaveSettings& settings, QByteArray& encoded) {
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (EncodeFailure failure = Encode(format, image, buffer, settings)) return CannotWrite(path, *failure);
+  buffer.close();
+  if (auto failure = ReplaceFileContents(path, std::string_view(encoded.constData(), encoded.size())))
+    return CannotWrite(path, *failure);
   return std::nullopt;
 }
 
 std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::string& path,
-                                       const std::string& formatText, const SaveSettings& settings) {
+                                       const std::string& formatText, const SaveSettings& settings,
+                                       QByteArray& encoded) {
   if (picture.IsEmpty()) return SaveFailure{kSaveErrorNoPicture, "There is no picture to save."};
   const std::optional<PictureFormat> format = LookUpFormat(formatText);
   if (!format) return SaveFailure{kSaveErrorUnknownFormat, "The picture format \"" + formatText + "\" is not known."};
-  return WriteThroughTemporaryFile(*format, picture.Image(), path, settings);
+  return EncodeAndReplace(*format, picture.Image(), path, settings, encoded);
 }
 
 void ShowSaveFailure(const SaveFailure& failure) {
@@ -101,10 +102,12 @@ void ShowSaveFailure(const SaveFailure& failure) {
 }  // namespace
 
 bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression) {
+                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression, QByteArray* savedBytes) {
   BusyCursor busy;
   const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), tiffColorDepth, tiffCompression};
-  const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings);
+  QByteArray encoded;
+  const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
+  if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);
   busy.Restore();  // the box comes up with the default cursor
   if (failure) ShowSaveFailure(*failure);
   return !failure;

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
+
+#include "common/cancellation.h"
 #include "picture/picture_io.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_limits.h"
@@ -51,10 +54,18 @@ class GrabRun {
         preview_(preview),
         strip_(strip) {}
 
+  // A job that fails because it was asked to stop counts as cancelled: the
+  // stop may have cut a decode short, and the output is untouched either way.
   JobOutcome Run() {
+    const JobOutcome outcome = Steps();
+    return outcome == JobOutcome::Failed && CancelRequested() ? JobOutcome::Cancelled : outcome;
+  }
+
+ private:
+  JobOutcome Steps() {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
-    YieldToEvents();
+    if (!Yield()) return JobOutcome::Cancelled;
     // The probe reports a file it cannot open or read; the whole-number rate
     // it gives times nothing (the video layer's own times do).
     FramesPerSecond(openPath_);
@@ -67,7 +78,12 @@ class GrabRun {
     return cells == 1 ? SingleStill() : Grid(grid, cells);
   }
 
- private:
+  // Lets the window work; false once the job has been asked to stop.
+  static bool Yield() {
+    YieldToEvents();
+    return !CancelRequested();
+  }
+
   bool RefuseUnsafeOutput() const {
     auto refusal = RefuseOutputPath(outputPath_, request_.inputPath, openPath_);
     if (refusal) ShowMessage(*refusal, "Error", MessageIcon::Error);
@@ -78,23 +94,24 @@ class GrabRun {
   // steps; fileInfo_.dwLength is 0 unless the length is needed.
   bool OpenSource(LengthNeeded length) {
     if (!source_.OpenFile(openPath_)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.GetVideoStream()) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (source_.StreamStart() == -1) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (source_.StreamLength(length) == -1) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.ReadFileInfo(fileInfo_, length)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.ReadStreamInfo(streamInfo_)) return false;
-    YieldToEvents();
+    if (!Yield()) return false;
     if (!source_.OpenGetFrame(FrameSource::MakeFrameRequest(streamInfo_.rcFrame)) &&
         !source_.OpenGetFrameBestDisplayFormat()) {
+      if (CancelRequested()) return false;
       ShowMessage(kNoDecoderMessage, kProductName, MessageIcon::Information);
       return false;
     }
-    YieldToEvents();
+    if (!Yield()) return false;
     return true;
   }
 
@@ -115,36 +132,40 @@ class GrabRun {
     return source_.GetFrame(index);
   }
 
-  // Writes the fetched frame as a BMP at the output path; on failure (no
-  // frame) shows the frame message and the job ends.
+  // Keeps the fetched frame as the bytes of a BMP file; on failure (no frame)
+  // shows the frame message (unless the job was asked to stop) and the job ends.
   bool TakeFrame(const uint8_t* frame) {
     if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
-      ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
+      if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
     }
-    dib_.WriteToFile(outputPath_);  // a failed write shows up when the file is loaded back
+    frameFile_ = dib_.FileBytes();
     return true;
   }
 
-  // Loads the output file fitted into the preview's inner size, on white.
-  void PreviewOutput(ImagingToken* token) {
+  // Loads the bytes of an image file fitted into the preview's inner size, on white.
+  void PreviewFile(const QByteArray& file, ImagingToken* token) {
     int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
     int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
-    if (auto picture = LoadPictureFitted(outputPath_, width, height, kWhite, true, token))
+    if (auto picture = LoadPictureFittedFromBytes(file, outputPath_, width, height, kWhite, true, token))
       preview_.SetPicture(*picture);
   }
 
-  // The frame just written, as a cell of the cell size on black, and in the preview.
+  // The frame just taken, loaded from its BMP bytes as a cell of the cell size
+  // on black, and in the preview. The output path is not touched before the save.
   PictureObject LoadFrameAndPreview(SizePair& cell) {
+    const QByteArray file = QByteArray::fromRawData(frameFile_.data(), static_cast<qsizetype>(frameFile_.size()));
     auto token = StartImaging();
-    auto picture = LoadPictureFitted(outputPath_, cell.first, cell.second, kBlack, true, token.get());
-    PreviewOutput(token.get());
+    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token.get());
+    PreviewFile(file, token.get());
     StopImaging(std::move(token));
     return picture ? std::move(*picture) : PictureObject{};
   }
 
-  bool Save(const PictureObject& picture) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone);
+  // The one write to the output path; savedFile receives what was written.
+  bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone,
+                             savedFile);
   }
 
   JobOutcome SingleStill() {
@@ -154,6 +175,7 @@ class GrabRun {
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
+    if (CancelRequested()) return JobOutcome::Cancelled;
     const bool saved = Save(still);
     still.Release();
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
@@ -174,16 +196,19 @@ class GrabRun {
       cell = CellSize();
       thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
+      if (CancelRequested()) return JobOutcome::Cancelled;
     }
     ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, cellTimes), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
-    const bool saved = Save(canvas_.Image());
+    if (CancelRequested()) return JobOutcome::Cancelled;
+    QByteArray sheetFile;
+    if (!Save(canvas_.Image(), &sheetFile)) return JobOutcome::Failed;  // the preview keeps the last frame
     auto token = StartImaging();
-    PreviewOutput(token.get());
+    PreviewFile(sheetFile, token.get());  // the saved file's own bytes
     StopImaging(std::move(token));
-    return saved ? JobOutcome::Saved : JobOutcome::Failed;
+    return JobOutcome::Saved;
   }
 
   // The time of the frame just fetched, as its label gives it.
@@ -224,6 +249,7 @@ class GrabRun {
   DrawingSurface& strip_;
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
   clsDIB dib_;
+  std::string frameFile_;  // the latest frame as a BMP file, in memory
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
 };
@@ -232,6 +258,8 @@ class GrabRun {
 
 JobOutcome GrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                    DrawingSurface& strip) {
+  // An Esc that stopped an earlier job does not stop this one; a stop signal stays.
+  if (CancelCauseNow() == CancelCause::User) ClearCancel();
   GrabRun run(request, canvas, preview, strip);
   return run.Run();
 }

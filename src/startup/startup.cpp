@@ -75,6 +75,10 @@ void ApplyHeadlessRules(JobSettings& job) {
 void PrepareNamedInput(JobSettings& job) {
   const PreparedInput prepared = PrepareInput(job.InputPath, job.AVSInput);
   if (prepared.outcome == PrepareOutcome::FrameServerMissing) EndForMissingFrameServer();
+  if (prepared.outcome == PrepareOutcome::NoPrivateFolder) {
+    ShowMessage(kNoPrivateFolderText + prepared.problem, "Error", MessageIcon::Error);
+    EndProgramNow(kExitJobFailed);
+  }
   job.OpenPath = prepared.openPath;
   if (!prepared.scriptPath.empty()) job.ScriptPath = prepared.scriptPath;
   if (job.OpenPath.empty()) {

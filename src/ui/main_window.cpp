@@ -9,8 +9,10 @@
 #include <string>
 
 #include "sheet/grab_job.h"
+#include "common/cancellation.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
+#include "common/run_folder.h"
 #include "startup/startup.h"
 #include "ui/frm_stillreel.h"
 #include "ui/terminal_progress.h"
@@ -27,6 +29,7 @@ std::string PrepareForWindow(const std::string& inputPath) {
   switch (prepared.outcome) {
     case PrepareOutcome::FrameServerMissing:
       EndForMissingFrameServer();
+    case PrepareOutcome::NoPrivateFolder:
     case PrepareOutcome::PathRefused:
     case PrepareOutcome::ScriptNotWritten:
       return {};
@@ -39,18 +42,31 @@ std::string PrepareForWindow(const std::string& inputPath) {
   return prepared.openPath;
 }
 
-// A headless run tells a script where its picture went: the output path's
-// bytes as they are, on one line of standard output. Everything else the run
-// says goes to standard error.
-JobOutcome GrabJobTellingThePath(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
-                                 DrawingSurface& strip) {
+bool g_jobRunning = false;
+
+// A job stopped by a signal ends the program as the signal asks; one stopped
+// otherwise leaves the window to say so. A headless run tells a script where
+// its picture went: the output path's bytes as they are, on one line of
+// standard output. Everything else the run says goes to standard error.
+JobOutcome RunGrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
+                      DrawingSurface& strip) {
+  g_jobRunning = true;
   const JobOutcome outcome = GrabJob(request, canvas, preview, strip);
+  g_jobRunning = false;
+  if (outcome == JobOutcome::Cancelled && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
   if (outcome == JobOutcome::Saved && IsHeadless()) {
     std::fwrite(request.outputPath.data(), 1, request.outputPath.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
   return outcome;
+}
+
+// A stop signal while the window waits ends the program; during a job, the
+// job hears it and ends first.
+void OnStopSignal() {
+  ReadStopSignals();
+  if (!g_jobRunning && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
 }
 
 // Videos handed over by later copies of the program join the window's queue.
@@ -68,7 +84,13 @@ int RunMainWindow(std::unique_ptr<HandOffListener> handOffs) {
   std::optional<TerminalProgress> progress;
   if (IsHeadless() && TerminalProgress::StandardErrorIsTerminal()) progress.emplace(stderr);
 
-  frmStillreel window(WindowServices{&GrabJobTellingThePath, &PrepareForWindow, &StartDetached});
+  std::optional<QSocketNotifier> stopSignals;
+  if (StopSignalDescriptor() >= 0) {
+    stopSignals.emplace(StopSignalDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&*stopSignals, &QSocketNotifier::activated, [] { OnStopSignal(); });
+  }
+
+  frmStillreel window(WindowServices{&RunGrabJob, &PrepareForWindow, &StartDetached});
   QObject::connect(&window, &frmStillreel::unloaded, qApp, [] { QCoreApplication::exit(0); });
   if (handOffs) ReceiveHandOffs(*handOffs, window);
   window.Load();
@@ -77,6 +99,7 @@ int RunMainWindow(std::unique_ptr<HandOffListener> handOffs) {
   } else if (!window.IsUnloaded()) {
     QApplication::exec();
   }
+  RemoveRunFolder();  // the window has deleted its script; its folder goes too
   return window.ExitStatus();
 }
 

@@ -2,21 +2,20 @@
 // Opening the result picture in the desktop's default viewer: xdg-open with
 // the picture's absolute path as its one argument and the picture's folder as
 // working folder, started straight (no shell) and left to run on its own.
+// Paths stay bytes: a file name need not be text.
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <QString>
-#include <QStringList>
+#include <vector>
 
 namespace stillreel {
 
 inline constexpr const char* kDesktopOpener = "xdg-open";
 
 struct ProgramLaunch {
-  QString program;
-  QStringList arguments;
-  QString workingFolder;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string workingFolder;
 };
 
 // Starts the program detached; whether it started is not looked at.

@@ -99,13 +99,21 @@ bool clsDIB::CreateFromPackedDIBPointer(const uint8_t* address) {
   return true;
 }
 
+std::string clsDIB::FileBytes() const {
+  std::string bytes;
+  bytes.reserve(kFileHeaderSize + bitmapInfo_.size() + bits_.size());
+  bytes.append(reinterpret_cast<const char*>(&file_), kFileHeaderSize);
+  bytes.append(bitmapInfo_.begin(), bitmapInfo_.end());
+  bytes.append(bits_.begin(), bits_.end());
+  return bytes;
+}
+
 bool clsDIB::WriteToFile(const std::string& path) {
   // "wb" cuts an existing longer file to what is written here.
   FilePtr file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
-  const bool written = WriteAll(file.get(), &file_, kFileHeaderSize) &&
-                       WriteAll(file.get(), bitmapInfo_.data(), bitmapInfo_.size()) &&
-                       WriteAll(file.get(), bits_.data(), bits_.size());
+  const std::string bytes = FileBytes();
+  const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
   // fclose flushes the buffered tail, so its failure is a write failure too.
   return std::fclose(file.release()) == 0 && written;
 }

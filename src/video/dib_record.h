@@ -43,6 +43,8 @@ class clsDIB {
   // cutting any file of that name; false when the file cannot be created or
   // fully written.
   bool WriteToFile(const std::string& path);
+  // The bytes WriteToFile writes: the whole BMP file, held in memory.
+  std::string FileBytes() const;
 
   int32_t BitCount() const;
   int32_t Height() const;

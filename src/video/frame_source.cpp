@@ -1,9 +1,16 @@
 #include "video/frame_source.h"
 
+#include "common/cancellation.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
 
 namespace stillreel {
+namespace {
+
+// The video layer stops its long work when the job is asked to stop.
+int JobStopRequested() { return CancelRequested() ? 1 : 0; }
+
+}  // namespace
 
 // The video table in use (the program's own, or the frame-server module's for
 // a script), the handle it gave, and which steps hold something to release.
@@ -24,6 +31,7 @@ bool FrameSource::OpenFile(const std::string& path) {
   if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return false;
+  if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
   impl_->video = impl_->table->open(path.c_str());
   return impl_->video != nullptr;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -64,23 +65,45 @@ std::string FrameServerScriptText(const std::string& inputPath) {
   return text + kLineEnd;
 }
 
-PreparedInput PrepareInputIn(const std::string& inputPath, int32_t avsInput, const PrepareFolders& folders) {
+namespace {
+
+// The outcome when no script is to be written, else nothing, with the path the script will name.
+std::optional<PreparedInput> WithoutScript(const std::string& inputPath, int32_t avsInput,
+                                           const std::string& moduleFolder, std::string& scriptInput) {
   const std::string extension = LowerCaseExtension(inputPath);
   const bool directAvi = (extension == "avi" || extension == "divx") && avsInput != 1;
-  if (directAvi || (extension == "avs" && FrameServerInstalled(folders.moduleFolder)))
-    return {PrepareOutcome::OpenedDirectly, inputPath, {}};
-  if (!FrameServerInstalled(folders.moduleFolder)) return {PrepareOutcome::FrameServerMissing, {}, {}};
-  const std::string scriptInput = PathForScript(inputPath);
-  if (!FitsBetweenQuotes(scriptInput)) return {PrepareOutcome::PathRefused, {}, {}};
-
-  const std::string scriptPath = AddBackslash(folders.scriptFolder) + kScriptFileName;
-  // Without a private folder there is nowhere safe to write: the write fails.
-  const bool written = !folders.scriptFolder.empty() && WriteNewFile(scriptPath, FrameServerScriptText(scriptInput));
-  return {written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten, scriptPath, scriptPath};
+  if (directAvi || (extension == "avs" && FrameServerInstalled(moduleFolder)))
+    return PreparedInput{PrepareOutcome::OpenedDirectly, inputPath, {}, {}};
+  if (!FrameServerInstalled(moduleFolder)) return PreparedInput{PrepareOutcome::FrameServerMissing, {}, {}, {}};
+  scriptInput = PathForScript(inputPath);
+  if (!FitsBetweenQuotes(scriptInput)) return PreparedInput{PrepareOutcome::PathRefused, {}, {}, {}};
+  return std::nullopt;
 }
 
+PreparedInput WriteScript(const std::string& scriptInput, const std::string& scriptFolder,
+                          const std::string& scriptFolderProblem) {
+  // Without a private folder there is nowhere safe to write, and nothing
+  // else (an old script somewhere) may stand in for it.
+  if (scriptFolder.empty()) return {PrepareOutcome::NoPrivateFolder, {}, {}, scriptFolderProblem};
+  const std::string scriptPath = AddBackslash(scriptFolder) + kScriptFileName;
+  const bool written = WriteNewFile(scriptPath, FrameServerScriptText(scriptInput));
+  return {written ? PrepareOutcome::ScriptWritten : PrepareOutcome::ScriptNotWritten, scriptPath, scriptPath, {}};
+}
+
+}  // namespace
+
+PreparedInput PrepareInputIn(const std::string& inputPath, int32_t avsInput, const PrepareFolders& folders) {
+  std::string scriptInput;
+  if (auto prepared = WithoutScript(inputPath, avsInput, folders.moduleFolder, scriptInput)) return *prepared;
+  return WriteScript(scriptInput, folders.scriptFolder, folders.scriptFolderProblem);
+}
+
+// The run's folder is made only when a script is to be written.
 PreparedInput PrepareInput(const std::string& inputPath, int32_t avsInput) {
-  return PrepareInputIn(inputPath, avsInput, PrepareFolders{SystemFolder(), TempFolder()});
+  std::string scriptInput;
+  if (auto prepared = WithoutScript(inputPath, avsInput, SystemFolder(), scriptInput)) return *prepared;
+  const RunFolder folder = PrivateRunFolder();
+  return WriteScript(scriptInput, folder.path, folder.problem);
 }
 
 }  // namespace stillreel

@@ -2,7 +2,8 @@
 // Input preparation: which path the video reader opens for a file the user
 // named. .avi and .divx files are opened directly (unless AVSInput is 1), .avs
 // files are frame-server scripts already, and everything else is reached
-// through a small script, "VB263.avs" in the private temporary folder:
+// through a small script, "VB263.avs" in the run's own private folder
+// (common/run_folder.h):
 //
 //   SetMemoryMax(32)<CR><LF>
 //   DirectshowSource("<input path>")<CR><LF>   (a relative path from the working folder)
@@ -16,9 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_folder.h"
+
 namespace stillreel {
 
-inline constexpr const char* kScriptFileName = "VB263.avs";
+inline constexpr const char* kScriptFileName = kRunFolderFileName;
+inline constexpr const char* kNoPrivateFolderText = "No private folder for the frame-server script: ";
 inline constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
 inline constexpr const char* kMissingFrameServerTitle = "Error";
 
@@ -28,6 +32,7 @@ enum class PrepareOutcome {
   ScriptNotWritten,  // the script could not be written; ScriptPath and OpenPath name it all the same
   PathRefused,       // the path holds a double quote, CR or LF and cannot stand in a script: ""
   FrameServerMissing,  // a script is needed and the frame-server module is not installed: ""
+  NoPrivateFolder,     // a script is needed and there is no private folder for it: "", with the reason
 };
 
 // What input preparation chose: the path the video reader opens, and the
@@ -36,13 +41,16 @@ struct PreparedInput {
   PrepareOutcome outcome = PrepareOutcome::OpenedDirectly;
   std::string openPath;
   std::string scriptPath;
+  std::string problem;  // NoPrivateFolder: why there is none
 };
 
 // Where the module is looked for and the script goes: SystemFolder() and
-// TempFolder() in the program, other folders in tests.
+// PrivateRunFolder() in the program, other folders in tests. An empty
+// scriptFolder means there is none, for the reason in scriptFolderProblem.
 struct PrepareFolders {
   std::string moduleFolder;
   std::string scriptFolder;
+  std::string scriptFolderProblem;
 };
 
 // The path to open for inputPath; avsInput 1 sends .avi and .divx files

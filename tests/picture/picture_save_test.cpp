@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCursor>
 #include <QDir>
@@ -260,6 +262,26 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
   EXPECT_NE(messages_.shown[2].text.find("错误号:  75\r\n"), std::string::npos);
   EXPECT_EQ(QDir(QtPath(folder_.path().string())).entryList(QDir::Files | QDir::Hidden), QStringList{"picture.jpg"})
       << "no temporary file is left behind";
+}
+
+TEST_F(PictureSaveTest, AFileThereKeepsItsPermissionsAndALinkThereIsReplaced) {
+  const std::string kept = folder_.PathOf("kept.jpg");
+  test_support::WriteWholeFile(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_TRUE(Save(Gradient(20, 20), kept, ".jpg"));
+  struct stat info {};
+  ASSERT_EQ(stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const std::string target = folder_.PathOf("target.jpg"), link = folder_.PathOf("link.jpg");
+  test_support::WriteWholeFile(target, "keep me");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(Save(Gradient(20, 20), link, ".jpg"));
+  EXPECT_EQ(Decode(link).first, "jpeg");
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(FileBytes(target), "keep me");
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(PictureSaveTest, EverySaveEndsWithTheDefaultCursor) {

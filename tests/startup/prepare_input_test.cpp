@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 class PrepareInputTest : public ::testing::Test {
  protected:
   void InstallModule() { test_support::WriteWholeFile(modules_ / kFrameServerModuleName, ""); }
-  PrepareFolders Folders() const { return {modules_.string(), scripts_.string()}; }
+  PrepareFolders Folders() const { return {modules_.string(), scripts_.string(), {}}; }
   // Prepares input as the callers do: they keep the script it names.
   std::string Prepare(const std::string& input) { return PrepareWith(input, Folders()); }
   std::string PrepareWith(const std::string& input, const PrepareFolders& folders) {
@@ -123,16 +123,17 @@ TEST_F(PrepareInputTest, PlantedLinkIsNotFollowed) {
 
 TEST_F(PrepareInputTest, UnwritableFolderIsPassedOn) {
   InstallModule();
-  PrepareFolders folders{modules_.string(), (scratch_.path() / "missing").string()};
+  PrepareFolders folders{modules_.string(), (scratch_.path() / "missing").string(), {}};
   EXPECT_EQ(PrepareWith("/v/a.mkv", folders), (scratch_.path() / "missing" / kScriptFileName).string());
   EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
   EXPECT_EQ(scriptPath_, openPath_);
 }
 
-TEST_F(PrepareInputTest, NoPrivateFolderWritesNothing) {
+TEST_F(PrepareInputTest, NoPrivateFolderWritesNothingAndSaysWhy) {
   InstallModule();
-  EXPECT_EQ(PrepareWith("/v/a.mkv", PrepareFolders{modules_.string(), ""}), std::string("/") + kScriptFileName);
-  EXPECT_EQ(outcome_, PrepareOutcome::ScriptNotWritten);
+  EXPECT_EQ(PrepareWith("/v/a.mkv", PrepareFolders{modules_.string(), "", "the reason"}), "");
+  EXPECT_EQ(outcome_, PrepareOutcome::NoPrivateFolder);
+  EXPECT_EQ(scriptPath_, "");
 }
 
 TEST_F(PrepareInputTest, PathThatCannotStandBetweenQuotesIsRefused) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -88,6 +89,11 @@ void ProgramCopy::InstallRealModule() const {
 #endif
 }
 
+void ProgramCopy::InstallModuleFrom(const fs::path& module) const {
+  const fs::path modules = scratch_.MakeFolder("lib/stillreel", 0755);
+  fs::copy_file(module, modules / "libstillreel-frameserver.so", fs::copy_options::overwrite_existing);
+}
+
 void ProgramCopy::WriteSettings(const std::string& bytes) const { WriteWholeFile(bin_ / (name_ + ".ini"), bytes); }
 
 void ProgramCopy::WriteUserSettings(const std::string& bytes) const {
@@ -103,10 +109,17 @@ void ProgramCopy::WriteInstalledSettings(const std::string& bytes) const {
 }
 
 ProgramRun ProgramCopy::Run(const std::vector<std::string>& arguments, int timeLimitSeconds) const {
-  std::vector<std::string> argv{program().string()};
+  return Start(arguments).Finish(timeLimitSeconds);
+}
+
+RunningProgram ProgramCopy::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher,
+                                  const std::string& outputName) const {
+  std::vector<std::string> argv = launcher;
+  argv.push_back(program().string());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env = ChildEnvironment(run_, tmp_, configFolder());
-  const fs::path out = scratch_.path() / "stdout", err = scratch_.path() / "stderr";
+  const fs::path out = scratch_.path() / (outputName == "run" ? "stdout" : outputName + ".stdout");
+  const fs::path err = scratch_.path() / (outputName == "run" ? "stderr" : outputName + ".stderr");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -118,10 +131,27 @@ ProgramRun ProgramCopy::Run(const std::vector<std::string>& arguments, int timeL
                                   Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  return RunningProgram(child, out, err);
+}
 
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : child_(std::exchange(other.child_, -1)), out_(std::move(other.out_)), err_(std::move(other.err_)) {}
+
+RunningProgram::~RunningProgram() {
+  if (child_ <= 0) return;
+  kill(child_, SIGKILL);
+  int raw = 0;
+  waitpid(child_, &raw, 0);
+}
+
+void RunningProgram::Signal(int number) const {
+  if (child_ > 0) kill(child_, number);
+}
+
+ProgramRun RunningProgram::Finish(int timeLimitSeconds) {
   bool timedOut = false;
-  const int raw = WaitWithin(child, timeLimitSeconds, timedOut);
-  return ProgramRun{DecodeStatus(raw), timedOut, ReadWholeFile(out), ReadWholeFile(err)};
+  const int raw = WaitWithin(std::exchange(child_, -1), timeLimitSeconds, timedOut);
+  return ProgramRun{DecodeStatus(raw), timedOut, ReadWholeFile(out_), ReadWholeFile(err_)};
 }
 
 }  // namespace stillreel::test_support

@@ -9,6 +9,8 @@
 //   <scratch>/run, <scratch>/tmp               its XDG_RUNTIME_DIR and TMPDIR
 //
 // so that tests never share a program copy, a lock or a settings file.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,24 @@ struct ProgramRun {
   std::string err;
 };
 
+// A run of a program copy under way; Finish waits for its end.
+class RunningProgram {
+ public:
+  RunningProgram(pid_t child, std::filesystem::path out, std::filesystem::path err)
+      : child_(child), out_(std::move(out)), err_(std::move(err)) {}
+  RunningProgram(RunningProgram&& other) noexcept;
+  RunningProgram& operator=(RunningProgram&&) = delete;
+  ~RunningProgram();  // kills a run nobody waited for
+
+  void Signal(int number) const;
+  // Waits for the end; a run still going after the time limit is killed.
+  ProgramRun Finish(int timeLimitSeconds = 120);
+
+ private:
+  pid_t child_;
+  std::filesystem::path out_, err_;
+};
+
 class ProgramCopy {
  public:
   explicit ProgramCopy(const std::string& name = "stillreel");
@@ -32,6 +52,8 @@ class ProgramCopy {
   void InstallModule() const;
   // A copy of the built frame-server module, as an install lays it out.
   void InstallRealModule() const;
+  // Another module file in its place (a test's stand-in).
+  void InstallModuleFrom(const std::filesystem::path& module) const;
   void WriteSettings(const std::string& bytes) const;
   void WriteUserSettings(const std::string& bytes) const;
   void WriteInstalledSettings(const std::string& bytes) const;
@@ -39,6 +61,13 @@ class ProgramCopy {
   // Runs the copy headless with these arguments (each one argv entry); a run
   // still going after the time limit is killed.
   ProgramRun Run(const std::vector<std::string>& arguments, int timeLimitSeconds = 120) const;
+  // Starts the copy and returns at once; launcher (when given) runs first and
+  // is handed the program and its arguments, e.g. a shell that sets a limit.
+  // Runs that go on at the same time need outputs of their own: outputName names them.
+  RunningProgram Start(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {},
+                       const std::string& outputName = "run") const;
+  // Another XDG_RUNTIME_DIR, as a second copy of the same user would share it.
+  void UseRuntimeFolder(const std::filesystem::path& folder) { run_ = folder; }
 
   std::filesystem::path program() const { return bin_ / name_; }
   std::filesystem::path runtimeFolder() const { return run_; }

@@ -175,9 +175,9 @@ TEST_F(FrmStillreelTest, PreviewClickOpensAnExistingPictureWhenNoJobDraws) {
     QTest::mouseClick(Box("PicturePreview"), Qt::LeftButton);
     ASSERT_EQ(launches.size(), c.opens ? 1u : 0u);
     if (!c.opens) continue;
-    EXPECT_EQ(launches[0].program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(launches[0].arguments, QStringList{QString::fromStdString(picture)});
-    EXPECT_EQ(launches[0].workingFolder, dir.path());
+    EXPECT_EQ(launches[0].program, "xdg-open");
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{picture});
+    EXPECT_EQ(launches[0].workingFolder, dir.path().toStdString());
   }
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -192,8 +192,17 @@ TEST_F(FrmStillreelTest, PreviewClickMakesARelativeOutputAbsolute) {
   QTest::mouseClick(Box("PicturePreview"), Qt::LeftButton);
   QDir::setCurrent(before);
   ASSERT_EQ(launches.size(), 1u);
-  EXPECT_EQ(launches[0].arguments, QStringList{QDir(dir.path()).filePath("-x.jpg")});
-  EXPECT_EQ(launches[0].workingFolder, dir.path());
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{QDir(dir.path()).filePath("-x.jpg").toStdString()});
+  EXPECT_EQ(launches[0].workingFolder, dir.path().toStdString());
+}
+
+TEST(ViewerLaunchTest, NamesThatAreNotTextKeepTheirBytes) {
+  for (const std::string picture : {"/p/\xff\xfe.jpg", "/p/\xfe\xff.jpg"}) {
+    const std::optional<ProgramLaunch> launch = ViewerLaunchFor(picture);
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->arguments, std::vector<std::string>{picture});
+    EXPECT_EQ(launch->workingFolder, "/p");
+  }
 }
 
 TEST_F(FrmStillreelTest, PreviewClickDuringTheJobActsOnlyWhileTheStripIsHidden) {

@@ -8,6 +8,7 @@
 
 #include "common/standalone.h"
 #include "video/core/ffmpeg_error.h"
+#include "video/core/stop_check.h"
 
 namespace stillreel {
 
@@ -22,7 +23,11 @@ void QuietFfmpegLog() {
 
 namespace {
 
-int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+// The decoder's own flag (when it has one), then the program's stop.
+int InterruptRequested(void* flag) {
+  const auto* own = static_cast<const std::atomic<bool>*>(flag);
+  return (own && own->load()) || StopRequested() ? 1 : 0;
+}
 
 // Demuxers that read files other than the one they are given: lists and
 // playlists of other files (concat, hls, dash, imf), recordings split over
@@ -112,10 +117,8 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   }
   DefaultIoOpen(*context);  // FFmpeg's own opener, kept before it is replaced
   context->io_open = &OpenOnlyTheNamedFile;
-  if (interrupt) {
-    // FFmpeg's callback takes a mutable pointer; it is only read.
-    context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
-  }
+  // FFmpeg's callback takes a mutable pointer; it is only read.
+  context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
   std::string url = LocalFileUrl(path);
   int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context on failure
   ownedOptions.release();

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "video/core/stop_check.h"
 #include "video/core/video_file.h"
 
 struct StillreelVideo {
@@ -97,7 +98,8 @@ StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)
                              StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
                              GetFrame,              GetFrameClose, StreamRelease, FileRelease,
                              MemoryBudget,          FrameRate,    PlanFrames,     StreamLengthUnmeasured,
-                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,   StreamTimesOf};
+                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,   StreamTimesOf,
+                             &SetStopCheck};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -51,6 +51,9 @@ struct StillreelVideoTable {
   // The exact rate, whether the stream states one, and the duration; measures
   // the length as stream_length does.
   int (*stream_times)(StillreelVideo* video, stillreel::StreamTimes* times);
+  // The program's stop check (video/core/stop_check.h) for this table's
+  // reads; null for none. Safe to call at any time.
+  void (*set_stop_check)(int (*check)(void));
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);

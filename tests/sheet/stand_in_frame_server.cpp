@@ -1,0 +1,156 @@
+// A stand-in frame-server module for the end-to-end tests: it serves a grey
+// 320x240 video of 100 frames at 25 frames per second, whatever the script
+// names, and reads how to misbehave from the file the script names (one
+// "key value" pair a line):
+//
+//   fail_at N      the Nth frame fetched cannot be had
+//   delay_ms N     every fetch takes N milliseconds
+//   marker PATH    an empty file made at PATH once two frames have been fetched
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "video/core/video_table.h"
+
+namespace {
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr int32_t kFrames = 100;
+constexpr int32_t kRate = 25;
+constexpr int kMarkerFetch = 2;
+
+}  // namespace
+
+struct StillreelVideo {
+  int failAt = 0;
+  int delayMs = 0;
+  std::string marker;
+  int fetched = 0;
+  int64_t lastIndex = 0;
+  std::vector<uint8_t> dib;
+};
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The path between DirectshowSource(" and the next ").
+std::string NamedMedia(const std::string& script) {
+  const std::string opening = "DirectshowSource(\"";
+  const size_t from = script.find(opening);
+  if (from == std::string::npos) return {};
+  const size_t begin = from + opening.size();
+  const size_t end = script.find("\")", begin);
+  return end == std::string::npos ? std::string{} : script.substr(begin, end - begin);
+}
+
+StillreelVideo* Open(const char* path) {
+  auto video = std::make_unique<StillreelVideo>();
+  std::istringstream settings(FileText(NamedMedia(FileText(path))));
+  std::string key;
+  while (settings >> key) {
+    if (key == "fail_at") settings >> video->failAt;
+    else if (key == "delay_ms") settings >> video->delayMs;
+    else if (key == "marker") settings >> video->marker;
+  }
+  return video.release();  // the program hands it back to Release
+}
+
+int Yes(StillreelVideo*) { return 1; }
+int64_t Start(StillreelVideo*) { return 0; }
+int64_t Length(StillreelVideo*) { return kFrames; }
+int64_t Unmeasured(StillreelVideo*) { return 0; }
+
+int Info(StillreelVideo*, stillreel::AviFileInfo* info) {
+  *info = stillreel::AviFileInfo{kWidth, kHeight, 1, kRate, kFrames};
+  return 1;
+}
+int InfoWithoutLength(StillreelVideo* video, stillreel::AviFileInfo* info) {
+  Info(video, info);
+  info->dwLength = 0;
+  return 1;
+}
+int StreamInfo(StillreelVideo*, stillreel::AviStreamInfo* info) {
+  info->rcFrame = stillreel::FrameRect{0, 0, kWidth, kHeight};
+  return 1;
+}
+int GetFrameOpen(StillreelVideo*, const stillreel::BitmapInfoHeader*) { return 1; }
+
+const uint8_t* GetFrame(StillreelVideo* video, int64_t index) {
+  ++video->fetched;
+  video->lastIndex = index;
+  std::this_thread::sleep_for(std::chrono::milliseconds(video->delayMs));
+  if (video->fetched == kMarkerFetch && !video->marker.empty()) std::ofstream(video->marker).flush();
+  if (video->fetched == video->failAt) return nullptr;
+  stillreel::BitmapInfoHeader header;
+  header.biWidth = kWidth;
+  header.biHeight = kHeight;
+  header.biSizeImage = kWidth * 3 * kHeight;
+  video->dib.assign(sizeof header + static_cast<size_t>(header.biSizeImage), 0x80);
+  std::memcpy(video->dib.data(), &header, sizeof header);
+  return video->dib.data();
+}
+
+void Nothing(StillreelVideo*) {}
+void Release(StillreelVideo* video) { std::unique_ptr<StillreelVideo> owned(video); }
+int64_t Budget(StillreelVideo*) { return 32 * stillreel::kBytesPerMegabyte; }
+int FrameRate(StillreelVideo*, int32_t* rate, int32_t* scale) {
+  *rate = kRate;
+  *scale = 1;
+  return 1;
+}
+int NoPlan(StillreelVideo*, const int64_t*, int64_t) { return 0; }
+
+const uint8_t* GetFrameShownAt(StillreelVideo* video, const stillreel::StreamTime* position) {
+  if (position->timeBaseDen == 0) return nullptr;
+  return GetFrame(video, position->ticks * kRate * position->timeBaseNum / position->timeBaseDen);
+}
+int FrameTime(StillreelVideo* video, stillreel::StreamTime* time) {
+  *time = stillreel::StreamTime{video->lastIndex, 1, kRate};
+  return 1;
+}
+int StreamTimes(StillreelVideo*, stillreel::StreamTimes* times) {
+  *times = stillreel::StreamTimes{kRate, 1, 1, stillreel::StreamTime{kFrames, 1, kRate}};
+  return 1;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
+  static StillreelVideoTable table = [] {
+    StillreelVideoTable t{};
+    t.abiVersion = stillreel::kVideoTableAbiVersion;
+    t.open = &Open;
+    t.get_video_stream = &Yes;
+    t.stream_start = &Start;
+    t.stream_length = &Length;
+    t.file_info = &Info;
+    t.stream_info = &StreamInfo;
+    t.get_frame_open = &GetFrameOpen;
+    t.get_frame = &GetFrame;
+    t.get_frame_close = &Nothing;
+    t.stream_release = &Nothing;
+    t.file_release = &Release;
+    t.memory_budget = &Budget;
+    t.frame_rate = &FrameRate;
+    t.plan_frames = &NoPlan;
+    t.stream_length_unmeasured = &Unmeasured;
+    t.file_info_without_length = &InfoWithoutLength;
+    t.get_frame_shown_at = &GetFrameShownAt;
+    t.frame_time = &FrameTime;
+    t.stream_times = &StreamTimes;
+    return t;
+  }();
+  return &table;
+}
