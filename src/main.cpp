@@ -52,12 +52,14 @@ std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before Qt or the video layer start a thread, so that every thread keeps
-  // the stop signals blocked and they are read where the job can end cleanly.
-  stillreel::TakeOverStopSignals();
+  // A batch run reads the stop signals itself and hands them to its copies; a
+  // thumbnail keeps their default action, so a file manager can end it.
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
+  // Before Qt or the video layer start a thread, so that every thread keeps
+  // the stop signals blocked and they are read where the job can end cleanly.
+  stillreel::TakeOverStopSignals();
   const bool batchItem = first == stillreel::kBatchItemFlag;
   const std::string arguments = stillreel::JoinArguments(argc, argv);
   if (!batchItem)

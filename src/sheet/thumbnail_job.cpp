@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/numbers.h"
-#include "picture/atomic_file.h"
+#include "picture/replace_file.h"
 #include "sheet/grid_positions.h"
 #include "video/frame_source.h"
 
@@ -91,12 +91,9 @@ class ThumbnailRun {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!sheet.save(&buffer, "PNG")) return Fail(error, "the picture cannot be encoded");
-    std::string reason;
-    if (!ReplaceFileAtomically(request_.outputPath, std::string_view(bytes.constData(), bytes.size()), reason)) {
-      error = "the picture cannot be written: " + reason;
-      return false;
-    }
-    return true;
+    const auto reason = ReplaceFileContents(request_.outputPath, std::string_view(bytes.constData(), bytes.size()));
+    if (reason) error = "the picture cannot be written: " + *reason;
+    return !reason;
   }
 
   const ThumbnailRequest& request_;
