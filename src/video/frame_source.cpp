@@ -1,9 +1,16 @@
 #include "video/frame_source.h"
 
+#include "video/core/ffmpeg_error.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
 
 namespace stillreel {
+namespace {
+
+// Enough for any message of the video layer; a longer one is cut.
+constexpr size_t kVideoErrorCapacity = 1024;
+
+}  // namespace
 
 // The video table in use (the program's own, or the frame-server module's for
 // a script), the handle it gave, and which steps hold something to release.
@@ -13,6 +20,7 @@ struct FrameSource::Impl {
   StillreelVideo* video = nullptr;
   bool haveStream = false;
   bool haveGetFrame = false;
+  std::string openError;  // the failed open's message, kept as there is no handle to ask
 };
 
 FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
@@ -24,9 +32,18 @@ bool FrameSource::OpenFile(const std::string& path) {
   if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return false;
-  impl_->video = impl_->table->open(path.c_str());
+  char error[kVideoErrorCapacity] = {};
+  impl_->video = impl_->table->open_reporting(path.c_str(), error, sizeof error);
+  if (!impl_->video) impl_->openError = error;
   return impl_->video != nullptr;
 }
+
+std::string FrameSource::LastError() const {
+  if (!impl_->video) return impl_->openError;
+  return impl_->table->last_error(impl_->video);
+}
+
+bool FrameSource::NoVideoStream() const { return impl_->video && LastError() == kNoVideoStreamError; }
 
 bool FrameSource::GetVideoStream() {
   if (!impl_->video) return false;
@@ -92,6 +109,7 @@ void FrameSource::Release() {
   impl_->haveGetFrame = impl_->haveStream = false;
   impl_->video = nullptr;
   impl_->table = nullptr;
+  impl_->openError.clear();
   impl_->module.reset();  // last, as the library's exit comes last
 }
 

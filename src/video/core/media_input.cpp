@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -22,6 +23,15 @@ namespace {
 
 int InterruptRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
+// Why a path is not opened as media, in the words of the system where it has
+// them: a missing file, a folder, a file that may not be looked at.
+std::string NotRegularFileError(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return FfmpegErrorMessage("stat", AVERROR(errno));
+  if (S_ISDIR(info.st_mode)) return FfmpegErrorMessage("stat", AVERROR(EISDIR));
+  return "stat: not a regular file";
+}
+
 }  // namespace
 
 bool IsRegularFile(const std::string& path) {
@@ -34,7 +44,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   // Frames are fetched by index, which needs a file that can be read again from
   // any point; a FIFO would also block the open until a writer came.
   if (!IsRegularFile(path)) {
-    error = "not a regular file: " + path;
+    RecordVideoError(error, NotRegularFileError(path));
     return nullptr;
   }
   AVDictionary* options = nullptr;
@@ -42,7 +52,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   DictionaryPtr ownedOptions(options);
   AVFormatContext* context = avformat_alloc_context();
   if (!context) {
-    error = "avformat_alloc_context: out of memory";
+    RecordVideoError(error, "avformat_alloc_context: out of memory");
     return nullptr;
   }
   if (interrupt) {
@@ -54,7 +64,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   ownedOptions.release();
   ownedOptions.reset(options);  // what the demuxer did not consume
   if (result < 0) {
-    error = FfmpegErrorMessage("avformat_open_input", result);
+    RecordVideoError(error, FfmpegErrorMessage("avformat_open_input", result));
     return nullptr;
   }
   return FormatContextPtr(context);
@@ -63,7 +73,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
 bool ProbeStreams(AVFormatContext& format, std::string& error) {
   int result = avformat_find_stream_info(&format, nullptr);
   if (result < 0) {
-    error = FfmpegErrorMessage("avformat_find_stream_info", result);
+    RecordVideoError(error, FfmpegErrorMessage("avformat_find_stream_info", result));
     return false;
   }
   return true;
