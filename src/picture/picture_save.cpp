@@ -2,7 +2,12 @@
 // the failure box.
 #include <QFile>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <array>
 #include <string_view>
 
@@ -91,10 +96,23 @@ std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::
   return WriteThroughTemporaryFile(*format, picture.Image(), path, settings);
 }
 
-void ShowSaveFailure(const SaveFailure& failure) {
-  const std::string text = std::string(kSaveFailureHeading) + kLineBreak + kLineBreak + kErrorNumberLabel +
-                           std::to_string(failure.number) + kLineBreak + kErrorDescriptionLabel +
-                           failure.description;
+// The folder the picture goes to, when the user may not make files in it.
+std::optional<std::string> UnwritableFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  if (errno != EACCES && errno != EROFS && errno != EPERM) return std::nullopt;  // missing, not a folder: no hint
+  return folder;
+}
+
+void ShowSaveFailure(const SaveFailure& failure, const std::string& path) {
+  std::string text = std::string(kSaveFailureHeading) + kLineBreak + kLineBreak + kErrorNumberLabel +
+                     std::to_string(failure.number) + kLineBreak + kErrorDescriptionLabel + failure.description;
+  if (failure.number == kSaveErrorCannotWrite) {
+    if (const std::optional<std::string> folder = UnwritableFolder(path))
+      text += kLineBreak + std::string("The folder ") + *folder +
+              " cannot be written; choose a video in a folder you can write to, or give /o.";
+  }
   ShowMessage(text, kSaveFailureTitle, MessageIcon::Information);
 }
 
@@ -106,7 +124,7 @@ bool SavePictureToFile(const PictureObject& picture, const std::string& path, co
   const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), tiffColorDepth, tiffCompression};
   const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings);
   busy.Restore();  // the box comes up with the default cursor
-  if (failure) ShowSaveFailure(*failure);
+  if (failure) ShowSaveFailure(*failure, path);
   return !failure;
 }
 

@@ -185,6 +185,9 @@ void frmStillreel::RunJob() {
   // A copy: the job must not see the paths change under it.
   const GrabRequest request = GrabRequestFor(CurrentJob());
   lastJobFailed_ = services_.grabJob(request, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
+  // A failed job may have left a frame, or the previous video's picture, which
+  // the caption would now put under this file's name.
+  if (lastJobFailed_) Preview().SetPicture(PictureObject{});
   Command1->setEnabled(true);
   Command2->setEnabled(true);
   if (CurrentJob().ExitAfterJob) Unload();

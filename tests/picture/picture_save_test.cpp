@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCursor>
 #include <QDir>
@@ -210,6 +212,33 @@ TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
   EXPECT_EQ(messages_.shown[1].text.substr(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(messages_.shown[1].title, kBoxTitle);
   EXPECT_TRUE(QDir(QtPath(folder_.Root())).isEmpty());
+}
+
+// Run as root, the save is made under an ordinary user's identity, which a
+// folder of mode 0555 refuses.
+TEST_F(PictureSaveTest, AFolderTheUserMayNotWriteIsNamedOnALineOfItsOwn) {
+  const std::string folder = folder_.Path("nur lesen");
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  const std::string path = folder + "/picture.jpg";
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const bool saved = Save(Gradient(20, 20), path, ".jpg");
+  if (asRoot) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  const std::string& text = messages_.shown[0].text;
+  const std::string expectedStart =
+      std::string(kBoxHeading) + "错误号:  75\r\n错误描述:  The file " + path + " could not be written: ";
+  EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+  const std::string hint = "\r\nThe folder " + folder +
+                           " cannot be written; choose a video in a folder you can write to, or give /o.";
+  ASSERT_GE(text.size(), hint.size());
+  EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
+  EXPECT_EQ(messages_.shown[0].title, kBoxTitle);
 }
 
 TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
