@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/cancellation.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
@@ -28,6 +30,7 @@ namespace {
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
 constexpr const char* kWindowFont = "Verdana";
+constexpr const char* kCancelledCaption = "Cancelled.";
 constexpr int32_t kResetValue = 0;
 constexpr int32_t kResetMaximum = 100;
 
@@ -166,6 +169,7 @@ void frmStillreel::Load() {
   YieldToEvents();
   ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
   if (!IsHeadless()) ShowCentred();
+  Command1->setFocus(Qt::OtherFocusReason);
   YieldToEvents();  // the window paints before any work starts
   if (CurrentJob().OpenPath.empty()) return;
   RunJob();
@@ -184,13 +188,41 @@ void frmStillreel::RunJob() {
   Command2->setEnabled(false);
   // A copy: the job must not see the paths change under it.
   const GrabRequest request = GrabRequestFor(CurrentJob());
-  lastJobFailed_ = services_.grabJob(request, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
+  ClearCancel();
+  jobRunning_ = true;
+  const JobOutcome outcome = services_.grabJob(request, Canvas(), Preview(), Strip());
+  jobRunning_ = false;
+  lastJobFailed_ = outcome != JobOutcome::Saved;
   // A failed job may have left a frame, or the previous video's picture, which
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
+  if (outcome == JobOutcome::Cancelled) {
+    ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
+    SetCaption(kCancelledCaption);
+  }
   Command1->setEnabled(true);
   Command2->setEnabled(true);
+  Command1->setFocus(Qt::OtherFocusReason);
   if (CurrentJob().ExitAfterJob) Unload();
+}
+
+// Keys the buttons leave alone reach the window: Esc stops a running job
+// between frames, and Return or Enter press the button that has the focus
+// (Space already does).
+void frmStillreel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape && jobRunning_) {
+    RequestCancel(CancelCause::User);
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isEnabled() && !jobRunning_) {
+      button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void frmStillreel::Command1_Click() {

@@ -16,6 +16,7 @@
 #include "ui/picture_opener.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -71,6 +72,7 @@ class frmStillreel final : public QWidget {
   // A close request from the window manager is ignored: "Exit" is the way
   // out. A close from the application itself (the desktop session ending) unloads.
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetUpWindow();
@@ -91,6 +93,7 @@ class frmStillreel final : public QWidget {
   bool loaded_ = false;
   bool unloaded_ = false;
   bool lastJobFailed_ = false;
+  bool jobRunning_ = false;
 
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;
