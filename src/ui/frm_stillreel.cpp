@@ -3,6 +3,10 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,6 +22,8 @@
 #include "common/path_helpers.h"
 #include "common/program_end.h"
 #include "ui/about_entry.h"
+#include "ui/dropped_file.h"
+#include "ui/last_folder.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"
 #include "ui/surface_box.h"
@@ -104,6 +110,7 @@ void frmStillreel::SetUpWindow() {
   QIcon icon;
   for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
   setWindowIcon(icon);
+  setAcceptDrops(true);
 }
 
 // Created from the bottom of the stacking order up: a later sibling lies on top.
@@ -226,27 +233,59 @@ void frmStillreel::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmStillreel::Command1_Click() {
-  const std::optional<std::string> chosen = AskForVideo(this);
+  const std::optional<std::string> chosen = AskForVideo(this, OpenDialogStartFolder());
   if (!chosen) return;
+  TakeVideo(*chosen);
+}
+
+// What follows the open dialog, for a picked or a dropped video alike: input
+// preparation, the output path beside the video, the caption and the job.
+void frmStillreel::TakeVideo(const std::string& video) {
+  RememberVideoFolder(video);
   JobSettings& job = CurrentJob();
   // Input preparation records the script it chooses in the job; a video that
   // cannot be prepared must leave the earlier job's paths as they were.
   const JobSettings before = job;
-  const std::string openPath = services_.prepareInput(*chosen);
+  const std::string openPath = services_.prepareInput(video);
   if (openPath.empty()) {
     job.InputPath = before.InputPath;
     job.OpenPath = before.OpenPath;
     job.OutputPath = before.OutputPath;
     job.ScriptPath = before.ScriptPath;
-    ReportUnpreparedInput(*chosen);
+    ReportUnpreparedInput(video);
     return;
   }
-  job.InputPath = *chosen;
+  job.InputPath = video;
   job.OpenPath = openPath;
   job.OutputPath = TextBefore(job.InputPath, '.', true) + ".jpg";
   SetCaption(FileNameCaption(job.InputPath));
   YieldToEvents();  // the caption paints
   RunJob();
+}
+
+// A drop is taken only when it names one local file and no job runs; the
+// job starts once the drop is over, so the file manager is not kept waiting.
+void frmStillreel::dragEnterEvent(QDragEnterEvent* event) {
+  if (!jobRunning_ && DroppedVideo(*event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void frmStillreel::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> video = jobRunning_ ? std::nullopt : DroppedVideo(*event->mimeData());
+  if (!video) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  QTimer::singleShot(0, this, [this, path = *video] {
+    if (!jobRunning_) TakeVideo(path);
+  });
+}
+
+std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
+  const QString type = QString::fromLatin1(kUriListMimeType);
+  if (!data.hasFormat(type)) return std::nullopt;
+  return DroppedFilePath(data.data(type).toStdString());
 }
 
 void frmStillreel::ReportUnpreparedInput(const std::string& inputPath) {

@@ -8,6 +8,7 @@
 // The window reaches the grab job and input preparation only through
 // WindowServices, so it can run with stand-ins; RunMainWindow binds the real ones.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -17,6 +18,9 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QPushButton;
 
@@ -73,6 +77,8 @@ class frmStillreel final : public QWidget {
   // out. A close from the application itself (the desktop session ending) unloads.
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void SetUpWindow();
@@ -83,6 +89,8 @@ class frmStillreel final : public QWidget {
   void ShowCentred();
 
   void Command1_Click();  // "Select"
+  void TakeVideo(const std::string& video);
+  static std::optional<std::string> DroppedVideo(const QMimeData& data);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
   void RunJob();

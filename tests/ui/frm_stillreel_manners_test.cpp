@@ -3,7 +3,11 @@
 // the caption of a long file name.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
@@ -11,6 +15,11 @@
 
 #include "common/cancellation.h"
 #include "common/program_end.h"
+#include "support/scratch.h"
+#include "ui/dropped_file.h"
+
+#include <filesystem>
+#include <optional>
 
 #include "window_fixture.h"
 
@@ -168,6 +177,112 @@ TEST_F(FrmStillreelTest, ReturnAndEnterPressTheFocusedButton) {
     EXPECT_TRUE(w.IsUnloaded());
     window.reset();
   }
+}
+
+TEST(DroppedFilePath, TakesOneLocalFileUrlDecodedByteByByte) {
+  const struct {
+    const char* name;
+    std::string uriList;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"file manager's list", "file:///home/u/Clips/a%20b.mkv\r\n", "/home/u/Clips/a b.mkv"},
+      {"Latin-1 name, not UTF-8", "file:///v/%E9t%E9.mkv\r\n", "/v/\xE9t\xE9.mkv"},
+      {"UTF-8 name", "file:///v/%C3%9Cbung.mkv", "/v/\xC3\x9C" "bung.mkv"},
+      {"localhost", "file://localhost/v/a.mkv\r\n", "/v/a.mkv"},
+      {"no authority", "file:/v/a.mkv\n", "/v/a.mkv"},
+      {"comment and blank lines", "# from the desktop\r\n\r\nfile:///v/a.mkv\r\n", "/v/a.mkv"},
+      {"escaped hash and percent", "file:///v/%2342%25.mkv", "/v/#42%.mkv"},
+      {"two files", "file:///v/a.mkv\r\nfile:///v/b.mkv\r\n", std::nullopt},
+      {"another scheme", "https://example.com/a.mkv\r\n", std::nullopt},
+      {"another host", "file://elsewhere.example/v/a.mkv\r\n", std::nullopt},
+      {"broken escape", "file:///v/a%2.mkv", std::nullopt},
+      {"escaped NUL", "file:///v/a%00.mkv", std::nullopt},
+      {"empty list", "", std::nullopt},
+      {"relative", "file:a.mkv", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DroppedFilePath(c.uriList), c.path) << c.name;
+}
+
+// Sends a drag of the uri-list onto the window and drops it; whether the window took it.
+bool DropOn(QWidget& window, const std::string& uriList) {
+  QMimeData data;
+  data.setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uriList));
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  YieldToEvents();  // the job starts once the drop is over
+  return drop.isAccepted();
+}
+
+TEST_F(FrmStillreelTest, ADroppedFileIsTakenAsIfPickedInTheDialog) {
+  testing::ScratchFolder state;
+  testing::ScopedEnv stateHome("XDG_STATE_HOME", state.path().c_str());
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  CurrentJob().OutputPath = "/given/with/o.jpg";
+  ASSERT_TRUE(DropOn(w, "file:///v/Ferien/%E9t%E9%201.mkv\r\n"));
+  const std::string video = "/v/Ferien/\xE9t\xE9 1.mkv";
+  EXPECT_EQ(prepared, std::vector<std::string>{video});
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].openPath, video);
+  EXPECT_EQ(jobs[0].outputPath, "/v/Ferien/\xE9t\xE9 1.jpg");
+  EXPECT_EQ(CurrentJob().InputPath, video);
+  EXPECT_FALSE(DropOn(w, "file:///v/a.mkv\r\nfile:///v/b.mkv\r\n"));
+  EXPECT_FALSE(DropOn(w, "http://example.com/a.mkv\r\n"));
+  EXPECT_EQ(jobs.size(), 1u);
+}
+
+TEST_F(FrmStillreelTest, ADropWhileAJobRunsIsRefusedWithNoEffect) {
+  testing::ScratchFolder state;
+  testing::ScopedEnv stateHome("XDG_STATE_HOME", state.path().c_str());
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/a.mkv";
+  CurrentJob().OutputPath = "/v/a.jpg";
+  bool taken = true;
+  duringJob = [&](DrawingSurface&, DrawingSurface&, DrawingSurface&) { taken = DropOn(*window, "file:///v/b.mkv"); };
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  YieldToEvents();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(prepared.empty());
+  EXPECT_EQ(CurrentJob().InputPath, "/v/a.mkv");
+  EXPECT_EQ(CurrentJob().OutputPath, "/v/a.jpg");
+  EXPECT_FALSE(std::filesystem::exists(state.path() / "stillreel" / "state"));
+}
+
+TEST_F(FrmStillreelTest, TheOpenDialogStartsInTheFolderOfTheLastVideo) {
+  testing::ScratchFolder state;
+  testing::ScopedEnv stateHome("XDG_STATE_HOME", (state.path() / "fresh").c_str());
+  const std::filesystem::path videos = state.MakeFolder("Meine Videos");
+  auto dialogFolder = [this] {
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+      }
+    });
+    closer.start(10);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+    return shown;
+  };
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  EXPECT_EQ(dialogFolder(), QDir::homePath()) << "the first time";
+  ASSERT_TRUE(DropOn(w, "file://" + (videos / "a%20b.mkv").string()));
+  EXPECT_EQ(testing::ReadWholeFile(state.path() / "fresh" / "stillreel" / "state"),
+            "LastFolder=" + videos.string() + "\n");
+  EXPECT_EQ(dialogFolder(), QString::fromStdString(videos.string()));
+  // A new window (a new run) remembers it too; a folder since removed gives home again.
+  window.reset();
+  MakeWindow().Load();
+  EXPECT_EQ(dialogFolder(), QString::fromStdString(videos.string()));
+  std::filesystem::remove(videos);
+  EXPECT_EQ(dialogFolder(), QDir::homePath());
 }
 
 }  // namespace
