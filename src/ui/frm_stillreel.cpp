@@ -1,6 +1,7 @@
 #include "ui/frm_stillreel.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -37,6 +38,7 @@ constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
 constexpr const char* kWindowFont = "Verdana";
 constexpr const char* kCancelledCaption = "Cancelled.";
+const std::string kFileNameHeading = "File name:\r\n";
 constexpr int32_t kResetValue = 0;
 constexpr int32_t kResetMaximum = 100;
 
@@ -88,7 +90,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
 }
 
 std::string FileNameCaption(const std::string& inputPath) {
-  return "File name:\r\n" + TextAfterLast(inputPath, kPathSeparator);
+  return kFileNameHeading + TextAfterLast(inputPath, kPathSeparator);
 }
 
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
@@ -172,7 +174,7 @@ void frmStillreel::Load() {
   loaded_ = true;
   AddAboutToSystemMenu(*this);
   const JobSettings& job = CurrentJob();
-  SetCaption(TextAfterLast(job.InputPath, kPathSeparator).empty() ? std::string() : FileNameCaption(job.InputPath));
+  SetFileCaption(job.InputPath);
   YieldToEvents();
   ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
   if (!IsHeadless()) ShowCentred();
@@ -258,7 +260,7 @@ void frmStillreel::TakeVideo(const std::string& video) {
   job.InputPath = video;
   job.OpenPath = openPath;
   job.OutputPath = TextBefore(job.InputPath, '.', true) + ".jpg";
-  SetCaption(FileNameCaption(job.InputPath));
+  SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();
 }
@@ -324,5 +326,21 @@ void frmStillreel::closeEvent(QCloseEvent* event) {
 }
 
 void frmStillreel::SetCaption(const std::string& text) { Label1->setText(FromBytes(text)); }
+
+// The file-name caption, empty for a path without a file name. A name too
+// long for its line loses its middle, so both its start and its extension
+// show; the tooltip keeps the whole path.
+void frmStillreel::SetFileCaption(const std::string& inputPath) {
+  const std::string name = TextAfterLast(inputPath, kPathSeparator);
+  if (name.empty()) {
+    SetCaption(std::string());
+    Label1->setToolTip(QString());
+    return;
+  }
+  const QString shown =
+      Label1->fontMetrics().elidedText(FromBytes(name), Qt::ElideMiddle, Label1->contentsRect().width());
+  Label1->setText(FromBytes(kFileNameHeading) + shown);
+  Label1->setToolTip(QFile::decodeName(QByteArray::fromStdString(inputPath)));
+}
 
 }  // namespace stillreel

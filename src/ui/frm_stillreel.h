@@ -95,6 +95,7 @@ class frmStillreel final : public QWidget {
   void PicturePreview_Click();
   void RunJob();
   void SetCaption(const std::string& text);
+  void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath);
 
   WindowServices services_;

@@ -285,5 +285,31 @@ TEST_F(FrmStillreelTest, TheOpenDialogStartsInTheFolderOfTheLastVideo) {
   EXPECT_EQ(dialogFolder(), QDir::homePath());
 }
 
+TEST_F(FrmStillreelTest, ALongFileNameLosesItsMiddleAndTheTooltipKeepsThePath) {
+  const std::string longPath =
+      "/home/u/Videos/Ein sehr langer Dateiname für das Urlaubsvideo vom Strand (ungeschnitten).mp4";
+  const struct {
+    std::string path;
+    bool elided;
+  } cases[] = {{longPath, true}, {"/v/Übung 1.mkv", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CurrentJob().InputPath = c.path;
+    MakeWindow().Load();
+    const QString text = Caption()->text();
+    const QString name = QString::fromStdString(c.path.substr(c.path.rfind('/') + 1));
+    ASSERT_TRUE(text.startsWith(QStringLiteral("File name:\r\n")));
+    const QString line = text.mid(12);
+    EXPECT_EQ(line == name, !c.elided) << line.toStdString();
+    if (c.elided) {
+      EXPECT_TRUE(line.startsWith(QStringLiteral("Ein sehr ")));
+      EXPECT_TRUE(line.endsWith(QStringLiteral("geschnitten).mp4")));
+      EXPECT_TRUE(line.contains(QChar(0x2026)));
+    }
+    EXPECT_LE(Caption()->fontMetrics().horizontalAdvance(line), Caption()->contentsRect().width());
+    EXPECT_EQ(Caption()->toolTip(), QString::fromStdString(c.path));
+  }
+}
+
 }  // namespace
 }  // namespace stillreel
