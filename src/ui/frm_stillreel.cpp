@@ -1,6 +1,7 @@
 #include "ui/frm_stillreel.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "picture/picture_io.h"
 #include "ui/about_entry.h"
 #include "ui/dropped_file.h"
 #include "ui/last_folder.h"
@@ -35,9 +37,11 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
+constexpr const char* kBackdropResource2x = ":/stillreel/backdrop@2x.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
 constexpr const char* kWindowFont = "Verdana";
 constexpr const char* kCancelledCaption = "Cancelled.";
+constexpr uint32_t kPreviewBack = 0xFFFFFF;  // white, as the job fits the preview
 const std::string kFileNameHeading = "File name:\r\n";
 constexpr int32_t kResetValue = 0;
 constexpr int32_t kResetMaximum = 100;
@@ -69,6 +73,15 @@ QWidget* ColouredBox(QWidget* parent, const char* name, layout::TwipsRect where,
   SetColour(box, QPalette::Window, colour);
   box->setAutoFillBackground(true);
   return box;
+}
+
+// The backdrop for the screens' device pixels: the artwork drawn at twice
+// the size where a pixel is more than one device pixel.
+QPixmap Backdrop() {
+  if (qApp->devicePixelRatio() <= 1.0) return QPixmap(QString::fromLatin1(kBackdropResource));
+  QPixmap sharp(QString::fromLatin1(kBackdropResource2x));
+  sharp.setDevicePixelRatio(2.0);
+  return sharp;
 }
 
 bool HoldsScriptBreakingCharacter(const std::string& path) {
@@ -127,7 +140,7 @@ void frmStillreel::CreateControls() {
 void frmStillreel::CreateBackdrop() {
   Picture1 = AddControl<QLabel>(this, "Picture1", layout::kPicture1);
   Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Picture1->setPixmap(QPixmap(QString::fromLatin1(kBackdropResource)));
+  Picture1->setPixmap(Backdrop());
   SetColour(Picture1, QPalette::Window, Qt::white);
   Picture1->setAutoFillBackground(true);
 
@@ -205,6 +218,7 @@ void frmStillreel::RunJob() {
   // A failed job may have left a frame, or the previous video's picture, which
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
+  else ShowSharpPreview();
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
     SetCaption(kCancelledCaption);
@@ -213,6 +227,22 @@ void frmStillreel::RunJob() {
   Command2->setEnabled(true);
   Command1->setFocus(Qt::OtherFocusReason);
   if (CurrentJob().ExitAfterJob) Unload();
+}
+
+// Where a pixel is several device pixels, the saved picture is fitted again
+// at the device size, so the preview is made from the whole picture rather
+// than enlarged from its fitted pixels.
+void frmStillreel::ShowSharpPreview() {
+  const qreal ratio = devicePixelRatioF();
+  if (ratio <= 1.0) return;
+  int32_t width = qRound(Preview().PixelWidth() * ratio);
+  int32_t height = qRound(Preview().PixelHeight() * ratio);
+  const std::optional<PictureObject> picture =
+      LoadPictureFitted(CurrentJob().OutputPath, width, height, kPreviewBack, true);
+  if (!picture) return;
+  QImage image = picture->Image();
+  image.setDevicePixelRatio(ratio);
+  PicturePreview->ShowSharp(image);
 }
 
 // Keys the buttons leave alone reach the window: Esc stops a running job

@@ -311,5 +311,31 @@ TEST_F(FrmStillreelTest, ALongFileNameLosesItsMiddleAndTheTooltipKeepsThePath) {
   }
 }
 
+// What a screen of two device pixels per pixel receives from the preview.
+QImage RenderedAtTwice(QWidget& box) {
+  QImage shown(box.size() * 2, QImage::Format_RGB32);
+  shown.setDevicePixelRatio(2.0);
+  shown.fill(Qt::green);
+  box.render(&shown);
+  return shown;
+}
+
+TEST_F(FrmStillreelTest, ASharpPreviewIsPaintedAtDevicePixelsUntilTheSurfaceChanges) {
+  frmStillreel& w = MakeWindow();
+  SurfaceBox& box = *Box("PicturePreview");
+  QImage sharp(box.size() * 2, QImage::Format_RGB32);  // single device pixels, black and white
+  for (int y = 0; y < sharp.height(); ++y)
+    for (int x = 0; x < sharp.width(); ++x) sharp.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  sharp.setDevicePixelRatio(2.0);
+  box.ShowSharp(sharp);
+  const QImage shown = RenderedAtTwice(box);
+  for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(101, 57), QPoint(102, 57)})
+    EXPECT_EQ(shown.pixel(at), sharp.pixel(at)) << at.x() << "," << at.y();
+  w.Preview().SetPicture(Filled(w.Preview(), Qt::red));  // a new job draws
+  const QImage after = RenderedAtTwice(box);
+  EXPECT_EQ(after.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(after.pixel(1, 0), qRgb(255, 0, 0));
+}
+
 }  // namespace
 }  // namespace stillreel
