@@ -129,12 +129,20 @@ TEST(FrameSource, AFailedOpenSaysWhy) {
   std::filesystem::remove(folder.path);
 }
 
+// Root reads every file, so run as root the probe takes an ordinary user's identity.
 TEST(FrameSource, AnUnreadableFileSaysPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ScratchFile locked("locked.mp4", "data");
   std::filesystem::permissions(locked.path, std::filesystem::perms::none);
   testing::MessageRecorder messages;
-  EXPECT_EQ(FramesPerSecond(locked.path), 0);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const int32_t fps = FramesPerSecond(locked.path);
+  if (asRoot) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(fps, 0);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + locked.path + "\nPermission denied");
 }
