@@ -218,7 +218,7 @@ void frmStillreel::RunJob() {
   // A failed job may have left a frame, or the previous video's picture, which
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
-  else ShowSharpPreview();
+  else ShowSharpPreview(request.outputPath);
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), kResetValue, kResetMaximum, QString());
     SetCaption(kCancelledCaption);
@@ -232,13 +232,13 @@ void frmStillreel::RunJob() {
 // Where a pixel is several device pixels, the saved picture is fitted again
 // at the device size, so the preview is made from the whole picture rather
 // than enlarged from its fitted pixels.
-void frmStillreel::ShowSharpPreview() {
+void frmStillreel::ShowSharpPreview(const std::string& outputPath) {
   const qreal ratio = devicePixelRatioF();
   if (ratio <= 1.0) return;
   int32_t width = qRound(Preview().PixelWidth() * ratio);
   int32_t height = qRound(Preview().PixelHeight() * ratio);
   const std::optional<PictureObject> picture =
-      LoadPictureFitted(CurrentJob().OutputPath, width, height, kPreviewBack, true);
+      LoadPictureFitted(outputPath, width, height, kPreviewBack, true);
   if (!picture) return;
   QImage image = picture->Image();
   image.setDevicePixelRatio(ratio);

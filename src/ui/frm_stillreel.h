@@ -94,7 +94,7 @@ class frmStillreel final : public QWidget {
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
   void RunJob();
-  void ShowSharpPreview();
+  void ShowSharpPreview(const std::string& outputPath);
   void SetCaption(const std::string& text);
   void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath);
