@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-image-formats-plugins libgl-dev \
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libgif-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
-  xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils clang libclang-rt-14-dev \
+  xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
   python3
 
 SAMPLE := $(BUILD)/sample/sample.mp4

@@ -19,6 +19,7 @@
 #   hevc10.mkv         HEVC 10-bit (yuv420p10le), open GOP, 25 fps, 4 s; 100
 #   rotated.mp4        H.264 coded 240x320 with a 90-degree display rotation, shown 320x240, 2 s; 50
 #   audio_only.m4a     AAC only, 2 s
+#   audio_only.mkv     the same audio in Matroska
 #   unknown_codec.avi  mjpeg.avi's stream relabelled with the FourCC "QQQQ", which no decoder reads
 #   truncated.ts       H.264 in MPEG-TS, 8 s made, cut at the start of packet 150 (decode order); 150
 #   odd641.mkv         H.264 yuv444p 641x480, 25 fps, 10 frames; 10
@@ -69,6 +70,7 @@ ff -f lavfi -i "$(coded 320 240 25 2),transpose=clock" "${x264[@]}" -bf 2 -g 25 
 ff -i coded_portrait.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4
 rm -f coded_portrait.mp4
 ff -f lavfi -i "sine=frequency=440:duration=2" -c:a aac audio_only.m4a
+ff -i audio_only.m4a -c copy audio_only.mkv
 ff -i mjpeg.avi -c copy -vtag QQQQ -strict unofficial unknown_codec.avi
 
 ff -f lavfi -i "$(coded 320 240 25 8)" "${x264[@]}" -bf 3 -g 50 full.ts

@@ -1,7 +1,12 @@
 // SavePictureToFile: the format table, the write through a temporary file, and
 // the failure box.
 #include <QBuffer>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <array>
 #include <string_view>
 
@@ -92,10 +97,23 @@ std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::
   return EncodeAndReplace(*format, picture.Image(), path, settings, encoded);
 }
 
-void ShowSaveFailure(const SaveFailure& failure) {
-  const std::string text = std::string(kSaveFailureHeading) + kLineBreak + kLineBreak + kErrorNumberLabel +
-                           std::to_string(failure.number) + kLineBreak + kErrorDescriptionLabel +
-                           failure.description;
+// The folder the picture goes to, when the user may not make files in it.
+std::optional<std::string> UnwritableFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  if (errno != EACCES && errno != EROFS && errno != EPERM) return std::nullopt;  // missing, not a folder: no hint
+  return folder;
+}
+
+void ShowSaveFailure(const SaveFailure& failure, const std::string& path) {
+  std::string text = std::string(kSaveFailureHeading) + kLineBreak + kLineBreak + kErrorNumberLabel +
+                     std::to_string(failure.number) + kLineBreak + kErrorDescriptionLabel + failure.description;
+  if (failure.number == kSaveErrorCannotWrite) {
+    if (const std::optional<std::string> folder = UnwritableFolder(path))
+      text += kLineBreak + std::string("The folder ") + *folder +
+              " cannot be written; choose a video in a folder you can write to, or give /o.";
+  }
   ShowMessage(text, kSaveFailureTitle, MessageIcon::Information);
 }
 
@@ -109,7 +127,7 @@ bool SavePictureToFile(const PictureObject& picture, const std::string& path, co
   const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
   if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);
   busy.Restore();  // the box comes up with the default cursor
-  if (failure) ShowSaveFailure(*failure);
+  if (failure) ShowSaveFailure(*failure, path);
   return !failure;
 }
 

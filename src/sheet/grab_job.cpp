@@ -31,6 +31,7 @@ const QString kCreateCaption = QStringLiteral("Create thumbnails...");
 const QString kGrabberCaption = QStringLiteral("Grabber...");
 const QString kSaveCaption = QStringLiteral("Save picture...");
 constexpr const char* kNoDecoderMessage = "没有合适这个视频的解码器!";
+const std::string kNoVideoStreamMessage = "The file has no video stream:\n";
 constexpr const char* kFrameFailureMessage = "There was an error writing the AVI to the screen.";
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -66,9 +67,10 @@ class GrabRun {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     if (!Yield()) return JobOutcome::Cancelled;
-    // The probe reports a file it cannot open or read; the whole-number rate
-    // it gives times nothing (the video layer's own times do).
-    FramesPerSecond(openPath_);
+    // The probe reports a file it cannot open or read, naming the user's
+    // video; the whole-number rate it gives times nothing (the video layer's
+    // own times do).
+    FramesPerSecond(openPath_, ShownPath());
     const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
     // Only a grid spreads its frames over the length; a single still is
@@ -95,7 +97,10 @@ class GrabRun {
   bool OpenSource(LengthNeeded length) {
     if (!source_.OpenFile(openPath_)) return false;
     if (!Yield()) return false;
-    if (!source_.GetVideoStream()) return false;
+    if (!source_.GetVideoStream()) {
+      if (source_.NoVideoStream()) ShowMessage(kNoVideoStreamMessage + ShownPath(), kProductName, MessageIcon::Information);
+      return false;
+    }
     if (!Yield()) return false;
     if (source_.StreamStart() == -1) return false;
     if (!Yield()) return false;
@@ -114,6 +119,9 @@ class GrabRun {
     if (!Yield()) return false;
     return true;
   }
+
+  // The video as the user named it; the open path names the frame-server script.
+  const std::string& ShownPath() const { return request_.inputPath.empty() ? openPath_ : request_.inputPath; }
 
   SizePair CellSize() const {
     const std::string& text = request_.cellSize;

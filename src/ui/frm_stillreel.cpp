@@ -1,7 +1,14 @@
 #include "ui/frm_stillreel.h"
 
 #include <QCloseEvent>
+#include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -11,13 +18,17 @@
 #include <optional>
 #include <utility>
 
+#include "common/cancellation.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "picture/picture_io.h"
 #include "startup/command_line.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
+#include "ui/dropped_file.h"
+#include "ui/last_folder.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"
 #include "ui/surface_box.h"
@@ -29,7 +40,11 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
+constexpr const char* kBackdropResource2x = ":/stillreel/backdrop@2x.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
+constexpr const char* kCancelledCaption = "Cancelled.";
+constexpr uint32_t kPreviewBack = 0xFFFFFF;  // white, as the job fits the preview
+const std::string kFileNameHeading = "File name:\r\n";
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -60,6 +75,15 @@ QWidget* ColouredBox(QWidget* parent, const char* name, layout::TwipsRect where,
   return box;
 }
 
+// The backdrop for the screens' device pixels: the artwork drawn at twice
+// the size where a pixel is more than one device pixel.
+QPixmap Backdrop() {
+  if (qApp->devicePixelRatio() <= 1.0) return QPixmap(QString::fromLatin1(kBackdropResource));
+  QPixmap sharp(QString::fromLatin1(kBackdropResource2x));
+  sharp.setDevicePixelRatio(2.0);
+  return sharp;
+}
+
 }  // namespace
 
 GrabRequest GrabRequestFor(const JobSettings& job) {
@@ -75,7 +99,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
 }
 
 std::string FileNameCaption(const std::string& inputPath) {
-  return "File name:\r\n" + TextAfterLast(inputPath, kPathSeparator);
+  return kFileNameHeading + TextAfterLast(inputPath, kPathSeparator);
 }
 
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
@@ -97,6 +121,7 @@ void frmStillreel::SetUpWindow() {
   QIcon icon;
   for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
   setWindowIcon(icon);
+  setAcceptDrops(true);
 }
 
 // Created from the bottom of the stacking order up: a later sibling lies on top.
@@ -111,7 +136,7 @@ void frmStillreel::CreateControls() {
 void frmStillreel::CreateBackdrop() {
   Picture1 = AddControl<QLabel>(this, "Picture1", layout::kPicture1);
   Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Picture1->setPixmap(QPixmap(QString::fromLatin1(kBackdropResource)));
+  Picture1->setPixmap(Backdrop());
   SetColour(Picture1, QPalette::Window, Qt::white);
   Picture1->setAutoFillBackground(true);
 
@@ -158,10 +183,11 @@ void frmStillreel::Load() {
   loaded_ = true;
   AddAboutToSystemMenu(*this);
   const JobSettings& job = CurrentJob();
-  SetCaption(TextAfterLast(job.InputPath, kPathSeparator).empty() ? std::string() : FileNameCaption(job.InputPath));
+  SetFileCaption(job.InputPath);
   YieldToEvents();
   ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
   if (!IsHeadless()) ShowCentred();
+  Command1->setFocus(Qt::OtherFocusReason);
   YieldToEvents();  // the window paints before any work starts
   if (CurrentJob().OpenPath.empty()) return;
   RunJob();
@@ -180,34 +206,114 @@ void frmStillreel::RunJob() {
   Command2->setEnabled(false);
   // A copy: the job must not see the paths change under it.
   const GrabRequest request = GrabRequestFor(CurrentJob());
-  lastJobFailed_ = services_.grabJob(request, Canvas(), Preview(), Strip()) != JobOutcome::Saved;
+  ClearCancel();
+  jobRunning_ = true;
+  const JobOutcome outcome = services_.grabJob(request, Canvas(), Preview(), Strip());
+  jobRunning_ = false;
+  lastJobFailed_ = outcome != JobOutcome::Saved;
+  // A failed job may have left a frame, or the previous video's picture, which
+  // the caption would now put under this file's name.
+  if (lastJobFailed_) Preview().SetPicture(PictureObject{});
+  else ShowSharpPreview(request.outputPath);
+  if (outcome == JobOutcome::Cancelled) {
+    ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
+    SetCaption(kCancelledCaption);
+  }
   Command1->setEnabled(true);
   Command2->setEnabled(true);
+  Command1->setFocus(Qt::OtherFocusReason);
   if (CurrentJob().ExitAfterJob && queuedVideos_.empty()) Unload();
 }
 
+// Where a pixel is several device pixels, the saved picture is fitted again
+// at the device size, so the preview is made from the whole picture rather
+// than enlarged from its fitted pixels.
+void frmStillreel::ShowSharpPreview(const std::string& outputPath) {
+  const qreal ratio = devicePixelRatioF();
+  if (ratio <= 1.0) return;
+  int32_t width = qRound(Preview().PixelWidth() * ratio);
+  int32_t height = qRound(Preview().PixelHeight() * ratio);
+  const std::optional<PictureObject> picture =
+      LoadPictureFitted(outputPath, width, height, kPreviewBack, true);
+  if (!picture) return;
+  QImage image = picture->Image();
+  image.setDevicePixelRatio(ratio);
+  PicturePreview->ShowSharp(image);
+}
+
+// Keys the buttons leave alone reach the window: Esc stops a running job
+// between frames, and Return or Enter press the button that has the focus
+// (Space already does).
+void frmStillreel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape && jobRunning_) {
+    RequestCancel(CancelCause::User);
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isEnabled() && !jobRunning_) {
+      button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void frmStillreel::Command1_Click() {
-  const std::optional<std::string> chosen = AskForVideo(this);
+  const std::optional<std::string> chosen = AskForVideo(this, OpenDialogStartFolder());
   if (!chosen) return;
+  TakeVideo(*chosen);
+}
+
+// What follows the open dialog, for a picked or a dropped video alike: input
+// preparation, the output path beside the video, the caption and the job.
+void frmStillreel::TakeVideo(const std::string& video) {
+  RememberVideoFolder(video);
   JobSettings& job = CurrentJob();
   // Input preparation records the script it chooses in the job; a video that
   // cannot be prepared must leave the earlier job's paths as they were.
   const JobSettings before = job;
-  const std::string openPath = services_.prepareInput(*chosen);
+  const std::string openPath = services_.prepareInput(video);
   if (openPath.empty()) {
     job.InputPath = before.InputPath;
     job.OpenPath = before.OpenPath;
     job.OutputPath = before.OutputPath;
     job.ScriptPath = before.ScriptPath;
-    ReportUnpreparedInput(*chosen);
+    ReportUnpreparedInput(video);
     return;
   }
-  job.InputPath = *chosen;
+  job.InputPath = video;
   job.OpenPath = openPath;
   job.OutputPath = DefaultOutputPath(job.InputPath);
-  SetCaption(FileNameCaption(job.InputPath));
+  SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();
+}
+
+// A drop is taken only when it names one local file and no job runs; the
+// job starts once the drop is over, so the file manager is not kept waiting.
+void frmStillreel::dragEnterEvent(QDragEnterEvent* event) {
+  if (!jobRunning_ && DroppedVideo(*event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void frmStillreel::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> video = jobRunning_ ? std::nullopt : DroppedVideo(*event->mimeData());
+  if (!video) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  QTimer::singleShot(0, this, [this, path = *video] {
+    if (!jobRunning_) TakeVideo(path);
+  });
+}
+
+std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
+  const QString type = QString::fromLatin1(kUriListMimeType);
+  if (!data.hasFormat(type)) return std::nullopt;
+  return DroppedFilePath(data.data(type).toStdString());
 }
 
 void frmStillreel::ReportUnpreparedInput(const std::string& inputPath) {
@@ -246,5 +352,21 @@ void frmStillreel::closeEvent(QCloseEvent* event) {
 }
 
 void frmStillreel::SetCaption(const std::string& text) { Label1->setText(FromBytes(text)); }
+
+// The file-name caption, empty for a path without a file name. A name too
+// long for its line loses its middle, so both its start and its extension
+// show; the tooltip keeps the whole path.
+void frmStillreel::SetFileCaption(const std::string& inputPath) {
+  const std::string name = TextAfterLast(inputPath, kPathSeparator);
+  if (name.empty()) {
+    SetCaption(std::string());
+    Label1->setToolTip(QString());
+    return;
+  }
+  const QString shown =
+      Label1->fontMetrics().elidedText(FromBytes(name), Qt::ElideMiddle, Label1->contentsRect().width());
+  Label1->setText(FromBytes(kFileNameHeading) + shown);
+  Label1->setToolTip(QFile::decodeName(QByteArray::fromStdString(inputPath)));
+}
 
 }  // namespace stillreel

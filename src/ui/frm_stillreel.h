@@ -9,6 +9,7 @@
 // WindowServices, so it can run with stand-ins; RunMainWindow binds the real ones.
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -17,6 +18,10 @@
 #include "ui/picture_opener.h"
 
 class QCloseEvent;
+class QKeyEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -80,6 +85,9 @@ class frmStillreel final : public QWidget {
   // A close request from the window manager is ignored: "Exit" is the way
   // out. A close from the application itself (the desktop session ending) unloads.
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void SetUpWindow();
@@ -90,10 +98,14 @@ class frmStillreel final : public QWidget {
   void ShowCentred();
 
   void Command1_Click();  // "Select"
+  void TakeVideo(const std::string& video);
+  static std::optional<std::string> DroppedVideo(const QMimeData& data);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
   void RunJob();
+  void ShowSharpPreview(const std::string& outputPath);
   void SetCaption(const std::string& text);
+  void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath);
 
   struct QueuedVideo {
@@ -109,6 +121,7 @@ class frmStillreel final : public QWidget {
   bool lastJobFailed_ = false;
   std::deque<QueuedVideo> queuedVideos_;
   QTimer* queueTimer_ = nullptr;  // made by the first EnqueueVideo; Qt owns it through the window
+  bool jobRunning_ = false;
 
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;

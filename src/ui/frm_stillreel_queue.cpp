@@ -63,7 +63,7 @@ void frmStillreel::StartQueuedVideo(const QueuedVideo& video) {
   job.InputPath = video.inputPath;
   job.OpenPath = openPath;
   job.OutputPath = video.outputPath.empty() ? DefaultOutputPath(video.inputPath) : video.outputPath;
-  SetCaption(FileNameCaption(job.InputPath));
+  SetFileCaption(job.InputPath);
   RunJob();
 }
 

@@ -21,8 +21,9 @@ QString SupportedFilesFilter() {
          QStringLiteral(")");
 }
 
-std::optional<std::string> AskForVideo(QWidget* parent) {
+std::optional<std::string> AskForVideo(QWidget* parent, const std::string& startFolder) {
   QFileDialog dialog(parent);
+  if (!startFolder.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(startFolder)));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -23,8 +23,9 @@ QStringList SupportedPatterns();
 // splits the patterns at blanks, so they are joined by single spaces.
 QString SupportedFilesFilter();
 
-// Shows the dialog modal to the parent; the chosen path (as file-name bytes),
-// or nothing when the user cancelled.
-std::optional<std::string> AskForVideo(QWidget* parent);
+// Shows the dialog modal to the parent, in startFolder (file-name bytes; ""
+// leaves Qt's choice); the chosen path (as file-name bytes), or nothing when
+// the user cancelled.
+std::optional<std::string> AskForVideo(QWidget* parent, const std::string& startFolder = "");
 
 }  // namespace stillreel

@@ -13,7 +13,13 @@ SurfaceBox::SurfaceBox(QSize pixels, QColor backColor, QWidget* parent)
   surface_.SetChangeListener([this] { FollowSurface(); });
 }
 
+void SurfaceBox::ShowSharp(const QImage& image) {
+  sharp_ = image;
+  update();
+}
+
 void SurfaceBox::FollowSurface() {
+  sharp_ = QImage();
   const QSize size(surface_.PixelWidth(), surface_.PixelHeight());
   if (size != this->size()) resize(size);
   if (surface_.Visible() != !isHidden()) setVisible(surface_.Visible());
@@ -22,6 +28,10 @@ void SurfaceBox::FollowSurface() {
 
 void SurfaceBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!sharp_.isNull()) {
+    painter.drawImage(QPointF(0, 0), sharp_);  // its device pixel ratio gives it the box's size
+    return;
+  }
   const PictureObject image = surface_.Image();
   if (image.IsEmpty()) {
     painter.fillRect(rect(), surface_.BackColor());

@@ -4,6 +4,7 @@
 // surface's size and visibility and repaints from its image at the next
 // yield; a press and release of the left button inside it is a click.
 #include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QWidget>
 
@@ -21,6 +22,11 @@ class SurfaceBox final : public QWidget {
   DrawingSurface& Surface() { return surface_; }
   const DrawingSurface& Surface() const { return surface_; }
 
+  // A picture of the box drawn at the screen's device pixels (its device
+  // pixel ratio set), shown in place of the surface's image until the surface
+  // next changes; a null image goes back to the surface's.
+  void ShowSharp(const QImage& image);
+
  signals:
   void clicked();
 
@@ -33,6 +39,7 @@ class SurfaceBox final : public QWidget {
   void FollowSurface();
 
   DrawingSurface surface_;
+  QImage sharp_;
   bool pressed_ = false;
 };
 

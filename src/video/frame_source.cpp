@@ -1,6 +1,7 @@
 #include "video/frame_source.h"
 
 #include "common/cancellation.h"
+#include "video/core/ffmpeg_error.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 // The video layer stops its long work when the job is asked to stop.
 int JobStopRequested() { return CancelRequested() ? 1 : 0; }
+
+// Enough for any message of the video layer; a longer one is cut.
+constexpr size_t kVideoErrorCapacity = 1024;
 
 }  // namespace
 
@@ -20,6 +24,7 @@ struct FrameSource::Impl {
   StillreelVideo* video = nullptr;
   bool haveStream = false;
   bool haveGetFrame = false;
+  std::string openError;  // the failed open's message, kept as there is no handle to ask
 };
 
 FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
@@ -32,9 +37,18 @@ bool FrameSource::OpenFile(const std::string& path) {
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return false;
   if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
-  impl_->video = impl_->table->open(path.c_str());
+  char error[kVideoErrorCapacity] = {};
+  impl_->video = impl_->table->open_reporting(path.c_str(), error, sizeof error);
+  if (!impl_->video) impl_->openError = error;
   return impl_->video != nullptr;
 }
+
+std::string FrameSource::LastError() const {
+  if (!impl_->video) return impl_->openError;
+  return impl_->table->last_error(impl_->video);
+}
+
+bool FrameSource::NoVideoStream() const { return impl_->video && LastError() == kNoVideoStreamError; }
 
 bool FrameSource::GetVideoStream() {
   if (!impl_->video) return false;
@@ -112,6 +126,7 @@ void FrameSource::Release() {
   impl_->haveGetFrame = impl_->haveStream = false;
   impl_->video = nullptr;
   impl_->table = nullptr;
+  impl_->openError.clear();
   impl_->module.reset();  // last, as the library's exit comes last
 }
 

@@ -63,6 +63,12 @@ class FrameSource {
   // The file info's dwRate and dwScale alone, without the work of measuring
   // the length; fails exactly when ReadFileInfo does.
   bool ReadFrameRate(int32_t& rate, int32_t& scale);
+  // The message naming the video layer's last failed call ("avformat_open_input:
+  // No such file or directory (-2)"); "" when none gave one. After a failed
+  // open, that open's message.
+  std::string LastError() const;
+  // True when the file opened but has no video stream to select.
+  bool NoVideoStream() const;
   void Release();
 
  private:
@@ -71,11 +77,14 @@ class FrameSource {
 };
 
 // Opens the file only to read its file info. Reports failures to the user:
-// "Unable to open file:" or "Unable to read AVI file info from:", each with the path.
-bool ProbeVideoFile(const std::string& path, AviFileInfo& info);
+// "Unable to open file:" or "Unable to read AVI file info from:", each with
+// shownPath (the video the user chose; path itself when empty) and, where the
+// video layer gives one, a line with the reason ("No such file or directory").
+bool ProbeVideoFile(const std::string& path, AviFileInfo& info, const std::string& shownPath = "");
 
-// dwRate / dwScale rounded to nearest, ties to even; 0 on any failure.
-int32_t FramesPerSecond(const std::string& path);
+// dwRate / dwScale rounded to nearest, ties to even; 0 on any failure. The
+// probe's messages name shownPath (path itself when empty).
+int32_t FramesPerSecond(const std::string& path, const std::string& shownPath = "");
 // The same rounding on a rate and scale: 0 for a scale of 0 or a result outside 32 bits.
 int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale);
 

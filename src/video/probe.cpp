@@ -5,22 +5,32 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "version.h"
+#include "video/core/ffmpeg_error.h"
 #include "video/frame_source.h"
 
 namespace stillreel {
 
 namespace {
 
+// The heading, the path the user knows, and the reason when there is one.
+void ReportProbeFailure(const char* heading, const std::string& shownPath, const FrameSource& source) {
+  const std::string reason = FfmpegErrorReason(source.LastError());
+  std::string text = heading + std::string("\n") + shownPath;
+  if (!reason.empty()) text += "\n" + reason;
+  ShowMessage(text, kProductName, MessageIcon::Error);
+}
+
 // Opens the file and reads from it, reporting either failure with the path.
 template <typename Read>
-bool ProbeWith(const std::string& path, Read read) {
+bool ProbeWith(const std::string& path, const std::string& shownPath, Read read) {
+  const std::string& shown = shownPath.empty() ? path : shownPath;
   FrameSource source;
   if (!source.OpenFile(path)) {
-    ShowMessage("Unable to open file:\n" + path, kProductName, MessageIcon::Error);
+    ReportProbeFailure("Unable to open file:", shown, source);
     return false;
   }
   if (!read(source)) {
-    ShowMessage("Unable to read AVI file info from:\n" + path, kProductName, MessageIcon::Error);
+    ReportProbeFailure("Unable to read AVI file info from:", shown, source);
     return false;
   }
   return true;
@@ -28,8 +38,8 @@ bool ProbeWith(const std::string& path, Read read) {
 
 }  // namespace
 
-bool ProbeVideoFile(const std::string& path, AviFileInfo& info) {
-  return ProbeWith(path, [&](FrameSource& source) { return source.ReadFileInfo(info); });
+bool ProbeVideoFile(const std::string& path, AviFileInfo& info, const std::string& shownPath) {
+  return ProbeWith(path, shownPath, [&](FrameSource& source) { return source.ReadFileInfo(info); });
 }
 
 int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale) {
@@ -42,9 +52,9 @@ int32_t RoundedFramesPerSecond(int32_t rate, int32_t scale) {
 }
 
 // Only the rate of the file info is needed, so the length is not measured.
-int32_t FramesPerSecond(const std::string& path) {
+int32_t FramesPerSecond(const std::string& path, const std::string& shownPath) {
   int32_t rate = 0, scale = 0;
-  if (!ProbeWith(path, [&](FrameSource& source) { return source.ReadFrameRate(rate, scale); })) return 0;
+  if (!ProbeWith(path, shownPath, [&](FrameSource& source) { return source.ReadFrameRate(rate, scale); })) return 0;
   return RoundedFramesPerSecond(rate, scale);
 }
 

@@ -214,6 +214,33 @@ TEST_F(PictureSaveTest, NoPictureAndAMissingFolderShowTheBox) {
   EXPECT_TRUE(QDir(QtPath(folder_.path().string())).isEmpty());
 }
 
+// Run as root, the save is made under an ordinary user's identity, which a
+// folder of mode 0555 refuses.
+TEST_F(PictureSaveTest, AFolderTheUserMayNotWriteIsNamedOnALineOfItsOwn) {
+  const std::string folder = folder_.PathOf("nur lesen");
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  const std::string path = folder + "/picture.jpg";
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const bool saved = Save(Gradient(20, 20), path, ".jpg");
+  if (asRoot) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  const std::string& text = messages_.shown[0].text;
+  const std::string expectedStart =
+      std::string(kBoxHeading) + "错误号:  75\r\n错误描述:  The file " + path + " could not be written: ";
+  EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+  const std::string hint = "\r\nThe folder " + folder +
+                           " cannot be written; choose a video in a folder you can write to, or give /o.";
+  ASSERT_GE(text.size(), hint.size());
+  EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
+  EXPECT_EQ(messages_.shown[0].title, kBoxTitle);
+}
+
 TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
   const std::string path = folder_.PathOf("帧 ü.jpg");
   ASSERT_TRUE(test_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));

@@ -175,11 +175,32 @@ TEST_F(GrabJobProgramTest, ImpossibleSheetsAreRefusedBeforeAnyFrameIsTaken) {
   }
 }
 
-TEST_F(GrabJobProgramTest, AudioOnlyFileEndsQuietlyAsAFailedJob) {
-  const ProgramRun run = Job("audio_only.m4a", {"/m", "3x3"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "");
-  EXPECT_FALSE(fs::exists(Output()));
+TEST_F(GrabJobProgramTest, AudioOnlyFileSaysItHasNoVideoStream) {
+  for (const char* clip : {"audio_only.m4a", "audio_only.mkv"}) {
+    const ProgramRun run = Job(clip, {"/m", "3x3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Stillreel: The file has no video stream:\nStillreel: " + input_.string() + "\n");
+    EXPECT_FALSE(fs::exists(Output()));
+  }
+}
+
+// Through the frame server the messages name the video, not the script, and say why.
+TEST_F(GrabJobProgramTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  const fs::path garbage = work_.path() / "Urlaub kaputt.mkv";
+  std::ofstream(garbage, std::ios::binary) << std::string(4096, 'x');
+  const fs::path missing = work_.path() / "weg.mkv";
+  const std::pair<fs::path, std::string> cases[] = {
+      {garbage, "Invalid data found when processing input"},
+      {missing, "No such file or directory"},
+  };
+  for (const auto& [video, reason] : cases) {
+    const ProgramRun run = program_.Run({"/i", video.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Stillreel: Unable to open file:\nStillreel: " + video.string() + "\nStillreel: " + reason + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("VB263.avs"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(GrabJobProgramTest, StillPastTheEndShowsTheFrameMessage) {

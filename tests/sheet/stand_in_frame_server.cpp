@@ -120,6 +120,11 @@ int FrameTime(StillreelVideo* video, stillreel::StreamTime* time) {
   *time = stillreel::StreamTime{video->lastIndex, 1, kRate};
   return 1;
 }
+StillreelVideo* OpenReporting(const char* path, char* error, uint64_t capacity) {
+  if (error && capacity > 0) error[0] = '\0';
+  return Open(path);
+}
+const char* NoError(StillreelVideo*) { return ""; }
 int StreamTimes(StillreelVideo*, stillreel::StreamTimes* times) {
   *times = stillreel::StreamTimes{kRate, 1, 1, stillreel::StreamTime{kFrames, 1, kRate}};
   return 1;
@@ -150,6 +155,8 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
     t.get_frame_shown_at = &GetFrameShownAt;
     t.frame_time = &FrameTime;
     t.stream_times = &StreamTimes;
+    t.open_reporting = &OpenReporting;
+    t.last_error = &NoError;
     return t;
   }();
   return &table;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/cancellation.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "ui/about_entry.h"
@@ -27,14 +28,20 @@ constexpr int kGridCells = 9;
 
 stillreel::JobOutcome StandInJob(const QString& picturePath, int pauseMs, stillreel::DrawingSurface& preview,
                                  stillreel::DrawingSurface& strip) {
+  // Each stage yields to the window's events inside the strip's update, so
+  // Esc is seen between stages as the real job sees it between frames.
   const auto stage = [&](int value, int maximum, const char* caption) {
     stillreel::ProgressStrip(strip, value, maximum, QString::fromLatin1(caption));
     QThread::msleep(static_cast<unsigned long>(pauseMs));
+    stillreel::YieldToEvents();
+    return !stillreel::CancelRequested();
   };
-  stage(0, 100, "Please wait...Initialize.");
-  for (int i = 1; i <= kGridCells; ++i) stage(i + 1, kGridCells + 4, "Grabber...");
-  for (int j = 1; j <= kGridCells; ++j) stage(j + 2, kGridCells + 4, "Create thumbnails...");
-  stage(0, 100, "Save picture...");
+  if (!stage(0, 100, "Please wait...Initialize.")) return stillreel::JobOutcome::Cancelled;
+  for (int i = 1; i <= kGridCells; ++i)
+    if (!stage(i + 1, kGridCells + 4, "Grabber...")) return stillreel::JobOutcome::Cancelled;
+  for (int j = 1; j <= kGridCells; ++j)
+    if (!stage(j + 2, kGridCells + 4, "Create thumbnails...")) return stillreel::JobOutcome::Cancelled;
+  if (!stage(0, 100, "Save picture...")) return stillreel::JobOutcome::Cancelled;
   const QImage picture(picturePath);
   if (picture.isNull()) return stillreel::JobOutcome::Failed;
   QImage fitted(preview.PixelWidth(), preview.PixelHeight(), QImage::Format_RGB32);
@@ -60,7 +67,8 @@ int main(int argc, char** argv) {
   const bool select = first == QStringLiteral("--select");
   const QString picture = first.startsWith(QStringLiteral("--")) ? QString() : first;
   const int pauseMs = argc > 2 ? std::stoi(argv[2]) : 0;
-  stillreel::CurrentJob().InputPath = "/home/user/Videos/holiday clip 2024.mkv";
+  // A third argument names the video the caption shows.
+  stillreel::CurrentJob().InputPath = argc > 3 ? argv[3] : "/home/user/Videos/holiday clip 2024.mkv";
   if (!picture.isEmpty()) stillreel::CurrentJob().OpenPath = stillreel::CurrentJob().InputPath;
   stillreel::CurrentJob().OutputPath = picture.toStdString();
 

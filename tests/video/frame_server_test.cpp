@@ -112,13 +112,17 @@ TEST_F(FrameServer, TheExtensionIsMatchedInAnyCase) {
 }
 
 TEST_F(FrameServer, BadScriptsAndMissingMediaFailTheOpen) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"unknown.avs", "SetMemoryMax(32)\r\nImageSource(\"" + Fixture("h264_25frames.mp4") + "\")\r\nreturn last\r\n"},
-      {"missing.avs", ProgramScript(Fixture("no such clip.mkv"))},
-      {"empty.avs", ProgramScript("")},
-      {"folder.avs", ProgramScript(Fixture(""))},
+  // The reason of the media's failed open comes back through the module.
+  const struct {
+    const char* name;
+    std::string text, reasonLine;
+  } cases[] = {
+      {"unknown.avs", "SetMemoryMax(32)\r\nImageSource(\"" + Fixture("h264_25frames.mp4") + "\")\r\nreturn last\r\n", ""},
+      {"missing.avs", ProgramScript(Fixture("no such clip.mkv")), "\nNo such file or directory"},
+      {"empty.avs", ProgramScript(""), ""},
+      {"folder.avs", ProgramScript(Fixture("")), "\nIs a directory"},
   };
-  for (const auto& [name, text] : cases) {
+  for (const auto& [name, text, reasonLine] : cases) {
     std::string script = WriteScript(name, text);
     FrameSource source;
     EXPECT_FALSE(source.OpenFile(script)) << name;
@@ -126,7 +130,7 @@ TEST_F(FrameServer, BadScriptsAndMissingMediaFailTheOpen) {
     AviFileInfo info;
     EXPECT_FALSE(ProbeVideoFile(script, info)) << name;
     ASSERT_EQ(shown_.size(), 1u) << name;
-    EXPECT_EQ(shown_[0], "Unable to open file:\n" + script);
+    EXPECT_EQ(shown_[0], "Unable to open file:\n" + script + reasonLine);
   }
 }
 

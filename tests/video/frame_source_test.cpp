@@ -6,18 +6,30 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/messages.h"
 #include "support/message_recorder.h"
 #include "support/scratch.h"
+#include "video/core/ffmpeg_error.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
 namespace {
 
 using test_support::Fixture;
+
+// A file beside the fixtures, removed at the end of the test.
+struct ScratchFile {
+  ScratchFile(const std::string& name, const std::string& bytes)
+      : path(Fixture(std::to_string(getpid()) + "-" + name)) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  ~ScratchFile() { std::filesystem::remove_all(path); }
+  std::string path;
+};
 
 // The steps of the grab job up to the get-frame open.
 struct OpenedSource {
@@ -36,7 +48,7 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
   AviFileInfo info;
   EXPECT_FALSE(ProbeVideoFile(path, info));
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + path);
+  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + path + "\nNo such file or directory");
   EXPECT_EQ(messages.shown[0].title, "Stillreel");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
   EXPECT_EQ(FramesPerSecond(path), 0);
@@ -94,6 +106,92 @@ TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
   EXPECT_FALSE(source.ReadStreamInfo(stream));
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(FramesPerSecond(Fixture("audio_only.m4a")), 0);
+}
+
+// Each failed open carries the message of the call that failed, and the probe
+// adds its reason under the path it names.
+TEST(FrameSource, AFailedOpenSaysWhy) {
+  ScratchFile garbage("garbage.mp4", std::string(4096, 'x'));
+  ScratchFile folder("a folder.mp4", "");
+  std::filesystem::remove(folder.path);
+  std::filesystem::create_directory(folder.path);
+  const struct {
+    const char* name;
+    std::string path, call, reason;
+  } cases[] = {
+      {"missing file", Fixture("no such clip.mp4"), "stat", "No such file or directory"},
+      {"random bytes", garbage.path, "avformat_open_input", "Invalid data found when processing input"},
+      {"a folder", folder.path, "stat", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    test_support::MessageRecorder messages;
+    FrameSource source;
+    EXPECT_FALSE(source.OpenFile(c.path)) << c.name;
+    EXPECT_EQ(source.LastError().rfind(c.call + ": " + c.reason + " (", 0), 0u) << c.name << ": " << source.LastError();
+    EXPECT_EQ(FramesPerSecond(c.path, "/home/u/the video.mkv"), 0);
+    ASSERT_EQ(messages.shown.size(), 1u) << c.name;
+    EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n/home/u/the video.mkv\n" + c.reason) << c.name;
+  }
+  std::filesystem::remove(folder.path);
+}
+
+// Root reads every file, so run as root the probe takes an ordinary user's identity.
+TEST(FrameSource, AnUnreadableFileSaysPermissionDenied) {
+  ScratchFile locked("locked.mp4", "data");
+  std::filesystem::permissions(locked.path, std::filesystem::perms::none);
+  test_support::MessageRecorder messages;
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const int32_t fps = FramesPerSecond(locked.path);
+  if (asRoot) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(fps, 0);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + locked.path + "\nPermission denied");
+}
+
+TEST(FrameSource, AFileWithoutVideoSaysSoAfterTheStreamStep) {
+  for (const char* name : {"audio_only.m4a", "audio_only.mkv"}) {
+    FrameSource source;
+    ASSERT_TRUE(source.OpenFile(Fixture(name))) << name;
+    EXPECT_FALSE(source.NoVideoStream()) << "not yet asked";
+    EXPECT_FALSE(source.GetVideoStream());
+    EXPECT_TRUE(source.NoVideoStream()) << name;
+  }
+  FrameSource missing;
+  EXPECT_FALSE(missing.OpenFile(Fixture("no such clip.mkv")));
+  EXPECT_FALSE(missing.NoVideoStream());
+}
+
+TEST(FrameSource, TheFailedCallIsLoggedWhenAsked) {
+  ScratchFile garbage("logged.mp4", std::string(4096, 'x'));
+  setenv("STILLREEL_FFMPEG_LOG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  FrameSource source;
+  EXPECT_FALSE(source.OpenFile(garbage.path));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  unsetenv("STILLREEL_FFMPEG_LOG");
+  EXPECT_NE(logged.find("stillreel: avformat_open_input: Invalid data found when processing input"),
+            std::string::npos)
+      << logged;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(source.OpenFile(garbage.path));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("stillreel:"), std::string::npos) << "quiet by default";
+}
+
+TEST(FfmpegErrorReason, GivesTheReasonWithoutTheCallAndTheCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"avformat_open_input: No such file or directory (-2)", "No such file or directory"},
+      {"avformat_find_stream_info: Invalid data found when processing input (-1094995529)",
+       "Invalid data found when processing input"},
+      {"stat: not a regular file", "not a regular file"},
+      {"no video stream", "no video stream"},
+      {"", ""},
+  };
+  for (const auto& [message, reason] : cases) EXPECT_EQ(FfmpegErrorReason(message), reason) << message;
 }
 
 TEST(FrameSource, AStreamWithoutADecoderFailsBothGetFrameOpens) {

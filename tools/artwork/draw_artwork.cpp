@@ -1,5 +1,6 @@
 // Draws the main window's artwork: the 500 x 280 backdrop (JPEG) and the
-// program icon at 32 x 32 and 128 x 128 (PNG). Run by tools/make_artwork.sh;
+// program icon at 32 x 32 and 128 x 128 (PNG), each also at twice the size
+// (backdrop@2x.jpg, icon32@2x.png, icon128@2x.png). Run by tools/make_artwork.sh;
 // the results are committed under src/ui/resources/.
 #include <QColor>
 #include <QDir>
@@ -96,10 +97,13 @@ void DrawCopyright(QPainter& painter) {
                    QStringLiteral("\u00A9 2026 The Stillreel developers"));
 }
 
-QImage DrawBackdrop() {
-  QImage image(kBackdropWidth, kBackdropHeight, QImage::Format_RGB32);
+// The same drawing at scale times the size, for screens of that many device
+// pixels per pixel: drawn again, not enlarged, so it stays sharp.
+QImage DrawBackdrop(int scale) {
+  QImage image(kBackdropWidth * scale, kBackdropHeight * scale, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
+  painter.scale(scale, scale);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   DrawBottomBand(painter);
@@ -133,8 +137,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
-  bool ok = Save(DrawBackdrop(), folder.filePath(QStringLiteral("backdrop.jpg")), "JPEG", kBackdropJpegQuality);
+  bool ok = Save(DrawBackdrop(1), folder.filePath(QStringLiteral("backdrop.jpg")), "JPEG", kBackdropJpegQuality);
+  ok = Save(DrawBackdrop(2), folder.filePath(QStringLiteral("backdrop@2x.jpg")), "JPEG", kBackdropJpegQuality) && ok;
   ok = Save(DrawIcon(32), folder.filePath(QStringLiteral("icon32.png")), "PNG", -1) && ok;
   ok = Save(DrawIcon(128), folder.filePath(QStringLiteral("icon128.png")), "PNG", -1) && ok;
+  // Qt's icons take a name@2x file beside a name as the same icon at twice the size.
+  ok = Save(DrawIcon(64), folder.filePath(QStringLiteral("icon32@2x.png")), "PNG", -1) && ok;
+  ok = Save(DrawIcon(256), folder.filePath(QStringLiteral("icon128@2x.png")), "PNG", -1) && ok;
   return ok ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include "video/core/media_input.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -98,6 +101,15 @@ DictionaryPtr SingleFileOptions() {
   return DictionaryPtr(options);
 }
 
+// Why a path is not opened as media, in the words of the system where it has
+// them: a missing file, a folder, a file that may not be looked at.
+std::string NotRegularFileError(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return FfmpegErrorMessage("stat", AVERROR(errno));
+  if (S_ISDIR(info.st_mode)) return FfmpegErrorMessage("stat", AVERROR(EISDIR));
+  return "stat: not a regular file";
+}
+
 }  // namespace
 
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
@@ -105,14 +117,14 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   // Frames are fetched by index, which needs a file that can be read again from
   // any point; a FIFO would also block the open until a writer came.
   if (!FileExists(path)) {
-    error = "not a regular file: " + path;
+    RecordVideoError(error, NotRegularFileError(path));
     return nullptr;
   }
   DictionaryPtr ownedOptions = SingleFileOptions();
   AVDictionary* options = ownedOptions.get();
   AVFormatContext* context = avformat_alloc_context();
   if (!context) {
-    error = "avformat_alloc_context: out of memory";
+    RecordVideoError(error, "avformat_alloc_context: out of memory");
     return nullptr;
   }
   DefaultIoOpen(*context);  // FFmpeg's own opener, kept before it is replaced
@@ -124,7 +136,7 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, con
   ownedOptions.release();
   ownedOptions.reset(options);  // what the demuxer did not consume
   if (result < 0) {
-    error = FfmpegErrorMessage("avformat_open_input", result);
+    RecordVideoError(error, FfmpegErrorMessage("avformat_open_input", result));
     return nullptr;
   }
   return FormatContextPtr(context);
@@ -180,7 +192,7 @@ bool ProbeStreams(AVFormatContext& format, std::string& error) {
   SetAsideStreamsNeverChosen(format);
   int result = avformat_find_stream_info(&format, nullptr);
   if (result < 0) {
-    error = FfmpegErrorMessage("avformat_find_stream_info", result);
+    RecordVideoError(error, FfmpegErrorMessage("avformat_find_stream_info", result));
     return false;
   }
   return true;

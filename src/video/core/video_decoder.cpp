@@ -31,7 +31,7 @@ bool VideoDecoder::SelectFirstVideoStream() {
       return true;
     }
   }
-  error_ = "no video stream";
+  RecordVideoError(error_, kNoVideoStreamError);
   return false;
 }
 
@@ -39,7 +39,7 @@ bool VideoDecoder::OpenCodec(int threads) {
   if (!stream_) return false;
   const AVCodec* decoder = avcodec_find_decoder(stream_->codecpar->codec_id);
   if (!decoder) {
-    error_ = "avcodec_find_decoder: no decoder for this stream";
+    RecordVideoError(error_, "avcodec_find_decoder: no decoder for this stream");
     return false;
   }
   CodecContextPtr codec = OpenDecoder(*decoder, threads);
@@ -55,7 +55,7 @@ CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
   CodecContextPtr codec(avcodec_alloc_context3(&decoder));
   int result = codec ? avcodec_parameters_to_context(codec.get(), stream_->codecpar) : AVERROR(ENOMEM);
   if (result < 0) {
-    error_ = FfmpegErrorMessage("avcodec_parameters_to_context", result);
+    RecordVideoError(error_, FfmpegErrorMessage("avcodec_parameters_to_context", result));
     return nullptr;
   }
   codec->pkt_timebase = stream_->time_base;
@@ -66,7 +66,7 @@ CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
   codec->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
   result = avcodec_open2(codec.get(), &decoder, nullptr);
   if (result < 0) {
-    error_ = FfmpegErrorMessage("avcodec_open2", result);
+    RecordVideoError(error_, FfmpegErrorMessage("avcodec_open2", result));
     return nullptr;
   }
   return codec;
@@ -163,7 +163,7 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
   int result = av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
   if (result < 0) result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
   if (result < 0) {
-    error_ = FfmpegErrorMessage("av_seek_frame", result);
+    RecordVideoError(error_, FfmpegErrorMessage("av_seek_frame", result));
     return false;
   }
   ResetPosition(true);

@@ -1,5 +1,7 @@
 #include "video/core/video_table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -26,7 +28,15 @@ Result Guarded(Result onFailure, Step step) {
   }
 }
 
-StillreelVideo* OpenDirect(const char* path) { return path ? OpenVideoHandle(path, kDefaultMemoryBudgetMegabytes * kBytesPerMegabyte) : nullptr; }
+StillreelVideo* OpenDirectReporting(const char* path, char* error, uint64_t capacity) {
+  CopyVideoError("", error, capacity);
+  if (!path) return nullptr;
+  std::string message;
+  StillreelVideo* video = OpenVideoHandle(path, kDefaultMemoryBudgetMegabytes * kBytesPerMegabyte, &message);
+  if (!video) CopyVideoError(message, error, capacity);
+  return video;
+}
+StillreelVideo* OpenDirect(const char* path) { return OpenDirectReporting(path, nullptr, 0); }
 
 int GetVideoStream(StillreelVideo* video) {
   return Guarded(0, [&] { return video && video->file.SelectVideoStream() ? 1 : 0; });
@@ -74,6 +84,7 @@ int FrameTime(StillreelVideo* video, StreamTime* time) {
 int StreamTimesOf(StillreelVideo* video, StreamTimes* times) {
   return Guarded(0, [&] { return video && times && video->file.ReadStreamTimes(*times) ? 1 : 0; });
 }
+const char* LastError(StillreelVideo* video) { return video ? video->file.LastError().c_str() : ""; }
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -84,26 +95,36 @@ int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
 
 }  // namespace
 
-StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes) {
+StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes, std::string* error) {
   return Guarded<StillreelVideo*>(nullptr, [&]() -> StillreelVideo* {
     auto video = std::make_unique<StillreelVideo>();
     video->memoryBudget = memoryBudgetBytes;
-    if (!video->file.Open(mediaPath)) return nullptr;
+    if (!video->file.Open(mediaPath)) {
+      if (error) *error = video->file.LastError();
+      return nullptr;
+    }
     return video.release();
   });
 }
 
-StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path)) {
-  return StillreelVideoTable{kVideoTableAbiVersion, open,         GetVideoStream, StreamStart,
-                             StreamLength,          FileInfo,     StreamInfo,     GetFrameOpen,
-                             GetFrame,              GetFrameClose, StreamRelease, FileRelease,
-                             MemoryBudget,          FrameRate,    PlanFrames,     StreamLengthUnmeasured,
-                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,   StreamTimesOf,
-                             &SetStopCheck};
+void CopyVideoError(const std::string& message, char* buffer, uint64_t capacity) {
+  if (!buffer || capacity == 0) return;
+  const size_t length = std::min<uint64_t>(message.size(), capacity - 1);
+  std::memcpy(buffer, message.data(), length);
+  buffer[length] = '\0';
+}
+
+StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openReporting) {
+  return StillreelVideoTable{kVideoTableAbiVersion, open,          GetVideoStream, StreamStart,
+                             StreamLength,          FileInfo,      StreamInfo,     GetFrameOpen,
+                             GetFrame,              GetFrameClose, StreamRelease,  FileRelease,
+                             MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
+                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
+                             &SetStopCheck,         openReporting, LastError};
 }
 
 const StillreelVideoTable& DirectVideoTable() {
-  static const StillreelVideoTable table = VideoTableWithOpen(&OpenDirect);
+  static const StillreelVideoTable table = VideoTableWithOpen(&OpenDirect, &OpenDirectReporting);
   return table;
 }
 

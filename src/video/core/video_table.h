@@ -54,6 +54,12 @@ struct StillreelVideoTable {
   // The program's stop check (video/core/stop_check.h) for this table's
   // reads; null for none. Safe to call at any time.
   void (*set_stop_check)(int (*check)(void));
+  // open, and on failure the message naming the failed call in
+  // error (NUL-terminated, cut to capacity; "" when no call gave one).
+  StillreelVideo* (*open_reporting)(const char* path, char* error, uint64_t capacity);
+  // The message of the handle's last failed step, "" when none; valid until
+  // the next call with the handle.
+  const char* (*last_error)(StillreelVideo* video);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -66,11 +72,20 @@ inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable"
 // Media files opened directly keep about as much as the program's own script asks for.
 inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
 
-// Opens media as a handle of the tables; null on failure.
-StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes);
+// Opens media as a handle of the tables; null on failure, with the message
+// naming the failed call in *error when given.
+StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes,
+                                std::string* error = nullptr);
 
-// The table with this open function and the shared steps.
-StillreelVideoTable VideoTableWithOpen(StillreelVideo* (*open)(const char* path));
+// Copies the message into the caller's buffer of capacity bytes, cut to fit
+// and NUL-terminated; nothing when there is no buffer.
+void CopyVideoError(const std::string& message, char* buffer, uint64_t capacity);
+
+using VideoOpen = StillreelVideo* (*)(const char* path);
+using VideoOpenReporting = StillreelVideo* (*)(const char* path, char* error, uint64_t capacity);
+
+// The table with these open functions and the shared steps.
+StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openReporting);
 
 // The program's own table for media files.
 const StillreelVideoTable& DirectVideoTable();

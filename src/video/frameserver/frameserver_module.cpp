@@ -6,16 +6,24 @@
 
 namespace {
 
-StillreelVideo* OpenScript(const char* scriptPath) {
+// A script that cannot be read gives no message: no call of FFmpeg failed.
+StillreelVideo* OpenScriptReporting(const char* scriptPath, char* error, uint64_t capacity) {
+  stillreel::CopyVideoError("", error, capacity);
   if (!scriptPath) return nullptr;
   std::optional<stillreel::FrameServerScript> script = stillreel::ReadFrameServerScript(scriptPath);
   if (!script) return nullptr;
-  return stillreel::OpenVideoHandle(script->mediaPath, script->memoryMegabytes * stillreel::kBytesPerMegabyte);
+  std::string message;
+  StillreelVideo* video = stillreel::OpenVideoHandle(
+      script->mediaPath, script->memoryMegabytes * stillreel::kBytesPerMegabyte, &message);
+  if (!video) stillreel::CopyVideoError(message, error, capacity);
+  return video;
 }
+
+StillreelVideo* OpenScript(const char* scriptPath) { return OpenScriptReporting(scriptPath, nullptr, 0); }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
-  static const StillreelVideoTable table = stillreel::VideoTableWithOpen(&OpenScript);
+  static const StillreelVideoTable table = stillreel::VideoTableWithOpen(&OpenScript, &OpenScriptReporting);
   return &table;
 }
