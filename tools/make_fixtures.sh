@@ -27,6 +27,9 @@
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
+#   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
+#                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
+#   anamorphic_rotated.mp4  anamorphic.mkv's stream with a 90-degree display rotation, shown 576x1024
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
@@ -81,6 +84,13 @@ ff -f lavfi -i "$(coded 320 240 25 6)" \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
+
+# The disk is drawn at the shown size and squeezed to the coded width.
+disk="color=c=black:s=1024x576:r=25:d=1,format=gray,geq=lum='if(lt(hypot(X-512\\,Y-308)\\,200)\\,255\\,0)'[disk];"
+disk+="color=c=black:s=1024x40:r=25:d=1,format=gray,geq=lum='255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)'[code];"
+disk+="[disk][code]overlay=0:0:shortest=1,scale=720:576,setsar=64/45"
+ff -f lavfi -i "$disk" "${x264[@]}" -bf 2 -g 12 anamorphic.mkv
+ff -i anamorphic.mkv -c copy -metadata:s:v:0 rotate=90 anamorphic_rotated.mp4
 
 # Colour patches: eight 64x64 squares of known RGB (left to right, top row
 # first): C81E28 28B43C 1E32C8 808080 F0F0F0 101010 E6C832 8C3CA0, each clip

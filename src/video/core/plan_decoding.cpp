@@ -35,7 +35,7 @@ class PlanWorker {
 
   void DecodeAll(size_t& done) {
     ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
-    FrameConverter converter(stream_.clockwiseTurn);
+    FrameConverter converter(stream_.shape);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       const AVFrame* picture = reader.Fetch(frames_.SortedIndexes()[id]);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "video/core/display_rotation.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
 
@@ -33,8 +32,8 @@ bool VideoFile::EnsureVideoStream() {
   if (decoder_.Stream()) return true;
   if (!decoder_.SelectFirstVideoStream()) return false;
   const AVStream& stream = *decoder_.Stream();
-  turn_ = ClockwiseTurn(stream);
-  TurnedSize(turn_, stream.codecpar->width, stream.codecpar->height, shownWidth_, shownHeight_);
+  shape_ = ShapeOf(*decoder_.Format(), *decoder_.Stream());
+  ShownSize(shape_, stream.codecpar->width, stream.codecpar->height, shownWidth_, shownHeight_);
   return true;
 }
 
@@ -135,7 +134,7 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
   reader_.reset();
   if (!Reader()) return false;
-  converter_ = std::make_unique<FrameConverter>(turn_);
+  converter_ = std::make_unique<FrameConverter>(shape_);
   getFrameOpen_ = true;
   return true;
 }
@@ -162,7 +161,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   planned_.reset();
   if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
   const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, frameCount_, turn_,
+  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_,
                           int64_t{sizeof header} + header.biSizeImage};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());

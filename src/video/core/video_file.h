@@ -11,6 +11,7 @@
 #include "video/core/avi_types.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/picture_shape.h"
 #include "video/core/plan_decoding.h"
 #include "video/core/stream_timing.h"
 #include "video/core/video_decoder.h"
@@ -62,7 +63,7 @@ class VideoFile {
   bool streamSelected_ = false;
   bool startMeasured_ = false;
   bool lengthMeasured_ = false;
-  int turn_ = 0;
+  PictureShape shape_;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
   int64_t frameCount_ = 0;
