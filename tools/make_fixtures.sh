@@ -31,6 +31,7 @@
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
 #   anamorphic_rotated.mp4  anamorphic.mkv's stream with a 90-degree display rotation, shown 576x1024
 #   colour_*.mkv       colour patches, see make_colour_clips below
+#   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
 mkdir -p "$out"
@@ -116,3 +117,31 @@ make_colour_clips() {
     -colorspace bt2020nc -color_primaries bt2020 -color_trc bt709 -color_range tv -c:v ffv1 colour_10bit.mkv
 }
 make_colour_clips
+
+# HDR: twelve 64x64 patches of known SDR RGB (left to right, top row first):
+# greys 101010 404040 808080 C0C0C0 EBEBEB, skin tones F5D0B0 E0AC69 C68642
+# 8D5524, then C81E28 28B43C 1E32C8; coded losslessly as 10-bit HEVC in
+# BT.2020 with SDR white at 100 cd/m2, so that a tone mapping which leaves
+# the SDR range alone gives the pattern back.
+make_hdr_clips() {
+  local patches="" i=0 c
+  for c in 101010 404040 808080 C0C0C0 EBEBEB F5D0B0 E0AC69 C68642 8D5524 C81E28 28B43C 1E32C8; do
+    patches+="color=c=0x${c}:s=64x64:r=25:d=0.2[p$i];"
+    i=$((i + 1))
+  done
+  local grid="${patches}[p0][p1][p2][p3][p4][p5]hstack=6[top];[p6][p7][p8][p9][p10][p11]hstack=6[bottom];"
+  grid+="[top][bottom]vstack,format=gbrpf32le"
+  local sdr="zscale=tin=bt709:pin=bt709:min=gbr:rin=full:npl=100"
+  hevc() {  # hevc TRANSFER PRIMARIES MATRIX OUTPUT
+    ff -f lavfi -i "$grid" -vf "${sdr}:t=$1:p=$2:m=$3:r=limited,format=yuv420p10le" -c:v libx265 -preset ultrafast \
+      -x265-params "log-level=error:lossless=1:colorprim=$2:transfer=$1:colormatrix=$3" \
+      -colorspace "$3" -color_primaries "$2" -color_trc "$1" -color_range tv "$4"
+  }
+  #   hdr_pq.mkv     PQ (HDR10), BT.2020
+  hevc smpte2084 bt2020 bt2020nc hdr_pq.mkv
+  #   hdr_hlg.mkv    HLG, BT.2020
+  hevc arib-std-b67 bt2020 bt2020nc hdr_hlg.mkv
+  #   sdr10_709.mkv  the same bit depth in plain SDR BT.709: not to be tone-mapped
+  hevc bt709 bt709 bt709 sdr10_709.mkv
+}
+make_hdr_clips

@@ -47,8 +47,15 @@ bool FrameConverter::ConvertToBgr(const AVFrame& picture, int64_t width) {
   return rows == picture.height;
 }
 
-const uint8_t* FrameConverter::Convert(const AVFrame& picture) {
-  if (!FrameSizeAllowed(picture.width, picture.height)) return nullptr;
+const uint8_t* FrameConverter::Convert(const AVFrame& decoded) {
+  if (!FrameSizeAllowed(decoded.width, decoded.height)) return nullptr;
+  const AVFrame* mapped = &decoded;
+  if (NeedsToneMapping(decoded)) {
+    if (!toneMapper_) toneMapper_ = std::make_unique<ToneMapper>();
+    mapped = toneMapper_->Map(decoded);
+    if (!mapped) mapped = &decoded;  // without the filters, the colours as decoded
+  }
+  const AVFrame& picture = *mapped;
   const int64_t unsqueezed = UnsqueezedWidth(shape_.sampleAspect, picture.width);
   if (!ConvertToBgr(picture, unsqueezed)) return nullptr;
   int64_t width = 0, height = 0;

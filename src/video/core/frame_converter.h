@@ -1,14 +1,17 @@
 #pragma once
 // Turns decoded pictures into 24-bit packed DIBs: colours by the picture's
-// matrix and range (see colour_setup.h), the stream's pixel shape and display
+// matrix and range (see colour_setup.h), HDR tone-mapped to SDR (see
+// tone_mapping.h), the stream's pixel shape and display
 // rotation applied (see picture_shape.h), rows bottom-up and padded to 4
 // bytes. The DIB buffer is reused from one picture to the next.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
 #include "video/core/picture_shape.h"
+#include "video/core/tone_mapping.h"
 
 namespace stillreel {
 
@@ -30,6 +33,7 @@ class FrameConverter {
   bool ConvertToBgr(const AVFrame& picture, int64_t width);
 
   PictureShape shape_;
+  std::unique_ptr<ToneMapper> toneMapper_;  // made at the first HDR picture
   ScaleContextPtr scaler_;
   std::vector<uint8_t> bgr_;  // top-down, unsqueezed, unturned
   std::vector<uint8_t> dib_;
