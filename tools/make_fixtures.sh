@@ -30,6 +30,8 @@
 #   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
 #   anamorphic_rotated.mp4  anamorphic.mkv's stream with a 90-degree display rotation, shown 576x1024
+#   interlaced.mkv     MPEG-2, interlaced (top field first): 320x120 fields of testsrc2 at 50 fps woven
+#                      into 25 frames of 320x240, the code band drawn on the woven frames, 2 s; 50
 #   colour_*.mkv       colour patches, see make_colour_clips below
 #   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
 set -euo pipefail
@@ -85,6 +87,11 @@ ff -f lavfi -i "$(coded 320 240 25 6)" \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
+
+# Without +ildct+ilme the encoder codes the woven frames as progressive ones.
+ff -f lavfi -i "testsrc2=s=320x120:r=50:d=2,tinterlace=mode=merge,setsar=1[bg];color=c=black:s=320x40:r=25:d=2,format=gray,\
+geq=lum='255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)'[code];[bg][code]overlay=0:0:shortest=1" \
+  -c:v mpeg2video -q:v 2 -bf 2 -g 12 -flags +ildct+ilme -top 1 interlaced.mkv
 
 # The disk is drawn at the shown size and squeezed to the coded width.
 disk="color=c=black:s=1024x576:r=25:d=1,format=gray,geq=lum='if(lt(hypot(X-512\\,Y-308)\\,200)\\,255\\,0)'[disk];"

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
 #include "video/core/video_decoder.h"
@@ -35,10 +36,11 @@ class PlanWorker {
 
   void DecodeAll(size_t& done) {
     ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
+    DeinterlacedFetch deinterlaced;
     FrameConverter converter(stream_.shape);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
-      const AVFrame* picture = reader.Fetch(frames_.SortedIndexes()[id]);
+      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]);
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);

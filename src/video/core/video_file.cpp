@@ -172,6 +172,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
     plan_.reset();
   } else {
     reader_.reset();  // the workers have their own decoders; this one's memory is not needed
+    deinterlaced_.Forget();
     decoder_.CloseCodec();
   }
   return true;
@@ -189,7 +190,7 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
   }
   if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  const AVFrame* picture = reader ? reader->Fetch(index) : nullptr;
+  const AVFrame* picture = reader ? deinterlaced_.Fetch(*reader, index) : nullptr;
   return picture ? converter_->Convert(*picture) : nullptr;
 }
 
@@ -197,6 +198,7 @@ void VideoFile::CloseGetFrame() {
   plan_.reset();  // stops and joins the workers
   planned_.reset();
   reader_.reset();
+  deinterlaced_.Forget();
   converter_.reset();
   getFrameOpen_ = false;
 }

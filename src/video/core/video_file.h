@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "video/core/avi_types.h"
+#include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
 #include "video/core/picture_shape.h"
@@ -70,6 +71,7 @@ class VideoFile {
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
+  DeinterlacedFetch deinterlaced_;
   std::unique_ptr<PlanDecoding> plan_;
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan
 };
