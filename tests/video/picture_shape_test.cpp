@@ -20,6 +20,7 @@ TEST(UnsqueezedWidth, ScalesTheWidthToTheNearestEvenOne) {
       {4, 3, 1440, 1920},   // HDV
       {3, 2, 11, 16},       // 16.5 is 8.25 pairs: 8 pairs
       {1, 1, 641, 641},     // square pixels keep even an odd width
+      {2, 2, 641, 641},
       {0, 1, 641, 641},     // unknown
       {5, 0, 320, 320},     // unusable
       {-4, 3, 320, 320},

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/mathematics.h>
+#include <libavutil/rational.h>
 }
 
 namespace stillreel {
@@ -12,9 +13,11 @@ namespace stillreel {
 PictureShape ShapeOf(AVFormatContext& format, AVStream& stream) {
   PictureShape shape;
   shape.turn = ClockwiseTurn(stream);
+  // The container's ratio where it has one, else the codec's; 0:1 when neither
+  // knows. Reduced, so that square pixels written as 2:2 count as square.
   AVRational aspect = av_guess_sample_aspect_ratio(&format, &stream, nullptr);
-  if (aspect.num > 0 && aspect.den > 0) av_reduce(&shape.sampleAspect.num, &shape.sampleAspect.den, aspect.num,
-                                                  aspect.den, INT32_MAX);
+  if (aspect.num <= 0 || aspect.den <= 0) return shape;
+  av_reduce(&shape.sampleAspect.num, &shape.sampleAspect.den, aspect.num, aspect.den, INT32_MAX);
   return shape;
 }
 

@@ -12,8 +12,8 @@ extern "C" {
 namespace stillreel {
 
 struct PictureShape {
-  int turn = 0;                     // clockwise, see display_rotation.h
-  AVRational sampleAspect{1, 1};    // width / height of one pixel
+  int turn = 0;                   // clockwise, see display_rotation.h
+  AVRational sampleAspect{1, 1};  // width / height of one pixel
 };
 
 // The stream's shape; an unknown or unusable sample aspect ratio counts as
