@@ -1,12 +1,11 @@
 #pragma once
-// Every FFmpeg object the program holds (the video layer's demuxers, decoders,
-// scalers and filter graphs, the picture layer's scalers and planes), each owned by a
+// Every FFmpeg object the program holds (the video layer's demuxers, decoders
+// and scalers, the picture layer's scalers and planes), each owned by a
 // std::unique_ptr whose deleter calls the matching FFmpeg free function.
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -31,12 +30,6 @@ struct PacketDeleter {
 struct ScaleContextDeleter {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
-struct FilterGraphDeleter {
-  void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
-};
-struct FilterInOutDeleter {
-  void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
-};
 struct AvMemoryDeleter {
   void operator()(uint8_t* data) const { av_free(data); }
 };
@@ -50,9 +43,6 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
-// A list of open filter pads; the whole list is freed.
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 // A block from av_malloc.
 using AvMemoryPtr = std::unique_ptr<uint8_t, AvMemoryDeleter>;
 

@@ -1,9 +1,6 @@
 #include "video/core/filter_graph.h"
 
-extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-}
+#include "video/core/filter_library.h"
 
 namespace stillreel {
 namespace {
@@ -18,8 +15,8 @@ std::string SourceArguments(const AVFrame& like) {
 }
 
 // An open pad of the chain's text, tied to the source's output or the sink's input.
-FilterInOutPtr OpenPad(const char* name, AVFilterContext* filter) {
-  FilterInOutPtr pad(avfilter_inout_alloc());
+FilterInOutPtr OpenPad(const FilterLibrary& filters, const char* name, AVFilterContext* filter) {
+  FilterInOutPtr pad(filters.inOutAlloc());
   if (!pad) return pad;
   pad->name = av_strdup(name);
   pad->filter_ctx = filter;
@@ -31,25 +28,28 @@ FilterInOutPtr OpenPad(const char* name, AVFilterContext* filter) {
 }  // namespace
 
 bool FilterGraph::Build(const AVFrame& like, const std::string& chain, int threads) {
-  graph_.reset(avfilter_graph_alloc());
+  graph_.reset();
+  const FilterLibrary* filters = Filters();
+  if (!filters) return false;
+  graph_.reset(filters->graphAlloc());
   if (!graph_) return false;
   graph_->nb_threads = threads;
-  const AVFilter* buffer = avfilter_get_by_name("buffer");
-  const AVFilter* buffersink = avfilter_get_by_name("buffersink");
+  const AVFilter* buffer = filters->getByName("buffer");
+  const AVFilter* buffersink = filters->getByName("buffersink");
   bool ready = buffer && buffersink &&
-               avfilter_graph_create_filter(&source_, buffer, "in", SourceArguments(like).c_str(), nullptr,
-                                            graph_.get()) >= 0 &&
-               avfilter_graph_create_filter(&sink_, buffersink, "out", nullptr, nullptr, graph_.get()) >= 0;
+               filters->graphCreateFilter(&source_, buffer, "in", SourceArguments(like).c_str(), nullptr,
+                                          graph_.get()) >= 0 &&
+               filters->graphCreateFilter(&sink_, buffersink, "out", nullptr, nullptr, graph_.get()) >= 0;
   // The chain's text reads from the source's output and writes into the sink's input.
-  FilterInOutPtr sourceOut = ready ? OpenPad("in", source_) : nullptr;
-  FilterInOutPtr sinkIn = ready ? OpenPad("out", sink_) : nullptr;
+  FilterInOutPtr sourceOut = ready ? OpenPad(*filters, "in", source_) : nullptr;
+  FilterInOutPtr sinkIn = ready ? OpenPad(*filters, "out", sink_) : nullptr;
   if (sourceOut && sinkIn) {
     AVFilterInOut* inputs = sinkIn.release();
     AVFilterInOut* outputs = sourceOut.release();
-    ready = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &inputs, &outputs, nullptr) >= 0;
+    ready = filters->graphParsePtr(graph_.get(), chain.c_str(), &inputs, &outputs, nullptr) >= 0;
     sinkIn.reset(inputs);  // what the parse left open, freed here
     sourceOut.reset(outputs);
-    ready = ready && avfilter_graph_config(graph_.get(), nullptr) >= 0;
+    ready = ready && filters->graphConfig(graph_.get(), nullptr) >= 0;
   } else {
     ready = false;
   }
@@ -71,14 +71,14 @@ bool FilterGraph::Fits(const AVFrame& picture) const {
 
 bool FilterGraph::Push(const AVFrame& picture) {
   FramePtr copy(av_frame_clone(&picture));
-  return graph_ && copy && av_buffersrc_add_frame_flags(source_, copy.get(), 0) >= 0;
+  return graph_ && copy && Filters()->bufferSourceAddFrameFlags(source_, copy.get(), 0) >= 0;
 }
 
-bool FilterGraph::Finish() { return graph_ && av_buffersrc_add_frame_flags(source_, nullptr, 0) >= 0; }
+bool FilterGraph::Finish() { return graph_ && Filters()->bufferSourceAddFrameFlags(source_, nullptr, 0) >= 0; }
 
 bool FilterGraph::Pull(AVFrame& out) {
   av_frame_unref(&out);
-  return graph_ && av_buffersink_get_frame(sink_, &out) >= 0;
+  return graph_ && Filters()->bufferSinkGetFrame(sink_, &out) >= 0;
 }
 
 }  // namespace stillreel

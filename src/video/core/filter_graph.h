@@ -2,10 +2,12 @@
 // A chain of libavfilter filters fed decoded pictures one by one: a picture
 // source, the chain as filter-graph text, and a sink. The graph is built for
 // one picture shape (size, pixel format, sample aspect ratio); pictures of
-// another shape need a new graph.
+// another shape need a new graph. Without libavfilter (see
+// filter_library.h) no graph can be built.
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
+#include "video/core/filter_library.h"
 
 namespace stillreel {
 
