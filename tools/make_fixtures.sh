@@ -33,7 +33,13 @@
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
+#   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
+#                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
+#   anamorphic_rotated.mp4  anamorphic.mkv's stream with a 90-degree display rotation, shown 576x1024
+#   interlaced.mkv     MPEG-2, interlaced (top field first): 320x120 fields of testsrc2 at 50 fps woven
+#                      into 25 frames of 320x240, the code band drawn on the woven frames, 2 s; 50
 #   colour_*.mkv       colour patches, see make_colour_clips below
+#   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
 mkdir -p "$out"
@@ -98,6 +104,18 @@ ff -f lavfi -i "$(coded 320 240 25 6)" \
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 
+# Without +ildct+ilme the encoder codes the woven frames as progressive ones.
+ff -f lavfi -i "testsrc2=s=320x120:r=50:d=2,tinterlace=mode=merge,setsar=1[bg];color=c=black:s=320x40:r=25:d=2,format=gray,\
+geq=lum='255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)'[code];[bg][code]overlay=0:0:shortest=1" \
+  -c:v mpeg2video -q:v 2 -bf 2 -g 12 -flags +ildct+ilme -top 1 interlaced.mkv
+
+# The disk is drawn at the shown size and squeezed to the coded width.
+disk="color=c=black:s=1024x576:r=25:d=1,format=gray,geq=lum='if(lt(hypot(X-512\\,Y-308)\\,200)\\,255\\,0)'[disk];"
+disk+="color=c=black:s=1024x40:r=25:d=1,format=gray,geq=lum='255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)'[code];"
+disk+="[disk][code]overlay=0:0:shortest=1,scale=720:576,setsar=64/45"
+ff -f lavfi -i "$disk" "${x264[@]}" -bf 2 -g 12 anamorphic.mkv
+ff -i anamorphic.mkv -c copy -metadata:s:v:0 rotate=90 anamorphic_rotated.mp4
+
 # Colour patches: eight 64x64 squares of known RGB (left to right, top row
 # first): C81E28 28B43C 1E32C8 808080 F0F0F0 101010 E6C832 8C3CA0, each clip
 # coded losslessly so that only the colour conversion is measured.
@@ -122,3 +140,31 @@ make_colour_clips() {
     -colorspace bt2020nc -color_primaries bt2020 -color_trc bt709 -color_range tv -c:v ffv1 colour_10bit.mkv
 }
 make_colour_clips
+
+# HDR: twelve 64x64 patches of known SDR RGB (left to right, top row first):
+# greys 101010 404040 808080 C0C0C0 EBEBEB, skin tones F5D0B0 E0AC69 C68642
+# 8D5524, then C81E28 28B43C 1E32C8; coded losslessly as 10-bit HEVC in
+# BT.2020 with SDR white at 100 cd/m2, so that a tone mapping which leaves
+# the SDR range alone gives the pattern back.
+make_hdr_clips() {
+  local patches="" i=0 c
+  for c in 101010 404040 808080 C0C0C0 EBEBEB F5D0B0 E0AC69 C68642 8D5524 C81E28 28B43C 1E32C8; do
+    patches+="color=c=0x${c}:s=64x64:r=25:d=0.2[p$i];"
+    i=$((i + 1))
+  done
+  local grid="${patches}[p0][p1][p2][p3][p4][p5]hstack=6[top];[p6][p7][p8][p9][p10][p11]hstack=6[bottom];"
+  grid+="[top][bottom]vstack,format=gbrpf32le"
+  local sdr="zscale=tin=bt709:pin=bt709:min=gbr:rin=full:npl=100"
+  hevc() {  # hevc TRANSFER PRIMARIES MATRIX OUTPUT
+    ff -f lavfi -i "$grid" -vf "${sdr}:t=$1:p=$2:m=$3:r=limited,format=yuv420p10le" -c:v libx265 -preset ultrafast \
+      -x265-params "log-level=error:lossless=1:colorprim=$2:transfer=$1:colormatrix=$3" \
+      -colorspace "$3" -color_primaries "$2" -color_trc "$1" -color_range tv "$4"
+  }
+  #   hdr_pq.mkv     PQ (HDR10), BT.2020
+  hevc smpte2084 bt2020 bt2020nc hdr_pq.mkv
+  #   hdr_hlg.mkv    HLG, BT.2020
+  hevc arib-std-b67 bt2020 bt2020nc hdr_hlg.mkv
+  #   sdr10_709.mkv  the same bit depth in plain SDR BT.709: not to be tone-mapped
+  hevc bt709 bt709 bt709 sdr10_709.mkv
+}
+make_hdr_clips

@@ -1,12 +1,13 @@
 #include "video/video_test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "video/core/avi_types.h"
-#include "video/core/display_rotation.h"
+#include "video/core/picture_shape.h"
 #include "video/core/frame_converter.h"
 #include "video/core/video_decoder.h"
 
@@ -41,7 +42,7 @@ SequentialDecode DecodeSequentially(const std::string& path) {
   VideoDecoder decoder;
   if (!decoder.Open(path) || !decoder.SelectFirstVideoStream() || !decoder.OpenCodec(2))
     throw std::runtime_error("cannot decode " + path);
-  FrameConverter converter(ClockwiseTurn(*decoder.Stream()));
+  FrameConverter converter(ShapeOf(*decoder.Format(), *decoder.Stream()));
   SequentialDecode result;
   FramePtr frame = MakeFrame();
   DecodedFrame decoded;
@@ -66,6 +67,37 @@ std::vector<uint8_t> OracleFrame(const std::string& path, int64_t n, const std::
   size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
   return bytes;
+}
+
+std::vector<uint8_t> OracleBgr(const std::string& path, const std::string& filters) {
+  std::string command = "ffmpeg -v error -noautorotate -i '" + path + "' -vf '" + filters +
+                        "' -fps_mode passthrough -frames:v 1 -f rawvideo -pix_fmt bgr24 - 2>/dev/null";
+  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+  std::vector<uint8_t> bytes;
+  if (!pipe) return bytes;
+  uint8_t buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  return bytes;
+}
+
+double PsnrAgainst(const uint8_t* dib, const std::vector<uint8_t>& bgr) {
+  if (!dib) return 0;
+  BitmapInfoHeader header;
+  std::memcpy(&header, dib, sizeof header);
+  const int64_t width = header.biWidth, height = header.biHeight;
+  if (static_cast<int64_t>(bgr.size()) != width * height * 3) return 0;
+  double squares = 0;
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      Bgr pixel = PixelAt(dib, x, y);
+      const uint8_t* want = bgr.data() + (y * width + x) * 3;
+      for (int d : {pixel.b - want[0], pixel.g - want[1], pixel.r - want[2]}) squares += double(d) * d;
+    }
+  }
+  if (squares == 0) return 99;
+  double meanSquare = squares / static_cast<double>(width * height * 3);
+  return 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
 Bgr PixelAt(const uint8_t* dib, int64_t x, int64_t y) {

@@ -29,6 +29,15 @@ SequentialDecode DecodeSequentially(const std::string& path);
 // raw planes in the given pixel format, without its automatic rotation.
 std::vector<uint8_t> OracleFrame(const std::string& path, int64_t n, const std::string& pixelFormat);
 
+// The FFmpeg command-line tool's picture through the filter chain given (its
+// -vf, which ends in choosing one frame), as top-down BGR24 rows without
+// padding; empty when the tool fails.
+std::vector<uint8_t> OracleBgr(const std::string& path, const std::string& filters);
+
+// Peak signal-to-noise ratio in dB of a packed 24-bit DIB against top-down
+// BGR24 rows of the same size (0 when the sizes differ, 99 when equal).
+double PsnrAgainst(const uint8_t* dib, const std::vector<uint8_t>& bgr);
+
 // The index drawn into a fixture frame, read from a packed 24-bit DIB.
 int64_t ReadBlockCode(const uint8_t* dib);
 

@@ -8,7 +8,7 @@
 namespace stillreel {
 
 struct AviFileInfo {
-  int32_t dwWidth = 0;   // displayed width (after rotation)
+  int32_t dwWidth = 0;   // displayed width (after the pixel shape and the rotation)
   int32_t dwHeight = 0;  // displayed height
   int32_t dwScale = 0;   // divisor of the frame rate
   int32_t dwRate = 0;    // dividend of the frame rate

@@ -42,6 +42,8 @@ class ExactFrameReader {
   // The presentation time, after t0, of the frame the last successful fetch
   // handed out: the one place every shown time comes from.
   StreamTime ShownFrameTime() const { return timing_.SinceStart(held_.pts); }
+  // The first index whose fetch gives the frame last handed out.
+  int64_t IndexOfShownFrame() const { return timing_.SlotOf(held_.pts); }
 
   void LearnFrameCount(int64_t frameCount) { frameCount_ = frameCount; }
   bool KnowsFrameCount() const { return frameCount_.has_value(); }

@@ -13,8 +13,8 @@ extern "C" {
 namespace stillreel {
 namespace {
 
-// Same-size conversion: the flags only choose how chroma is upsampled and how
-// carefully it rounds.
+// Bicubic where non-square pixels are unsqueezed; at the same size the flags
+// only choose how chroma is upsampled and how carefully it rounds.
 constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
 bool IsRgbFormat(AVPixelFormat format) {
@@ -24,11 +24,13 @@ bool IsRgbFormat(AVPixelFormat format) {
 
 }  // namespace
 
-bool FrameConverter::ConvertToBgr(const AVFrame& picture) {
+// Converts the picture to top-down BGR rows of the given width (the coded
+// width, or the unsqueezed one).
+bool FrameConverter::ConvertToBgr(const AVFrame& picture, int64_t width) {
   ColourSetup colour = ChooseColourSetup(static_cast<AVPixelFormat>(picture.format), picture.colorspace,
                                          picture.color_range, picture.width, picture.height);
   scaler_.reset(sws_getCachedContext(scaler_.release(), picture.width, picture.height, colour.format,
-                                     picture.width, picture.height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr,
+                                     static_cast<int>(width), picture.height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr,
                                      nullptr, nullptr));
   if (!scaler_) return false;
   if (!IsRgbFormat(colour.format)) {
@@ -37,7 +39,7 @@ bool FrameConverter::ConvertToBgr(const AVFrame& picture) {
     sws_setColorspaceDetails(scaler_.get(), coefficients, colour.fullRange ? 1 : 0, coefficients,
                              kFullRangeOutput, kBrightness, kContrast, kSaturation);
   }
-  int64_t stride = PaddedBgrRowBytes(picture.width);
+  int64_t stride = PaddedBgrRowBytes(width);
   bgr_.resize(static_cast<size_t>(stride * picture.height));
   uint8_t* planes[4] = {bgr_.data(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(stride), 0, 0, 0};
@@ -45,17 +47,25 @@ bool FrameConverter::ConvertToBgr(const AVFrame& picture) {
   return rows == picture.height;
 }
 
-const uint8_t* FrameConverter::Convert(const AVFrame& picture) {
-  if (!FrameSizeAllowed(picture.width, picture.height)) return nullptr;
-  if (!ConvertToBgr(picture)) return nullptr;
+const uint8_t* FrameConverter::Convert(const AVFrame& decoded) {
+  if (!FrameSizeAllowed(decoded.width, decoded.height)) return nullptr;
+  const AVFrame* mapped = &decoded;
+  if (NeedsToneMapping(decoded)) {
+    if (!toneMapper_) toneMapper_ = std::make_unique<ToneMapper>();
+    mapped = toneMapper_->Map(decoded);
+    if (!mapped) mapped = &decoded;  // without the filters, the colours as decoded
+  }
+  const AVFrame& picture = *mapped;
+  const int64_t unsqueezed = UnsqueezedWidth(shape_.sampleAspect, picture.width);
+  if (!ConvertToBgr(picture, unsqueezed)) return nullptr;
   int64_t width = 0, height = 0;
-  TurnedSize(turn_, picture.width, picture.height, width, height);
+  TurnedSize(shape_.turn, unsqueezed, picture.height, width, height);
   BitmapInfoHeader header = MakeBgrHeader(width, height);
   size_t total = sizeof header + static_cast<size_t>(header.biSizeImage);
   if (dib_.size() != total) dib_.assign(total, 0);
   std::memcpy(dib_.data(), &header, sizeof header);
-  BgrView source{bgr_.data(), picture.width, picture.height, PaddedBgrRowBytes(picture.width)};
-  WriteTurnedBottomUp(source, turn_, dib_.data() + sizeof header, PaddedBgrRowBytes(width));
+  BgrView source{bgr_.data(), unsqueezed, picture.height, PaddedBgrRowBytes(unsqueezed)};
+  WriteTurnedBottomUp(source, shape_.turn, dib_.data() + sizeof header, PaddedBgrRowBytes(width));
   return dib_.data();
 }
 

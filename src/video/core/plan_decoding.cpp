@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
 #include "video/core/video_decoder.h"
@@ -35,18 +36,19 @@ class PlanWorker {
 
   void DecodeAll(size_t& done) {
     ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
-    FrameConverter converter(stream_.clockwiseTurn);
+    DeinterlacedFetch deinterlaced;
+    FrameConverter converter(stream_.shape);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
-      const AVFrame* picture = reader.Fetch(frames_.SortedIndexes()[id]);
+      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]);
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);
         continue;
       }
       if (!frames_.Admit(id, stream_.dibBytes)) return;
-      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), reader.ShownFrameTime());
+      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), deinterlaced.ShownFrameTime());
       else frames_.PublishFailure(id);
     }
   }

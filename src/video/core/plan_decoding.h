@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
 #include "video/core/stream_timing.h"
@@ -24,7 +25,7 @@ struct PlanStream {
   std::string path;
   StreamTiming timing;
   int64_t frameCount = 0;
-  int clockwiseTurn = 0;
+  PictureShape shape;
   int64_t dibBytes = 0;  // one frame's packed DIB, header included
 };
 

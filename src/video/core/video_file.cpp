@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "video/core/display_rotation.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
 
@@ -33,8 +32,8 @@ bool VideoFile::EnsureVideoStream() {
   if (decoder_.Stream()) return true;
   if (!decoder_.SelectFirstVideoStream()) return false;
   const AVStream& stream = *decoder_.Stream();
-  turn_ = ClockwiseTurn(stream);
-  TurnedSize(turn_, stream.codecpar->width, stream.codecpar->height, shownWidth_, shownHeight_);
+  shape_ = ShapeOf(*decoder_.Format(), *decoder_.Stream());
+  ShownSize(shape_, stream.codecpar->width, stream.codecpar->height, shownWidth_, shownHeight_);
   return true;
 }
 
@@ -143,7 +142,7 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
   reader_.reset();
   if (!Reader()) return false;
-  converter_ = std::make_unique<FrameConverter>(turn_);
+  converter_ = std::make_unique<FrameConverter>(shape_);
   getFrameOpen_ = true;
   return true;
 }
@@ -170,7 +169,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   planned_.reset();
   if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
   const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, frameCount_, turn_,
+  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_,
                           int64_t{sizeof header} + header.biSizeImage};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
@@ -181,6 +180,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
     plan_.reset();
   } else {
     reader_.reset();  // the workers have their own decoders; this one's memory is not needed
+    deinterlaced_.Forget();
     decoder_.CloseCodec();
   }
   return true;
@@ -200,7 +200,7 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
   }
   if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(reader->Fetch(index), *reader) : nullptr;
+  return reader ? ConvertFetched(deinterlaced_.Fetch(*reader, index)) : nullptr;
 }
 
 // A single still: never planned, and it needs no frame count.
@@ -209,12 +209,12 @@ const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(reader->FetchShownAt(position), *reader) : nullptr;
+  return reader ? ConvertFetched(deinterlaced_.FetchShownAt(*reader, position)) : nullptr;
 }
 
-const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture, const ExactFrameReader& reader) {
+const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture) {
   const uint8_t* dib = picture ? converter_->Convert(*picture) : nullptr;
-  if (dib) lastFrameTime_ = reader.ShownFrameTime();
+  if (dib) lastFrameTime_ = deinterlaced_.ShownFrameTime();
   return dib;
 }
 
@@ -239,6 +239,7 @@ void VideoFile::CloseGetFrame() {
   plan_.reset();  // stops and joins the workers
   planned_.reset();
   reader_.reset();
+  deinterlaced_.Forget();
   converter_.reset();
   getFrameOpen_ = false;
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "video/core/avi_types.h"
+#include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/picture_shape.h"
 #include "video/core/plan_decoding.h"
 #include "video/core/stream_timing.h"
 #include "video/core/video_decoder.h"
@@ -64,7 +66,7 @@ class VideoFile {
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
-  const uint8_t* ConvertFetched(const AVFrame* picture, const ExactFrameReader& reader);
+  const uint8_t* ConvertFetched(const AVFrame* picture);
 
   VideoDecoder decoder_;
   bool opened_ = false;
@@ -72,7 +74,7 @@ class VideoFile {
   bool streamSelected_ = false;
   bool startMeasured_ = false;
   bool lengthMeasured_ = false;
-  int turn_ = 0;
+  PictureShape shape_;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
   int64_t frameCount_ = 0;
@@ -82,6 +84,7 @@ class VideoFile {
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
+  DeinterlacedFetch deinterlaced_;
   std::unique_ptr<PlanDecoding> plan_;
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan
 };
