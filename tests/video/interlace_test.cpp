@@ -56,6 +56,32 @@ INSTANTIATE_TEST_SUITE_P(Paths, Interlaced, ::testing::Bool(),
                            return std::string(info.param ? "Planned" : "OneByOne");
                          });
 
+// A still taken by time is deinterlaced as well, and every frame reports its
+// own time, not that of the neighbour read after it.
+TEST(Interlaced, StillsByTimeAreDeinterlacedAndEveryFrameKeepsItsOwnTime) {
+  FrameSource source;
+  ASSERT_TRUE(OpenClip(source));
+  StreamTimes times;
+  ASSERT_TRUE(source.ReadStreamTimes(times));
+  ASSERT_GT(times.scale, 0);
+  for (int32_t seconds : {0, 1}) {
+    const int64_t k = int64_t{seconds} * times.rate / times.scale;
+    const uint8_t* dib = source.GetFrameShownAt(StreamTime{seconds, 1, 1});
+    ASSERT_NE(dib, nullptr) << seconds << " s";
+    EXPECT_EQ(test_support::ReadBlockCode(dib), k);
+    EXPECT_GE(test_support::PsnrAgainst(dib, OracleFrame(k)), 40.0) << seconds << " s";
+    StreamTime time;
+    ASSERT_TRUE(source.ReadFrameTime(time));
+    EXPECT_EQ(time.ticks * time.timeBaseNum, int64_t{seconds} * time.timeBaseDen);
+  }
+  for (int64_t k : {5, 6, 20}) {
+    ASSERT_NE(source.GetFrame(k), nullptr);
+    StreamTime time;
+    ASSERT_TRUE(source.ReadFrameTime(time));
+    EXPECT_EQ(time.ticks * time.timeBaseNum * times.rate, k * time.timeBaseDen * times.scale) << "frame " << k;
+  }
+}
+
 // The frames kept from one fetch for the next never change what a fetch gives.
 TEST(Interlaced, TheOrderOfTheFetchesDoesNotMatter) {
   FrameSource inOrder;
