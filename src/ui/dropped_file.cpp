@@ -64,8 +64,13 @@ bool StartsWithFileScheme(const std::string& url) {
 
 std::optional<std::string> DroppedFilePath(const std::string& uriList) {
   const std::vector<std::string> urls = UrlLines(uriList);
-  if (urls.size() != 1 || !StartsWithFileScheme(urls[0])) return std::nullopt;
-  std::string rest = urls[0].substr(5);
+  if (urls.size() != 1) return std::nullopt;
+  return LocalPathOfFileUrl(urls[0]);
+}
+
+std::optional<std::string> LocalPathOfFileUrl(const std::string& url) {
+  if (!StartsWithFileScheme(url)) return std::nullopt;
+  std::string rest = url.substr(5);
   if (rest.rfind("//", 0) == 0) {
     const size_t pathStart = rest.find('/', 2);
     if (pathStart == std::string::npos || !IsThisMachine(rest.substr(2, pathStart - 2))) return std::nullopt;

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "common/program_end.h"
+#include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
+#include "ui/dropped_file.h"
 
 namespace stillreel {
 namespace {
@@ -32,29 +34,6 @@ std::optional<int64_t> WholeNumber(std::string_view text, int64_t low, int64_t h
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
     return std::nullopt;
   return value;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> PercentDecoded(std::string_view text) {
-  std::string bytes;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      bytes.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return bytes;
 }
 
 // The address space sanitizers reserve is far beyond any limit worth setting.
@@ -106,15 +85,10 @@ void LimitTime(int seconds) {
 }  // namespace
 
 std::optional<std::string> LocalPathOfInput(const std::string& input) {
-  constexpr std::string_view kScheme = "file://";
-  if (!input.starts_with(kScheme)) {
-    if (input.find("://") != std::string::npos) return std::nullopt;
-    return input;
-  }
-  std::string_view rest = std::string_view(input).substr(kScheme.size());
-  if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
-  if (!rest.starts_with('/')) return std::nullopt;
-  return PercentDecoded(rest);
+  if (input.size() >= 5 && EqualsIgnoringCase(std::string_view(input).substr(0, 5), "file:"))
+    return LocalPathOfFileUrl(input);
+  if (input.find("://") != std::string::npos) return std::nullopt;
+  return input;
 }
 
 std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments) {

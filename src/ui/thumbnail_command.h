@@ -23,9 +23,10 @@ struct ThumbnailCommand {
 // The arguments after "--thumbnail": [-s SIZE] [--time-limit SECONDS] INPUT OUTPUT.
 std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments);
 
-// "file:///a%20b.mkv" and "file://localhost/a%20b.mkv" give "/a b.mkv", byte
-// for byte; any other text is taken as a path already. Nothing for a URI of
-// another scheme or host, or with a broken escape.
+// A file: URL of this machine gives its path, byte for byte
+// (LocalPathOfFileUrl: "file:///a%20b.mkv" gives "/a b.mkv"); any other text
+// without "://" is a path already. Nothing for a URI of another scheme or
+// host, or with a broken escape.
 std::optional<std::string> LocalPathOfInput(const std::string& input);
 
 // The exit status: 0 saved, 1 failed (one line on standard error), 2 a bad command line.
