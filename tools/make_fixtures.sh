@@ -26,6 +26,12 @@
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
+#                      keyframe every second, 25 fps, 6 s; 150
+#   lying_keyframes.mp4  H.264 with B-frames, 25 fps, 6 s, the picture negated every second (scene
+#                      cuts: x264 codes I-frames there, IDR or not); its sync-sample table names the
+#                      first I-frame that is no IDR in place of the IDR after it, as muxers that mark
+#                      every I-frame do: the decoder cannot start cleanly from that I-frame; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
@@ -79,6 +85,33 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1
 ff -f lavfi -i "$(coded 320 240 25 6)" \
   -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+
+ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
+make_lying_keyframes() {
+  local bits="255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)"
+  local cuts="testsrc2=s=320x240:r=25:d=6,negate=enable='mod(floor((n+13)/25)\\,2)'[bg]"
+  ff -f lavfi -i "${cuts};color=c=black:s=320x40:r=25:d=6,format=gray,geq=lum='${bits}'[code];[bg][code]overlay=0:0:shortest=1" \
+    "${x264[@]}" -bf 2 -x264-params keyint=50:min-keyint=26:scenecut=40 -movflags +faststart lying_keyframes.mp4
+  # Sample numbers count the packets from 1, in decode order.
+  local frames packets lying idr
+  frames=$(ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pts,pict_type -of csv=p=0 \
+    lying_keyframes.mp4 | grep -E '^[01],')
+  packets=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 lying_keyframes.mp4)
+  lying=$(awk -F, '$1 == 0 && $3 == "I" { print $2; exit }' <<<"$frames")
+  idr=$(awk -F, -v after="$lying" '$2 > after && $1 == 1 { print $2; exit }' <<<"$frames")
+  [ -n "$lying" ] && [ -n "$idr" ] || { echo "make_fixtures.sh: no I-frame to lie about" >&2; exit 1; }
+  FROM=$(awk -v pts="$idr" '$1 == pts { print NR; exit }' <<<"$packets") \
+  TO=$(awk -v pts="$lying" '$1 == pts { print NR; exit }' <<<"$packets") perl -0777 -pi -e '
+    my $table = index($_, "stss") + 8;
+    my $count = unpack("N", substr($_, $table, 4));
+    my $done = 0;
+    for my $i (0 .. $count - 1) {
+      my $at = $table + 4 + 4 * $i;
+      if (unpack("N", substr($_, $at, 4)) == $ENV{FROM}) { substr($_, $at, 4) = pack("N", $ENV{TO}); $done = 1 }
+    }
+    die "make_fixtures.sh: sync sample $ENV{FROM} not found\n" unless $done;' lying_keyframes.mp4
+}
+make_lying_keyframes
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

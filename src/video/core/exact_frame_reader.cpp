@@ -59,16 +59,35 @@ bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
 }
 
 bool ExactFrameReader::Land(int64_t target) {
-  held_.valid = pending_.valid = false;
   int64_t seekTo = target;
   int64_t backoff = av_rescale_q(kFirstBackoffSeconds, AVRational{1, 1}, timing_.timeBase);
   for (int attempt = 0; attempt <= kMaxSeekRetries && seekTo > timing_.firstPts; ++attempt) {
+    held_.valid = pending_.valid = false;
     if (!decoder_.SeekBefore(seekTo)) break;
-    if (TakeFirstFrame(target)) return true;
+    if (LandCleanlyOn(target)) return true;
     seekTo -= backoff;
     backoff *= 2;
   }
+  // From the top, frames are taken as a sequential decode gives them, damaged or not.
+  held_.valid = pending_.valid = false;
   return decoder_.Rewind() && TakeFirstFrame(target);
+}
+
+// A container's keyframe is not always a point the decoder can start from:
+// an I-frame that is no IDR and carries no recovery point decodes, and the
+// frames after it may lean on pictures from before it, which after a seek
+// are missing; FFmpeg's decoder then hands out grey garbage that carries no
+// damage flag. The decoder marks only a true entry point as a keyframe, so a
+// landing counts only when the first frame out is one and nothing up to the
+// target is flagged damaged.
+bool ExactFrameReader::LandCleanlyOn(int64_t target) {
+  if (!TakeFirstFrame(target) || !IsEntryPoint(*pending_.frame)) return false;
+  while (pending_.valid && pending_.pts <= target) {
+    if (IsDamaged(*pending_.frame)) return false;
+    std::swap(held_, pending_);
+    ReadPending();
+  }
+  return true;
 }
 
 // Reads the first frame after a seek; true when it is at or before the target.

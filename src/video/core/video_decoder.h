@@ -14,6 +14,14 @@ namespace stillreel {
 
 enum class DecodeStatus { Frame, End };
 
+// True when the decoder marks the frame as one a decode can start from (an
+// IDR or a recovery point, an I-frame of the simpler codecs).
+inline bool IsEntryPoint(const AVFrame& frame) { return frame.key_frame != 0; }
+// True when the decoder flags the frame as damaged.
+inline bool IsDamaged(const AVFrame& frame) {
+  return (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame.decode_error_flags != 0;
+}
+
 class VideoDecoder {
  public:
   // Opens the container and reads its streams' parameters (the two halves,
