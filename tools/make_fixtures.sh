@@ -28,10 +28,10 @@
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
 #   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
 #                      keyframe every second, 25 fps, 6 s; 150
-#   lying_keyframes.mp4  H.264 with B-frames, 25 fps, 6 s, the picture negated every second (scene
-#                      cuts: x264 codes I-frames there, IDR or not); its sync-sample table names the
-#                      first I-frame that is no IDR in place of the IDR after it, as muxers that mark
-#                      every I-frame do: the decoder cannot start cleanly from that I-frame; 150
+#   lying_keyframes.mp4  MPEG-4 Part 2 with B-frames, a keyframe every 50, 25 fps, 6 s; its sync-sample
+#                      table names a P-frame in place of the second keyframe: a decode started at
+#                      that "keyframe" predicts from a grey picture, and the B-frames decoded after
+#                      it are shown before it; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
@@ -87,19 +87,20 @@ ff -f lavfi -i "$(coded 320 240 25 6)" \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
+# The MP4 sync-sample table names, in place of the second keyframe, a P-frame
+# 9 or more frames before it: the container calls it a keyframe, but a decode
+# started there has nothing to predict from.
 make_lying_keyframes() {
-  local bits="255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)"
-  local cuts="testsrc2=s=320x240:r=25:d=6,negate=enable='mod(floor((n+13)/25)\\,2)'[bg]"
-  ff -f lavfi -i "${cuts};color=c=black:s=320x40:r=25:d=6,format=gray,geq=lum='${bits}'[code];[bg][code]overlay=0:0:shortest=1" \
-    "${x264[@]}" -bf 2 -x264-params keyint=50:min-keyint=26:scenecut=40 -movflags +faststart lying_keyframes.mp4
-  # Sample numbers count the packets from 1, in decode order.
-  local frames packets lying idr
+  ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 50 -movflags +faststart lying_keyframes.mp4
+  local frames packets key lying idr
   frames=$(ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pts,pict_type -of csv=p=0 \
     lying_keyframes.mp4 | grep -E '^[01],')
   packets=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 lying_keyframes.mp4)
-  lying=$(awk -F, '$1 == 0 && $3 == "I" { print $2; exit }' <<<"$frames")
-  idr=$(awk -F, -v after="$lying" '$2 > after && $1 == 1 { print $2; exit }' <<<"$frames")
-  [ -n "$lying" ] && [ -n "$idr" ] || { echo "make_fixtures.sh: no I-frame to lie about" >&2; exit 1; }
+  key=$(awk -F, 'NR > 1 && $1 == 1 { print NR; exit }' <<<"$frames")
+  idr=$(awk -F, -v key="$key" 'NR == key { print $2 }' <<<"$frames")
+  lying=$(awk -F, -v key="$key" 'NR < key - 8 && $3 == "P" { pts = $2 } END { print pts }' <<<"$frames")
+  [ -n "$lying" ] && [ -n "$idr" ] || { echo "make_fixtures.sh: no P-frame to call a keyframe" >&2; exit 1; }
+  # Sample numbers count the packets from 1, in decode order.
   FROM=$(awk -v pts="$idr" '$1 == pts { print NR; exit }' <<<"$packets") \
   TO=$(awk -v pts="$lying" '$1 == pts { print NR; exit }' <<<"$packets") perl -0777 -pi -e '
     my $table = index($_, "stss") + 8;

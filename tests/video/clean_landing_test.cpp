@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "video/core/media_input.h"
 #include "video/core/video_decoder.h"
 #include "video/video_test_support.h"
 
@@ -16,10 +17,27 @@ namespace {
 using test::Fixture;
 
 struct Landing {
-  int64_t keyPts = 0;    // the container's keyframe the seek went to
+  int64_t keyPts = 0;    // the presentation time of the packet the seek went to
   int64_t firstPts = 0;  // the first frame out
   bool entryPoint = false;
 };
+
+// The presentation time of the first packet of the stream after the same
+// seek, read by a plain demuxer of its own.
+int64_t FirstPacketPtsAfterSeek(const std::string& path, int streamIndex, int64_t pts) {
+  std::string error;
+  FormatContextPtr format = OpenMediaInput(path, error);
+  EXPECT_TRUE(format && ProbeStreams(*format, error)) << error;
+  if (!format || av_seek_frame(format.get(), streamIndex, pts, AVSEEK_FLAG_BACKWARD) < 0) return AV_NOPTS_VALUE;
+  PacketPtr packet = MakePacket();
+  while (av_read_frame(format.get(), packet.get()) >= 0) {
+    const bool ours = packet->stream_index == streamIndex;
+    const int64_t found = packet->pts;
+    av_packet_unref(packet.get());
+    if (ours) return found;
+  }
+  return AV_NOPTS_VALUE;
+}
 
 // Seeks to every keyframe of the container's index after the first and
 // reads the first frame out.
@@ -43,7 +61,7 @@ std::vector<Landing> LandOnEveryKeyframe(const std::string& file) {
       ADD_FAILURE() << "no frame after a seek to " << key;
       continue;
     }
-    landings.push_back({key, pts, IsEntryPoint(*frame)});
+    landings.push_back({FirstPacketPtsAfterSeek(Fixture(file), stream->index, key), pts, IsEntryPoint(*frame)});
   }
   return landings;
 }
@@ -61,13 +79,17 @@ TEST(SeekLanding, TheFirstFrameOutAfterASeekIsTheKeyframeNotTheFramesShownBefore
   }
 }
 
-// lying_keyframes.mp4 names an I-frame that is no IDR as a sync sample: the
-// landing there is no entry point, the others are.
-TEST(SeekLanding, AContainerKeyframeThatIsNoIdrIsNoEntryPoint) {
+// lying_keyframes.mp4 calls a P-frame a keyframe: the landing there is no
+// entry point, the others are. The B-frames decoded after that P-frame lean
+// on the picture before it, which the seek skipped: they must not come out.
+TEST(SeekLanding, AContainerKeyframeThatIsAPFrameIsNoEntryPointAndNothingBeforeItComesOut) {
   std::vector<Landing> landings = LandOnEveryKeyframe("lying_keyframes.mp4");
   ASSERT_GE(landings.size(), 2u);
   int lying = 0;
-  for (const Landing& landing : landings) lying += landing.entryPoint ? 0 : 1;
+  for (const Landing& landing : landings) {
+    lying += landing.entryPoint ? 0 : 1;
+    EXPECT_EQ(landing.firstPts, landing.keyPts);
+  }
   EXPECT_EQ(lying, 1);
 }
 
