@@ -32,6 +32,8 @@
 #                      table names a P-frame in place of the second keyframe: a decode started at
 #                      that "keyframe" predicts from a grey picture, and the B-frames decoded after
 #                      it are shown before it; 150
+#   program_stream.mpg  MPEG-2 with B-frames in an MPEG program stream of large packs, where a pack
+#                      holding the start of two frames gives only the first a timestamp, 25 fps, 6 s; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
@@ -113,6 +115,8 @@ make_lying_keyframes() {
     die "make_fixtures.sh: sync sample $ENV{FROM} not found\n" unless $done;' lying_keyframes.mp4
 }
 make_lying_keyframes
+
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 -packetsize 32768 program_stream.mpg
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

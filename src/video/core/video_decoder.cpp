@@ -1,5 +1,7 @@
 #include "video/core/video_decoder.h"
 
+#include <new>
+
 #include "video/core/ffmpeg_error.h"
 #include "video/core/media_input.h"
 
@@ -9,6 +11,16 @@ namespace {
 bool IsCoverPicture(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
 
 int64_t PacketTime(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts; }
+
+// The time of a frame that carries its own timestamp; none for one that does not.
+int64_t OwnTime(const AVFrame& frame) {
+  if (frame.pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  return frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+}
+
+// How many frames without a timestamp wait, right after a seek, for one
+// that carries one; beyond that they take the decoder's guesses.
+constexpr size_t kMaxWaitingFrames = 32;
 
 }  // namespace
 
@@ -83,25 +95,70 @@ void VideoDecoder::ResetPosition(bool afterSeek) {
   afterSeek_ = afterSeek;
   keySeen_ = false;
   cleanSinceSeek_ = false;
-  havePrevious_ = false;
+  clock_.Reset(BaseTiming().FrameInterval(), afterSeek ? FrameClock::Start::AfterSeek : FrameClock::Start::FromTop);
+  waiting_.clear();
   if (codec_) avcodec_flush_buffers(codec_.get());
 }
 
 DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
   if (!codec_) return DecodeStatus::End;
   while (true) {
+    if (HandOutWaiting(frame, pts)) return DecodeStatus::Frame;
     int result = avcodec_receive_frame(codec_.get(), &frame);
     if (result == 0) {
-      pts = FrameTime(frame);
-      if (IsLeading(frame, pts)) {
+      if (IsLeading(frame)) {
         av_frame_unref(&frame);
         continue;
       }
       cleanSinceSeek_ = true;
-      return DecodeStatus::Frame;
+      std::optional<int64_t> time = clock_.Place(frame);
+      if (time && waiting_.empty()) {
+        pts = *time;
+        return DecodeStatus::Frame;
+      }
+      Wait(frame, time);
+      continue;
     }
-    if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) return DecodeStatus::End;
+    if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) {
+      if (GuessWaiting()) continue;
+      return DecodeStatus::End;
+    }
   }
+}
+
+bool VideoDecoder::HandOutWaiting(AVFrame& frame, int64_t& pts) {
+  if (waiting_.empty() || !waiting_.front().timed) return false;
+  av_frame_move_ref(&frame, waiting_.front().frame.get());
+  pts = waiting_.front().pts;
+  waiting_.pop_front();
+  return true;
+}
+
+// Holds the frame back; a frame with its time gives the frames waiting
+// before it theirs, one interval apart.
+void VideoDecoder::Wait(AVFrame& frame, std::optional<int64_t> time) {
+  if (time) {
+    const int64_t count = static_cast<int64_t>(waiting_.size());
+    for (int64_t i = 0; i < count; ++i) {
+      waiting_[static_cast<size_t>(i)].pts = clock_.Before(*time, count - i);
+      waiting_[static_cast<size_t>(i)].timed = true;
+    }
+  }
+  Waiting held{MakeFrame(), time.value_or(AV_NOPTS_VALUE), time.has_value()};
+  if (!held.frame) throw std::bad_alloc();
+  av_frame_move_ref(held.frame.get(), &frame);
+  waiting_.push_back(std::move(held));
+  if (waiting_.size() >= kMaxWaitingFrames) GuessWaiting();
+}
+
+// Times the frames still waiting by the decoder's guesses; false when none wait.
+bool VideoDecoder::GuessWaiting() {
+  if (waiting_.empty() || waiting_.front().timed) return false;
+  for (Waiting& held : waiting_) {
+    held.pts = clock_.Guess(*held.frame);
+    held.timed = true;
+  }
+  return true;
 }
 
 // Feeds one packet of the stream (or, at the end, the drain signal); false
@@ -130,25 +187,11 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
   }
 }
 
-bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t pts) const {
+bool VideoDecoder::IsLeading(const AVFrame& frame) const {
   if (!afterSeek_ || cleanSinceSeek_) return false;
   if ((frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) return true;
+  const int64_t pts = OwnTime(frame);
   return keySeen_ && keyPts_ != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < keyPts_;
-}
-
-// The decoder's best guess at the presentation time; where a stream carries
-// none, one frame interval after the frame before (from the start of a fresh
-// decode, the first frame is at 0).
-int64_t VideoDecoder::FrameTime(const AVFrame& frame) {
-  int64_t pts = frame.best_effort_timestamp;
-  if (pts == AV_NOPTS_VALUE) pts = frame.pts;
-  if (pts == AV_NOPTS_VALUE) {
-    if (havePrevious_) pts = previousPts_ + BaseTiming().FrameInterval();
-    else if (!afterSeek_) pts = 0;
-  }
-  havePrevious_ = pts != AV_NOPTS_VALUE;
-  previousPts_ = pts;
-  return pts;
 }
 
 bool VideoDecoder::SeekBefore(int64_t pts) {

@@ -5,9 +5,12 @@
 // file are independent of one another.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
+#include "video/core/frame_clock.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {
@@ -50,8 +53,9 @@ class VideoDecoder {
   StreamTiming BaseTiming() const;
 
   // The next frame in presentation order and its presentation time (stream
-  // time base). After a seek, frames shown before the keyframe the seek landed
-  // on are dropped: they may lean on pictures from before that keyframe.
+  // time base; see frame_clock.h). After a seek, frames shown before the
+  // keyframe the seek landed on are dropped: they may lean on pictures from
+  // before that keyframe.
   DecodeStatus Next(AVFrame& frame, int64_t& pts);
 
   // Moves to a keyframe at or before pts; false when the container refuses.
@@ -62,9 +66,18 @@ class VideoDecoder {
 
  private:
   bool ReadPacketIntoDecoder();
-  bool IsLeading(const AVFrame& frame, int64_t pts) const;
-  int64_t FrameTime(const AVFrame& frame);
+  bool IsLeading(const AVFrame& frame) const;
+  bool HandOutWaiting(AVFrame& frame, int64_t& pts);
+  void Wait(AVFrame& frame, std::optional<int64_t> time);
+  bool GuessWaiting();
   void ResetPosition(bool afterSeek);
+
+  // A frame held back until its time is known (see FrameClock).
+  struct Waiting {
+    FramePtr frame;
+    int64_t pts = AV_NOPTS_VALUE;
+    bool timed = false;
+  };
 
   std::string path_;
   const std::atomic<bool>* interrupt_ = nullptr;
@@ -78,8 +91,8 @@ class VideoDecoder {
   bool keySeen_ = false;
   bool cleanSinceSeek_ = false;
   int64_t keyPts_ = 0;
-  bool havePrevious_ = false;
-  int64_t previousPts_ = 0;
+  FrameClock clock_;
+  std::deque<Waiting> waiting_;
 };
 
 }  // namespace stillreel
