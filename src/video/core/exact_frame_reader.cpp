@@ -74,10 +74,10 @@ bool ExactFrameReader::Land(int64_t target) {
 }
 
 // A container's keyframe is not always a point the decoder can start from:
-// an I-frame that is no IDR and carries no recovery point decodes, and the
-// frames after it may lean on pictures from before it, which after a seek
-// are missing; FFmpeg's decoder then hands out grey garbage that carries no
-// damage flag. The decoder marks only a true entry point as a keyframe, so a
+// muxers mark P-frames, or I-frames that are no IDR and carry no recovery
+// point, and the frames decoded from there lean on pictures the seek skipped.
+// FFmpeg's decoders then hand out grey or green garbage that often carries no
+// damage flag, but they mark only a true entry point as a keyframe. So a
 // landing counts only when the first frame out is one and nothing up to the
 // target is flagged damaged.
 bool ExactFrameReader::LandCleanlyOn(int64_t target) {

@@ -28,8 +28,9 @@ std::optional<int64_t> ReportedEnd(const VideoDecoder& decoder) {
 enum class Start { AfterSeek, FromTop };
 
 // The latest presentation time among the frames from here to the end. After
-// a seek, a first frame that is no entry point to the decoder shows nothing:
-// the frames after it may never come out.
+// a seek, a first frame that is no entry point to the decoder proves nothing
+// (what follows it may be garbage with made-up times, or never come out), and
+// the caller steps further back.
 std::optional<int64_t> LatestFrameToEnd(VideoDecoder& decoder, Start start) {
   FramePtr frame = MakeFrame();
   std::optional<int64_t> latest;
