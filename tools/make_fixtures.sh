@@ -28,6 +28,7 @@
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
 #   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
 #                      keyframe every second, 25 fps, 6 s; 150
+#   open_gop.ts        the same stream in MPEG-TS (start time 1.4 s), where a seek lands on any packet; 150
 #   lying_keyframes.mp4  MPEG-4 Part 2 with B-frames, a keyframe every 50, 25 fps, 6 s; its sync-sample
 #                      table names a P-frame in place of the second keyframe: a decode started at
 #                      that "keyframe" predicts from a grey picture, and the B-frames decoded after
@@ -89,6 +90,7 @@ ff -f lavfi -i "$(coded 320 240 25 6)" \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
+ff -i open_gop.mkv -c copy open_gop.ts
 # The MP4 sync-sample table names, in place of the second keyframe, a P-frame
 # 9 or more frames before it: the container calls it a keyframe, but a decode
 # started there has nothing to predict from.
