@@ -35,6 +35,8 @@
 #                      it are shown before it; 150
 #   program_stream.mpg  MPEG-2 with B-frames in an MPEG program stream of large packs, where a pack
 #                      holding the start of two frames gives only the first a timestamp, 25 fps, 6 s; 150
+#   joined.ts          two MPEG-TS captures joined with cat (H.264 with B-frames, 3 s each, both
+#                      starting at 1.4 s): the timestamps jump back half-way; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
@@ -119,6 +121,11 @@ make_lying_keyframes() {
 make_lying_keyframes
 
 ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 -packetsize 32768 program_stream.mpg
+
+ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" -bf 2 -g 25 joined_1.ts
+ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -bf 2 -g 25 joined_2.ts
+cat joined_1.ts joined_2.ts > joined.ts
+rm -f joined_1.ts joined_2.ts
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

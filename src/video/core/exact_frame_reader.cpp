@@ -49,6 +49,10 @@ bool ExactFrameReader::CanDecodeOnTo(int64_t target) const {
 // True when a seek would skip decoding: the keyframe before the target lies
 // beyond the frame held now.
 bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
+  if (const StreamTimeline* timeline = decoder_.Timeline()) {
+    const StreamTimeline::Keyframe* key = timeline->KeyframeAtOrBefore(target);
+    return key && key->time > held_.pts;
+  }
   AVStream* stream = decoder_.Stream();
   if (avformat_index_get_entries_count(stream) <= 0) {
     int64_t limit = av_rescale_q(kDecodeOnSecondsWithoutIndex, AVRational{1, 1}, timing_.timeBase);

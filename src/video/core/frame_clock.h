@@ -23,13 +23,15 @@ class FrameClock {
   enum class Start { FromTop, AfterSeek };
   void Reset(int64_t interval, Start start);
 
-  // The frame's time; none while it has to wait for a later frame's.
-  std::optional<int64_t> Place(const AVFrame& frame);
+  // The frame's time; none while it has to wait for a later frame's. A
+  // stamped frame's own time moves by offset onto a continuous timeline (see
+  // stream_timeline.h); unstamped frames continue from the one before.
+  std::optional<int64_t> Place(const AVFrame& frame, int64_t offset = 0);
   // The time of a waiting frame `framesBefore` frames before one placed at `time`.
   int64_t Before(int64_t time, int64_t framesBefore) const { return time - framesBefore * interval_; }
   // A waiting frame that no later frame will place: the decoder's guess, and
   // the frames after it continue from there.
-  int64_t Guess(const AVFrame& frame);
+  int64_t Guess(const AVFrame& frame, int64_t offset = 0);
 
  private:
   int64_t interval_ = 1;

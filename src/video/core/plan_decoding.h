@@ -9,12 +9,14 @@
 // The destructor stops the workers (a decode under way is cut short) and
 // joins them: no worker outlives the object.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
+#include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {
@@ -26,6 +28,7 @@ struct PlanStream {
   int64_t frameCount = 0;
   int clockwiseTurn = 0;
   int64_t dibBytes = 0;  // one frame's packed DIB, header included
+  std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
 };
 
 class PlanDecoding {

@@ -96,6 +96,7 @@ void VideoDecoder::ResetPosition(bool afterSeek) {
   keySeen_ = false;
   cleanSinceSeek_ = false;
   clock_.Reset(BaseTiming().FrameInterval(), afterSeek ? FrameClock::Start::AfterSeek : FrameClock::Start::FromTop);
+  if (!afterSeek) lastOffset_ = 0;
   waiting_.clear();
   if (codec_) avcodec_flush_buffers(codec_.get());
 }
@@ -106,12 +107,13 @@ DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
     if (HandOutWaiting(frame, pts)) return DecodeStatus::Frame;
     int result = avcodec_receive_frame(codec_.get(), &frame);
     if (result == 0) {
-      if (IsLeading(frame)) {
+      const int64_t offset = OffsetOf(frame.pkt_pos);
+      if (IsLeading(frame, offset)) {
         av_frame_unref(&frame);
         continue;
       }
       cleanSinceSeek_ = true;
-      std::optional<int64_t> time = clock_.Place(frame);
+      std::optional<int64_t> time = clock_.Place(frame, offset);
       if (time && waiting_.empty()) {
         pts = *time;
         return DecodeStatus::Frame;
@@ -155,7 +157,7 @@ void VideoDecoder::Wait(AVFrame& frame, std::optional<int64_t> time) {
 bool VideoDecoder::GuessWaiting() {
   if (waiting_.empty() || waiting_.front().timed) return false;
   for (Waiting& held : waiting_) {
-    held.pts = clock_.Guess(*held.frame);
+    held.pts = clock_.Guess(*held.frame, OffsetOf(held.frame->pkt_pos));
     held.timed = true;
   }
   return true;
@@ -176,9 +178,11 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
       av_packet_unref(packet_.get());
       continue;
     }
+    if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
     if (afterSeek_ && !keySeen_) {
       keySeen_ = true;
       keyPts_ = PacketTime(*packet_);
+      if (keyPts_ != AV_NOPTS_VALUE) keyPts_ += lastOffset_;
     }
     // A damaged packet is skipped, as a sequential decode skips it.
     avcodec_send_packet(codec_.get(), packet_.get());
@@ -187,21 +191,37 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
   }
 }
 
-bool VideoDecoder::IsLeading(const AVFrame& frame) const {
+bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t offset) const {
   if (!afterSeek_ || cleanSinceSeek_) return false;
   if ((frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) return true;
-  const int64_t pts = OwnTime(frame);
+  int64_t pts = OwnTime(frame);
+  if (pts != AV_NOPTS_VALUE) pts += offset;
   return keySeen_ && keyPts_ != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < keyPts_;
 }
 
 bool VideoDecoder::SeekBefore(int64_t pts) {
   if (!format_ || !stream_) return false;
+  if (timeline_) return SeekToPosition(pts);
   int result = av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
   if (result < 0) result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
   if (result < 0) {
     error_ = FfmpegErrorMessage("av_seek_frame", result);
     return false;
   }
+  ResetPosition(true);
+  return true;
+}
+
+// On a continuous timeline the stream's own times repeat: the seek goes to
+// the byte position of the keyframe the timeline names.
+bool VideoDecoder::SeekToPosition(int64_t pts) {
+  const StreamTimeline::Keyframe* key = timeline_->KeyframeAtOrBefore(pts);
+  int result = av_seek_frame(format_.get(), stream_->index, key ? key->pos : 0, AVSEEK_FLAG_BYTE);
+  if (result < 0) {
+    error_ = FfmpegErrorMessage("av_seek_frame", result);
+    return false;
+  }
+  lastOffset_ = key ? timeline_->OffsetAt(key->pos) : 0;
   ResetPosition(true);
   return true;
 }

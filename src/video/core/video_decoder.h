@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
 #include "video/core/frame_clock.h"
+#include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {
@@ -58,6 +60,12 @@ class VideoDecoder {
   // before that keyframe.
   DecodeStatus Next(AVFrame& frame, int64_t& pts);
 
+  // From now on, times are those of this continuous timeline (null: the
+  // stream's own), and seeks go by its keyframes.
+  void SetTimeline(std::shared_ptr<const StreamTimeline> timeline) { timeline_ = std::move(timeline); }
+  const StreamTimeline* Timeline() const { return timeline_.get(); }
+  std::shared_ptr<const StreamTimeline> SharedTimeline() const { return timeline_; }
+
   // Moves to a keyframe at or before pts; false when the container refuses.
   bool SeekBefore(int64_t pts);
   // Back to the very start: reopens the container, so what follows is exactly
@@ -66,7 +74,9 @@ class VideoDecoder {
 
  private:
   bool ReadPacketIntoDecoder();
-  bool IsLeading(const AVFrame& frame) const;
+  bool IsLeading(const AVFrame& frame, int64_t offset) const;
+  int64_t OffsetOf(int64_t pos) const { return timeline_ && pos >= 0 ? timeline_->OffsetAt(pos) : lastOffset_; }
+  bool SeekToPosition(int64_t pts);
   bool HandOutWaiting(AVFrame& frame, int64_t& pts);
   void Wait(AVFrame& frame, std::optional<int64_t> time);
   bool GuessWaiting();
@@ -93,6 +103,8 @@ class VideoDecoder {
   int64_t keyPts_ = 0;
   FrameClock clock_;
   std::deque<Waiting> waiting_;
+  std::shared_ptr<const StreamTimeline> timeline_;
+  int64_t lastOffset_ = 0;  // of the packet fed last
 };
 
 }  // namespace stillreel

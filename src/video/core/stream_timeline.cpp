@@ -1,0 +1,122 @@
+#include "video/core/stream_timeline.h"
+
+#include <algorithm>
+
+#include "video/core/media_input.h"
+#include "video/core/video_decoder.h"
+
+namespace stillreel {
+namespace {
+
+// The probe reads the first packet after this many byte positions spread
+// over the file.
+constexpr int kProbePoints = 8;
+// A forward step of at least this many seconds (and frame intervals) between
+// packets counts as a jump in a format whose timestamps may restart.
+constexpr int64_t kForwardJumpSeconds = 1;
+constexpr int64_t kForwardJumpIntervals = 4;
+// Between probe points, a step of time this many times the typical one (and
+// a second more) is suspect.
+constexpr int64_t kSuspectStepFactor = 4;
+
+int64_t DecodeTime(const AVPacket& packet) { return packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts; }
+
+bool ForwardJumpsCount(const AVFormatContext& format) {
+  return (format.iformat->flags & AVFMT_TS_DISCONT) != 0;
+}
+
+int64_t ForwardJumpLimit(AVRational timeBase, int64_t frameInterval) {
+  return std::max(av_rescale_q(kForwardJumpSeconds, AVRational{1, 1}, timeBase), kForwardJumpIntervals * frameInterval);
+}
+
+// The decode time of the first packet of the stream at or after a byte position.
+std::optional<int64_t> DecodeTimeAt(AVFormatContext& format, int streamIndex, int64_t pos, AVPacket& packet) {
+  if (av_seek_frame(&format, streamIndex, pos, AVSEEK_FLAG_BYTE) < 0) return std::nullopt;
+  while (av_read_frame(&format, &packet) >= 0) {
+    const bool ours = packet.stream_index == streamIndex;
+    const int64_t time = DecodeTime(packet);
+    av_packet_unref(&packet);
+    if (ours && time != AV_NOPTS_VALUE) return time;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t StreamTimeline::OffsetAt(int64_t pos) const {
+  auto after = std::upper_bound(jumps_.begin(), jumps_.end(), pos,
+                                [](int64_t at, const Jump& jump) { return at < jump.fromPos; });
+  return after == jumps_.begin() ? 0 : std::prev(after)->offset;
+}
+
+const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time) const {
+  auto after = std::upper_bound(keyframes_.begin(), keyframes_.end(), time,
+                                [](int64_t at, const Keyframe& key) { return at < key.time; });
+  return after == keyframes_.begin() ? nullptr : &*std::prev(after);
+}
+
+// Only formats that are read by byte position (MPEG-TS and -PS) are probed.
+bool TimestampsMayJump(VideoDecoder& decoder) {
+  AVFormatContext* format = decoder.Format();
+  if (!format || !decoder.Stream() || !ForwardJumpsCount(*format) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+    return false;
+  const int64_t size = format->pb ? avio_size(format->pb) : -1;
+  if (size <= 0) return false;
+  PacketPtr packet = MakePacket();
+  std::vector<int64_t> times;
+  for (int i = 0; i < kProbePoints; ++i)
+    if (std::optional<int64_t> time = DecodeTimeAt(*format, decoder.Stream()->index, size * i / kProbePoints, *packet))
+      times.push_back(*time);
+  std::vector<int64_t> steps;
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (times[i] < times[i - 1]) return true;
+    steps.push_back(times[i] - times[i - 1]);
+  }
+  if (steps.size() < 2) return false;
+  std::vector<int64_t> sorted = steps;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const int64_t typical = sorted[sorted.size() / 2];
+  const int64_t second = av_rescale_q(1, AVRational{1, 1}, decoder.Stream()->time_base);
+  return std::any_of(steps.begin(), steps.end(),
+                     [&](int64_t step) { return step > kSuspectStepFactor * typical + second; });
+}
+
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval) {
+  std::string error;
+  FormatContextPtr format = OpenMediaInput(path, error);
+  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
+      static_cast<unsigned>(streamIndex) >= format->nb_streams)
+    return nullptr;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  const bool forward = ForwardJumpsCount(*format);
+  const int64_t forwardLimit = ForwardJumpLimit(format->streams[streamIndex]->time_base, frameInterval);
+  std::vector<StreamTimeline::Jump> jumps;
+  std::vector<StreamTimeline::Keyframe> keyframes;
+  int64_t offset = 0, previous = AV_NOPTS_VALUE, lastTime = AV_NOPTS_VALUE;
+  PacketPtr packet = MakePacket();
+  while (av_read_frame(format.get(), packet.get()) >= 0) {
+    const AVPacket& read = *packet;
+    const int64_t dts = DecodeTime(read);
+    if (read.stream_index == streamIndex && dts != AV_NOPTS_VALUE) {
+      if (read.pos < 0) return nullptr;  // nowhere to tell the halves apart
+      const int64_t own = read.pts != AV_NOPTS_VALUE ? read.pts : dts;
+      // The packet after a jump is shown one frame after the latest frame so far.
+      if (previous != AV_NOPTS_VALUE && (dts < previous || (forward && dts - previous > forwardLimit))) {
+        offset = lastTime + frameInterval - own;
+        jumps.push_back({read.pos, offset});
+      }
+      previous = dts;
+      const int64_t time = own + offset;
+      lastTime = lastTime == AV_NOPTS_VALUE ? time : std::max(lastTime, time);
+      if ((read.flags & AV_PKT_FLAG_KEY) != 0) keyframes.push_back({time, read.pos});
+    }
+    av_packet_unref(packet.get());
+  }
+  if (jumps.empty()) return nullptr;
+  std::sort(keyframes.begin(), keyframes.end(),
+            [](const StreamTimeline::Keyframe& a, const StreamTimeline::Keyframe& b) { return a.time < b.time; });
+  return std::make_shared<const StreamTimeline>(std::move(jumps), std::move(keyframes), lastTime);
+}
+
+}  // namespace stillreel

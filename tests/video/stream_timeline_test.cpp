@@ -1,0 +1,67 @@
+// Timestamps that jump: the cheap probe finds the joined files and spares the
+// ordinary ones the read of the whole file, and the timeline that read builds
+// carries the second half on after the first.
+#include "video/core/stream_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "video/core/video_decoder.h"
+#include "video/video_test_support.h"
+
+namespace stillreel {
+namespace {
+
+using test::Fixture;
+
+struct ProbeCase {
+  const char* file;
+  bool jumps;
+};
+
+class TimestampProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(TimestampProbe, FindsTheFilesWhoseTimestampsJump) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Fixture(GetParam().file)) && decoder.SelectFirstVideoStream());
+  EXPECT_EQ(TimestampsMayJump(decoder), GetParam().jumps);
+}
+
+const ProbeCase kProbeCases[] = {
+    {"joined.ts", true},          {"mpeg2.ts", false},         {"open_gop.ts", false},
+    {"truncated.ts", false},      {"program_stream.mpg", false}, {"h264_bframes.mp4", false},
+    {"vfr.mkv", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, TimestampProbe, ::testing::ValuesIn(kProbeCases),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+TEST(StreamTimeline, TheSecondHalfOfAJoinedCaptureContinuesOneFrameAfterTheFirst) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Fixture("joined.ts")) && decoder.SelectFirstVideoStream());
+  const int64_t interval = decoder.BaseTiming().FrameInterval();
+  std::shared_ptr<const StreamTimeline> timeline = ScanTimeline(Fixture("joined.ts"), decoder.Stream()->index, interval);
+  ASSERT_NE(timeline, nullptr);
+  // Both halves are the same 75 frames apart in time from the same first time t0.
+  ASSERT_TRUE(decoder.OpenCodec(1));
+  FramePtr frame = MakeFrame();
+  int64_t t0 = 0;
+  ASSERT_EQ(decoder.Next(*frame, t0), DecodeStatus::Frame);
+  EXPECT_EQ(timeline->LastTime(), t0 + 149 * interval);
+  EXPECT_EQ(timeline->OffsetAt(0), 0);
+  const StreamTimeline::Keyframe* secondHalf = timeline->KeyframeAtOrBefore(t0 + 75 * interval);
+  ASSERT_NE(secondHalf, nullptr);
+  EXPECT_EQ(secondHalf->time, t0 + 75 * interval);
+  EXPECT_EQ(timeline->OffsetAt(secondHalf->pos), 75 * interval);
+  EXPECT_EQ(timeline->OffsetAt(secondHalf->pos - 1), 0);
+  EXPECT_EQ(ScanTimeline(Fixture("mpeg2.ts"), 0, interval), nullptr) << "no jump, no timeline";
+}
+
+}  // namespace
+}  // namespace stillreel
