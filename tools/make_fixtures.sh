@@ -37,10 +37,13 @@
 #                      holding the start of two frames gives only the first a timestamp, 25 fps, 6 s; 150
 #   joined.ts          two MPEG-TS captures joined with cat (H.264 with B-frames, 3 s each, both
 #                      starting at 1.4 s): the timestamps jump back half-way; 150
+#   restarted.mkv      H.264 with B-frames in Matroska, 25 fps, 6 s, whose clock restarts from 0 at
+#                      3 s (tools/restart_matroska_clock.pl): the timestamps jump back half-way; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   colour_*.mkv       colour patches, see make_colour_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
+tools=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
 
@@ -126,6 +129,11 @@ ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" -bf 2 -g 2
 ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -bf 2 -g 25 joined_2.ts
 cat joined_1.ts joined_2.ts > joined.ts
 rm -f joined_1.ts joined_2.ts
+
+ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -write_crc32 0 \
+  steady_clock.mkv
+FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
+rm -f steady_clock.mkv
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

@@ -31,7 +31,8 @@ TEST_P(TimestampProbe, FindsTheFilesWhoseTimestampsJump) {
 const ProbeCase kProbeCases[] = {
     {"joined.ts", true},          {"mpeg2.ts", false},         {"open_gop.ts", false},
     {"truncated.ts", false},      {"program_stream.mpg", false}, {"h264_bframes.mp4", false},
-    {"vfr.mkv", false},
+    {"vfr.mkv", false},            {"restarted.mkv", true},     {"h264_bframes.mkv", false},
+    {"hevc10.mkv", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Clips, TimestampProbe, ::testing::ValuesIn(kProbeCases),
@@ -62,6 +63,38 @@ TEST(StreamTimeline, TheSecondHalfOfAJoinedCaptureContinuesOneFrameAfterTheFirst
   EXPECT_EQ(timeline->OffsetAt(secondHalf->pos - 1), 0);
   EXPECT_EQ(ScanTimeline(Fixture("mpeg2.ts"), 0, interval), nullptr) << "no jump, no timeline";
 }
+
+// A seek on the timeline goes to the byte position of the keyframe it names,
+// in either half, never by the stream's own times, which repeat.
+class TimelineSeek : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TimelineSeek, LandsOnTheKeyframeOfTheHalfItNames) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Fixture(GetParam())) && decoder.SelectFirstVideoStream() && decoder.OpenCodec(1));
+  const int64_t interval = decoder.BaseTiming().FrameInterval();
+  FramePtr frame = MakeFrame();
+  int64_t t0 = 0;
+  ASSERT_EQ(decoder.Next(*frame, t0), DecodeStatus::Frame);
+  decoder.SetTimeline(ScanTimeline(Fixture(GetParam()), decoder.Stream()->index, interval));
+  ASSERT_NE(decoder.Timeline(), nullptr);
+  // Keyframes every 25 frames in both halves of 75.
+  for (int64_t k : {110, 30, 140, 80, 10}) {
+    av_frame_unref(frame.get());
+    int64_t pts = 0;
+    ASSERT_TRUE(decoder.SeekBefore(t0 + k * interval));
+    ASSERT_EQ(decoder.Next(*frame, pts), DecodeStatus::Frame);
+    const int64_t key = k < 75 ? k / 25 * 25 : 75 + (k - 75) / 25 * 25;
+    EXPECT_EQ(pts, t0 + key * interval) << "a seek to frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "restarted.mkv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace stillreel

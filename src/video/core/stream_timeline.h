@@ -29,11 +29,12 @@ class StreamTimeline {
   };
   struct Keyframe {
     int64_t time = 0;  // on the timeline
-    int64_t pos = 0;   // byte position of its packet
+    int64_t pos = 0;   // byte position to seek to: its packet's, or its Matroska cluster's
   };
 
-  StreamTimeline(std::vector<Jump> jumps, std::vector<Keyframe> keyframes, int64_t lastTime)
-      : jumps_(std::move(jumps)), keyframes_(std::move(keyframes)), lastTime_(lastTime) {}
+  StreamTimeline(std::vector<Jump> jumps, std::vector<Keyframe> keyframes, int64_t lastTime, bool resetBeforeByteSeek)
+      : jumps_(std::move(jumps)), keyframes_(std::move(keyframes)), lastTime_(lastTime),
+        resetBeforeByteSeek_(resetBeforeByteSeek) {}
 
   // What to add to the raw time of a packet (or of the frame decoded from it) at pos.
   int64_t OffsetAt(int64_t pos) const;
@@ -41,11 +42,15 @@ class StreamTimeline {
   const Keyframe* KeyframeAtOrBefore(int64_t time) const;
   // The latest presentation time of the stream, on the timeline.
   int64_t LastTime() const { return lastTime_; }
+  // The demuxer keeps its place in the file's structure across a byte seek
+  // (Matroska): a seek by time must put it at a cluster boundary first.
+  bool ResetBeforeByteSeek() const { return resetBeforeByteSeek_; }
 
  private:
   std::vector<Jump> jumps_;          // by position
   std::vector<Keyframe> keyframes_;  // by time
   int64_t lastTime_ = 0;
+  bool resetBeforeByteSeek_ = false;
 };
 
 // True when a few reads spread over the file show timestamps that jump (see

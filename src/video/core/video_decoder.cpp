@@ -216,7 +216,9 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
 // the byte position of the keyframe the timeline names.
 bool VideoDecoder::SeekToPosition(int64_t pts) {
   const StreamTimeline::Keyframe* key = timeline_->KeyframeAtOrBefore(pts);
-  int result = av_seek_frame(format_.get(), stream_->index, key ? key->pos : 0, AVSEEK_FLAG_BYTE);
+  int result = 0;
+  if (timeline_->ResetBeforeByteSeek()) result = av_seek_frame(format_.get(), stream_->index, 0, AVSEEK_FLAG_BACKWARD);
+  if (result >= 0) result = av_seek_frame(format_.get(), stream_->index, key ? key->pos : 0, AVSEEK_FLAG_BYTE);
   if (result < 0) {
     error_ = FfmpegErrorMessage("av_seek_frame", result);
     return false;
