@@ -92,19 +92,6 @@ std::optional<uint64_t> FirstClusterTimeAfter(std::ifstream& file, int64_t pos) 
   return std::nullopt;
 }
 
-bool MatroskaClockRestarts(const std::string& path, int64_t size) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return false;
-  std::optional<uint64_t> previous;
-  for (int i = 0; i < kProbePoints; ++i) {
-    std::optional<uint64_t> time = FirstClusterTimeAfter(file, size * i / kProbePoints);
-    if (!time) continue;
-    if (previous && *time < *previous) return true;
-    previous = time;
-  }
-  return false;
-}
-
 bool IsMatroska(const AVFormatContext& format) { return std::strncmp(format.iformat->name, "matroska", 8) == 0; }
 
 // An EBML element header (ID with its marker bits, size) at pos; false when
@@ -126,6 +113,40 @@ bool ReadElementHeader(std::ifstream& file, int64_t pos, uint64_t& id, uint64_t&
   return true;
 }
 
+std::vector<uint8_t> ReadBytes(std::ifstream& file, int64_t pos, uint64_t size) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  file.clear();
+  file.seekg(pos);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  return bytes;
+}
+
+std::optional<uint64_t> ReadUint(const std::vector<uint8_t>& data, size_t at, uint64_t length) {
+  if (length < 1 || length > 8 || at + length > data.size()) return std::nullopt;
+  uint64_t value = 0;
+  for (size_t i = 0; i < length; ++i) value = (value << 8) | data[at + i];
+  return value;
+}
+
+// Calls visit(id, dataOffset, dataLength) for each element of an EBML
+// master's data; stops at the first malformed one.
+template <typename Visit>
+void ForEachChild(const std::vector<uint8_t>& data, Visit visit) {
+  for (size_t at = 0; at < data.size();) {
+    uint64_t idValue = 0, length = 0;
+    const size_t idLength = ReadVint(data, at, idValue);
+    if (idLength == 0 || idLength > 4) return;
+    uint64_t id = 0;
+    for (size_t i = 0; i < idLength; ++i) id = (id << 8) | data[at + i];
+    const size_t sizeLength = ReadVint(data, at + idLength, length);
+    const size_t valueAt = at + idLength + sizeLength;
+    if (sizeLength == 0 || length > data.size() - valueAt) return;
+    visit(id, valueAt, length);
+    at = valueAt + static_cast<size_t>(length);
+  }
+}
+
 // Where the clusters of a Matroska file begin, from a walk over the
 // segment's top-level elements; empty when the walk cannot be made.
 std::vector<int64_t> MatroskaClusterStarts(const std::string& path) {
@@ -144,6 +165,73 @@ std::vector<int64_t> MatroskaClusterStarts(const std::string& path) {
     pos = dataPos + static_cast<int64_t>(size);
   }
   return starts;
+}
+
+
+// The Cues' times in the order they are written (the order of the clusters),
+// found through the SeekHead; empty without them.
+std::vector<uint64_t> MatroskaCueTimes(const std::string& path) {
+  constexpr uint64_t kEbmlId = 0x1A45DFA3, kSegmentId = 0x18538067, kSeekHeadId = 0x114D9B74, kSeekId = 0x4DBB,
+                     kSeekIdId = 0x53AB, kSeekPositionId = 0x53AC, kCuesId = 0x1C53BB6B, kCuePointId = 0xBB,
+                     kCueTimeId = 0xB3;
+  constexpr uint64_t kMaxCuesBytes = uint64_t{16} << 20;
+  std::ifstream file(path, std::ios::binary);
+  uint64_t id = 0, size = 0;
+  int64_t dataPos = 0;
+  if (!file.is_open() || !ReadElementHeader(file, 0, id, size, dataPos) || id != kEbmlId) return {};
+  if (!ReadElementHeader(file, dataPos + static_cast<int64_t>(size), id, size, dataPos) || id != kSegmentId) return {};
+  const int64_t segmentData = dataPos;
+  if (!ReadElementHeader(file, segmentData, id, size, dataPos) || id != kSeekHeadId || size > kMaxCuesBytes) return {};
+  std::vector<uint8_t> head = ReadBytes(file, dataPos, size);
+  std::optional<uint64_t> cuesAt;
+  ForEachChild(head, [&](uint64_t childId, size_t at, uint64_t length) {
+    if (childId != kSeekId) return;
+    std::vector<uint8_t> seek(head.begin() + static_cast<std::ptrdiff_t>(at),
+                              head.begin() + static_cast<std::ptrdiff_t>(at + length));
+    std::optional<uint64_t> target, position;
+    ForEachChild(seek, [&](uint64_t seekChild, size_t valueAt, uint64_t valueLength) {
+      if (seekChild == kSeekIdId) target = ReadUint(seek, valueAt, valueLength);
+      if (seekChild == kSeekPositionId) position = ReadUint(seek, valueAt, valueLength);
+    });
+    if (target == kCuesId && position) cuesAt = position;
+  });
+  if (!cuesAt) return {};
+  if (!ReadElementHeader(file, segmentData + static_cast<int64_t>(*cuesAt), id, size, dataPos) || id != kCuesId ||
+      size > kMaxCuesBytes)
+    return {};
+  std::vector<uint8_t> cues = ReadBytes(file, dataPos, size);
+  std::vector<uint64_t> times;
+  ForEachChild(cues, [&](uint64_t childId, size_t at, uint64_t length) {
+    if (childId != kCuePointId) return;
+    std::vector<uint8_t> point(cues.begin() + static_cast<std::ptrdiff_t>(at),
+                               cues.begin() + static_cast<std::ptrdiff_t>(at + length));
+    ForEachChild(point, [&](uint64_t pointChild, size_t valueAt, uint64_t valueLength) {
+      if (pointChild == kCueTimeId)
+        if (std::optional<uint64_t> time = ReadUint(point, valueAt, valueLength)) times.push_back(*time);
+    });
+  });
+  return times;
+}
+
+bool ClusterTimesRunBack(const std::string& path, int64_t size) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return false;
+  std::optional<uint64_t> previous;
+  for (int i = 0; i < kProbePoints; ++i) {
+    std::optional<uint64_t> time = FirstClusterTimeAfter(file, size * i / kProbePoints);
+    if (!time) continue;
+    if (previous && *time < *previous) return true;
+    previous = time;
+  }
+  return false;
+}
+
+
+// The Cues tell cheaply; without them, the clusters at a few byte positions.
+bool MatroskaClockRestarts(const std::string& path, int64_t size) {
+  std::vector<uint64_t> cueTimes = MatroskaCueTimes(path);
+  if (cueTimes.size() >= 2) return std::is_sorted(cueTimes.begin(), cueTimes.end()) == false;
+  return ClusterTimesRunBack(path, size);
 }
 
 }  // namespace
