@@ -37,6 +37,8 @@
 #                      holding the start of two frames gives only the first a timestamp, 25 fps, 6 s; 150
 #   joined.ts          two MPEG-TS captures joined with cat (H.264 with B-frames, 3 s each, both
 #                      starting at 1.4 s): the timestamps jump back half-way; 150
+#   leap.ts            the same two captures, the second one stamped 100 s later: the timestamps jump
+#                      forward half-way, which in MPEG-TS is no real gap; 150
 #   restarted.mkv      H.264 with B-frames in Matroska, 25 fps, 6 s, whose clock restarts from 0 at
 #                      3 s (tools/restart_matroska_clock.pl): the timestamps jump back half-way; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
@@ -128,7 +130,9 @@ ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 -packe
 ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" -bf 2 -g 25 joined_1.ts
 ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -bf 2 -g 25 joined_2.ts
 cat joined_1.ts joined_2.ts > joined.ts
-rm -f joined_1.ts joined_2.ts
+ff -i joined_2.ts -c copy -output_ts_offset 100 joined_2_later.ts
+cat joined_1.ts joined_2_later.ts > leap.ts
+rm -f joined_1.ts joined_2.ts joined_2_later.ts
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -write_crc32 0 \
   steady_clock.mkv

@@ -38,7 +38,7 @@ const ExactCase kConstantRateClips[] = {
     {"rotated.mp4", 50, true},        {"truncated.ts", 150, true},     {"odd641.mkv", 10, true},
     {"ntsc.mp4", 90, true},           {"intra_refresh.mkv", 150, true}, {"open_gop.mkv", 150, true},
     {"open_gop.ts", 150, true},        {"joined.ts", 150, true},
-    {"restarted.mkv", 150, true},
+    {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
 };
 

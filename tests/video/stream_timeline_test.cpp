@@ -29,7 +29,7 @@ TEST_P(TimestampProbe, FindsTheFilesWhoseTimestampsJump) {
 }
 
 const ProbeCase kProbeCases[] = {
-    {"joined.ts", true},          {"mpeg2.ts", false},         {"open_gop.ts", false},
+    {"joined.ts", true},          {"leap.ts", true},          {"mpeg2.ts", false},         {"open_gop.ts", false},
     {"truncated.ts", false},      {"program_stream.mpg", false}, {"h264_bframes.mp4", false},
     {"vfr.mkv", false},            {"restarted.mkv", true},     {"h264_bframes.mkv", false},
     {"hevc10.mkv", false},
@@ -88,7 +88,7 @@ TEST_P(TimelineSeek, LandsOnTheKeyframeOfTheHalfItNames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "restarted.mkv"),
+INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "leap.ts", "restarted.mkv"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)
