@@ -32,6 +32,21 @@
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
+#                      keyframe every second, 25 fps, 6 s; 150
+#   open_gop.ts        the same stream in MPEG-TS (start time 1.4 s), where a seek lands on any packet; 150
+#   lying_keyframes.mp4  MPEG-4 Part 2 with B-frames, a keyframe every 50, 25 fps, 6 s; its sync-sample
+#                      table names a P-frame in place of the second keyframe: a decode started at
+#                      that "keyframe" predicts from a grey picture, and the B-frames decoded after
+#                      it are shown before it; 150
+#   program_stream.mpg  MPEG-2 with B-frames in an MPEG program stream of large packs, where a pack
+#                      holding the start of two frames gives only the first a timestamp, 25 fps, 6 s; 150
+#   joined.ts          two MPEG-TS captures joined with cat (H.264 with B-frames, 3 s each, both
+#                      starting at 1.4 s): the timestamps jump back half-way; 150
+#   leap.ts            the same two captures, the second one stamped 100 s later: the timestamps jump
+#                      forward half-way, which in MPEG-TS is no real gap; 150
+#   restarted.mkv      H.264 with B-frames in Matroska, 25 fps, 6 s, whose clock restarts from 0 at
+#                      3 s (tools/restart_matroska_clock.pl): the timestamps jump back half-way; 150
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
@@ -42,6 +57,7 @@
 #   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
+tools=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
 
@@ -101,6 +117,49 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1
 ff -f lavfi -i "$(coded 320 240 25 6)" \
   -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+
+ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
+ff -i open_gop.mkv -c copy open_gop.ts
+# The MP4 sync-sample table names, in place of the second keyframe, a P-frame
+# 9 or more frames before it: the container calls it a keyframe, but a decode
+# started there has nothing to predict from.
+make_lying_keyframes() {
+  ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 50 -movflags +faststart lying_keyframes.mp4
+  local frames packets key lying idr
+  frames=$(ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pts,pict_type -of csv=p=0 \
+    lying_keyframes.mp4 | grep -E '^[01],')
+  packets=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 lying_keyframes.mp4)
+  key=$(awk -F, 'NR > 1 && $1 == 1 { print NR; exit }' <<<"$frames")
+  idr=$(awk -F, -v key="$key" 'NR == key { print $2 }' <<<"$frames")
+  lying=$(awk -F, -v key="$key" 'NR < key - 8 && $3 == "P" { pts = $2 } END { print pts }' <<<"$frames")
+  [ -n "$lying" ] && [ -n "$idr" ] || { echo "make_fixtures.sh: no P-frame to call a keyframe" >&2; exit 1; }
+  # Sample numbers count the packets from 1, in decode order.
+  FROM=$(awk -v pts="$idr" '$1 == pts { print NR; exit }' <<<"$packets") \
+  TO=$(awk -v pts="$lying" '$1 == pts { print NR; exit }' <<<"$packets") perl -0777 -pi -e '
+    my $table = index($_, "stss") + 8;
+    my $count = unpack("N", substr($_, $table, 4));
+    my $done = 0;
+    for my $i (0 .. $count - 1) {
+      my $at = $table + 4 + 4 * $i;
+      if (unpack("N", substr($_, $at, 4)) == $ENV{FROM}) { substr($_, $at, 4) = pack("N", $ENV{TO}); $done = 1 }
+    }
+    die "make_fixtures.sh: sync sample $ENV{FROM} not found\n" unless $done;' lying_keyframes.mp4
+}
+make_lying_keyframes
+
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -g 12 -packetsize 32768 program_stream.mpg
+
+ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" -bf 2 -g 25 joined_1.ts
+ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -bf 2 -g 25 joined_2.ts
+cat joined_1.ts joined_2.ts > joined.ts
+ff -i joined_2.ts -c copy -output_ts_offset 100 joined_2_later.ts
+cat joined_1.ts joined_2_later.ts > leap.ts
+rm -f joined_1.ts joined_2.ts joined_2_later.ts
+
+ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -write_crc32 0 \
+  steady_clock.mkv
+FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
+rm -f steady_clock.mkv
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

@@ -36,7 +36,10 @@ const ExactCase kConstantRateClips[] = {
     {"edit_list.mp4", 77, false},     {"mpeg2.ts", 150, true},         {"mpeg4_bframes.avi", 150, true},
     {"mjpeg.avi", 75, true},          {"vp9.webm", 100, true},         {"hevc10.mkv", 100, true},
     {"rotated.mp4", 50, true},        {"truncated.ts", 150, true},     {"odd641.mkv", 10, true},
-    {"ntsc.mp4", 90, true},           {"intra_refresh.mkv", 150, true},
+    {"ntsc.mp4", 90, true},           {"intra_refresh.mkv", 150, true}, {"open_gop.mkv", 150, true},
+    {"open_gop.ts", 150, true},        {"joined.ts", 150, true},
+    {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
+    {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }

@@ -69,6 +69,10 @@ bool ExactFrameReader::CanDecodeOnTo(int64_t target) const {
 // True when a seek would skip decoding: the keyframe before the target lies
 // beyond the frame held now.
 bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
+  if (const StreamTimeline* timeline = decoder_.Timeline()) {
+    const StreamTimeline::Keyframe* key = timeline->KeyframeAtOrBefore(target);
+    return key && key->time > held_.pts;
+  }
   AVStream* stream = decoder_.Stream();
   if (avformat_index_get_entries_count(stream) <= 0) {
     int64_t limit = av_rescale_q(kDecodeOnSecondsWithoutIndex, AVRational{1, 1}, timing_.timeBase);
@@ -79,16 +83,35 @@ bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
 }
 
 bool ExactFrameReader::Land(int64_t target) {
-  held_.valid = pending_.valid = false;
   int64_t seekTo = target;
   int64_t backoff = av_rescale_q(kFirstBackoffSeconds, AVRational{1, 1}, timing_.timeBase);
   for (int attempt = 0; attempt <= kMaxSeekRetries && seekTo > timing_.firstPts; ++attempt) {
+    held_.valid = pending_.valid = false;
     if (!decoder_.SeekBefore(seekTo)) break;
-    if (TakeFirstFrame(target)) return true;
+    if (LandCleanlyOn(target)) return true;
     seekTo -= backoff;
     backoff *= 2;
   }
+  // From the top, frames are taken as a sequential decode gives them, damaged or not.
+  held_.valid = pending_.valid = false;
   return decoder_.Rewind() && TakeFirstFrame(target);
+}
+
+// A container's keyframe is not always a point the decoder can start from:
+// muxers mark P-frames, or I-frames that are no IDR and carry no recovery
+// point, and the frames decoded from there lean on pictures the seek skipped.
+// FFmpeg's decoders then hand out grey or green garbage that often carries no
+// damage flag, but they mark only a true entry point as a keyframe. So a
+// landing counts only when the first frame out is one and nothing up to the
+// target is flagged damaged.
+bool ExactFrameReader::LandCleanlyOn(int64_t target) {
+  if (!TakeFirstFrame(target) || !IsEntryPoint(*pending_.frame)) return false;
+  while (pending_.valid && pending_.pts <= target) {
+    if (IsDamaged(*pending_.frame)) return false;
+    std::swap(held_, pending_);
+    ReadPending();
+  }
+  return true;
 }
 
 // Reads the first frame after a seek; true when it is at or before the target.

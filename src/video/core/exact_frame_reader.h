@@ -6,7 +6,8 @@
 // A fetch seeks only when it must: the next target lying ahead within what is
 // being decoded is reached by decoding on. A seek goes to a keyframe at or
 // before the target, and the landing is checked: when the first frame out is
-// already past the target, the seek goes further back, and in the end the
+// already past the target, is not a keyframe to the decoder, or a frame up to
+// the target comes out damaged, the seek goes further back, and in the end the
 // decode starts again from the top of the file.
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,7 @@ class ExactFrameReader {
   bool CanDecodeOnTo(int64_t target) const;
   bool KeyframeLiesAhead(int64_t target) const;
   bool Land(int64_t target);
+  bool LandCleanlyOn(int64_t target);
   bool TakeFirstFrame(int64_t target);
   void ReadPending();
   bool DecodeOnTo(int64_t target);

@@ -31,6 +31,7 @@ class PlanWorker {
  private:
   bool OpenDecoder() {
     decoder_.SetInterruptFlag(&frames_.StopFlag());
+    decoder_.SetTimeline(stream_.timeline);
     return decoder_.Open(stream_.path) && decoder_.SelectFirstVideoStream() && decoder_.OpenCodec(threads_);
   }
 

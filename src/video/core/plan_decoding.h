@@ -9,6 +9,7 @@
 // The destructor stops the workers (a decode under way is cut short) and
 // joins them: no worker outlives the object.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
+#include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {
@@ -27,6 +29,7 @@ struct PlanStream {
   int64_t frameCount = 0;
   PictureShape shape;
   int64_t dibBytes = 0;  // one frame's packed DIB, header included
+  std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
 };
 
 class PlanDecoding {

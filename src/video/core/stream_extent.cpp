@@ -25,12 +25,18 @@ std::optional<int64_t> ReportedEnd(const VideoDecoder& decoder) {
   return std::nullopt;
 }
 
-// The frame of the latest presentation time among the frames from here to the end.
-std::optional<LastFrame> LatestFrameToEnd(VideoDecoder& decoder) {
+enum class Start { AfterSeek, FromTop };
+
+// The frame of the latest presentation time among the frames from here to the
+// end. After a seek, a first frame that is no entry point to the decoder
+// proves nothing (what follows it may be garbage with made-up times, or never
+// come out), and the caller steps further back.
+std::optional<LastFrame> LatestFrameToEnd(VideoDecoder& decoder, Start start) {
   FramePtr frame = MakeFrame();
   std::optional<LastFrame> latest;
   int64_t pts = 0;
-  while (decoder.Next(*frame, pts) == DecodeStatus::Frame) {
+  for (bool first = true; decoder.Next(*frame, pts) == DecodeStatus::Frame; first = false) {
+    if (first && start == Start::AfterSeek && !IsEntryPoint(*frame)) return std::nullopt;
     if (pts != AV_NOPTS_VALUE && (!latest || pts >= latest->pts)) latest = LastFrame{pts, frame->pkt_duration};
     av_frame_unref(frame.get());
   }
@@ -44,13 +50,13 @@ std::optional<LastFrame> LastFrameTime(VideoDecoder& decoder, int64_t firstPts) 
     int64_t seekTo = *end - step;
     for (int attempt = 0; attempt < kMaxTailRetries && seekTo > firstPts; ++attempt) {
       if (!decoder.SeekBefore(seekTo)) break;
-      if (std::optional<LastFrame> latest = LatestFrameToEnd(decoder)) return latest;
+      if (std::optional<LastFrame> latest = LatestFrameToEnd(decoder, Start::AfterSeek)) return latest;
       seekTo -= step;
       step *= 2;
     }
   }
   if (!decoder.Rewind()) return std::nullopt;
-  return LatestFrameToEnd(decoder);
+  return LatestFrameToEnd(decoder, Start::FromTop);
 }
 
 }  // namespace

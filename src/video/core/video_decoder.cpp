@@ -1,5 +1,7 @@
 #include "video/core/video_decoder.h"
 
+#include <new>
+
 #include "video/core/ffmpeg_error.h"
 #include "video/core/media_input.h"
 
@@ -7,6 +9,16 @@ namespace stillreel {
 namespace {
 
 int64_t PacketTime(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts; }
+
+// The time of a frame that carries its own timestamp; none for one that does not.
+int64_t OwnTime(const AVFrame& frame) {
+  if (frame.pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  return frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+}
+
+// How many frames without a timestamp wait, right after a seek, for one
+// that carries one; beyond that they take the decoder's guesses.
+constexpr size_t kMaxWaitingFrames = 32;
 
 }  // namespace
 
@@ -90,25 +102,72 @@ void VideoDecoder::ResetPosition(bool afterSeek) {
   afterSeek_ = afterSeek;
   keySeen_ = false;
   cleanSinceSeek_ = false;
-  havePrevious_ = false;
+  clock_.Reset(BaseTiming().FrameInterval(), afterSeek ? FrameClock::Start::AfterSeek : FrameClock::Start::FromTop);
+  if (!afterSeek) lastOffset_ = 0;
+  waiting_.clear();
   if (codec_) avcodec_flush_buffers(codec_.get());
 }
 
 DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
   if (!codec_) return DecodeStatus::End;
   while (true) {
+    if (HandOutWaiting(frame, pts)) return DecodeStatus::Frame;
     int result = avcodec_receive_frame(codec_.get(), &frame);
     if (result == 0) {
-      pts = FrameTime(frame);
-      if (IsLeading(frame, pts)) {
+      const int64_t offset = OffsetOf(frame.pkt_pos);
+      if (IsLeading(frame, offset)) {
         av_frame_unref(&frame);
         continue;
       }
       cleanSinceSeek_ = true;
-      return DecodeStatus::Frame;
+      std::optional<int64_t> time = clock_.Place(frame, offset);
+      if (time && waiting_.empty()) {
+        pts = *time;
+        return DecodeStatus::Frame;
+      }
+      Wait(frame, time);
+      continue;
     }
-    if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) return DecodeStatus::End;
+    if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) {
+      if (GuessWaiting()) continue;
+      return DecodeStatus::End;
+    }
   }
+}
+
+bool VideoDecoder::HandOutWaiting(AVFrame& frame, int64_t& pts) {
+  if (waiting_.empty() || !waiting_.front().timed) return false;
+  av_frame_move_ref(&frame, waiting_.front().frame.get());
+  pts = waiting_.front().pts;
+  waiting_.pop_front();
+  return true;
+}
+
+// Holds the frame back; a frame with its time gives the frames waiting
+// before it theirs, one interval apart.
+void VideoDecoder::Wait(AVFrame& frame, std::optional<int64_t> time) {
+  if (time) {
+    const int64_t count = static_cast<int64_t>(waiting_.size());
+    for (int64_t i = 0; i < count; ++i) {
+      waiting_[static_cast<size_t>(i)].pts = clock_.Before(*time, count - i);
+      waiting_[static_cast<size_t>(i)].timed = true;
+    }
+  }
+  Waiting held{MakeFrame(), time.value_or(AV_NOPTS_VALUE), time.has_value()};
+  if (!held.frame) throw std::bad_alloc();
+  av_frame_move_ref(held.frame.get(), &frame);
+  waiting_.push_back(std::move(held));
+  if (waiting_.size() >= kMaxWaitingFrames) GuessWaiting();
+}
+
+// Times the frames still waiting by the decoder's guesses; false when none wait.
+bool VideoDecoder::GuessWaiting() {
+  if (waiting_.empty() || waiting_.front().timed) return false;
+  for (Waiting& held : waiting_) {
+    held.pts = clock_.Guess(*held.frame, OffsetOf(held.frame->pkt_pos));
+    held.timed = true;
+  }
+  return true;
 }
 
 // Feeds one packet of the stream (or, at the end, the drain signal); false
@@ -126,9 +185,11 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
       av_packet_unref(packet_.get());
       continue;
     }
+    if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
     if (afterSeek_ && !keySeen_) {
       keySeen_ = true;
       keyPts_ = PacketTime(*packet_);
+      if (keyPts_ != AV_NOPTS_VALUE) keyPts_ += lastOffset_;
     }
     // A damaged packet is skipped, as a sequential decode skips it.
     avcodec_send_packet(codec_.get(), packet_.get());
@@ -137,35 +198,39 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
   }
 }
 
-bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t pts) const {
+bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t offset) const {
   if (!afterSeek_ || cleanSinceSeek_) return false;
   if ((frame.flags & AV_FRAME_FLAG_CORRUPT) != 0) return true;
+  int64_t pts = OwnTime(frame);
+  if (pts != AV_NOPTS_VALUE) pts += offset;
   return keySeen_ && keyPts_ != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < keyPts_;
-}
-
-// The decoder's best guess at the presentation time; where a stream carries
-// none, one frame interval after the frame before (from the start of a fresh
-// decode, the first frame is at 0).
-int64_t VideoDecoder::FrameTime(const AVFrame& frame) {
-  int64_t pts = frame.best_effort_timestamp;
-  if (pts == AV_NOPTS_VALUE) pts = frame.pts;
-  if (pts == AV_NOPTS_VALUE) {
-    if (havePrevious_) pts = previousPts_ + BaseTiming().FrameInterval();
-    else if (!afterSeek_) pts = 0;
-  }
-  havePrevious_ = pts != AV_NOPTS_VALUE;
-  previousPts_ = pts;
-  return pts;
 }
 
 bool VideoDecoder::SeekBefore(int64_t pts) {
   if (!format_ || !stream_) return false;
+  if (timeline_) return SeekToPosition(pts);
   int result = av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
   if (result < 0) result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
   if (result < 0) {
     RecordVideoError(error_, FfmpegErrorMessage("av_seek_frame", result));
     return false;
   }
+  ResetPosition(true);
+  return true;
+}
+
+// On a continuous timeline the stream's own times repeat: the seek goes to
+// the byte position of the keyframe the timeline names.
+bool VideoDecoder::SeekToPosition(int64_t pts) {
+  const StreamTimeline::Keyframe* key = timeline_->KeyframeAtOrBefore(pts);
+  int result = 0;
+  if (timeline_->ResetBeforeByteSeek()) result = av_seek_frame(format_.get(), stream_->index, 0, AVSEEK_FLAG_BACKWARD);
+  if (result >= 0) result = av_seek_frame(format_.get(), stream_->index, key ? key->pos : 0, AVSEEK_FLAG_BYTE);
+  if (result < 0) {
+    error_ = FfmpegErrorMessage("av_seek_frame", result);
+    return false;
+  }
+  lastOffset_ = key ? timeline_->OffsetAt(key->pos) : 0;
   ResetPosition(true);
   return true;
 }

@@ -5,14 +5,27 @@
 // file are independent of one another.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
+#include "video/core/frame_clock.h"
+#include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
 namespace stillreel {
 
 enum class DecodeStatus { Frame, End };
+
+// True when the decoder marks the frame as one a decode can start from (an
+// IDR or a recovery point, an I-frame of the simpler codecs).
+inline bool IsEntryPoint(const AVFrame& frame) { return frame.key_frame != 0; }
+// True when the decoder flags the frame as damaged.
+inline bool IsDamaged(const AVFrame& frame) {
+  return (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame.decode_error_flags != 0;
+}
 
 class VideoDecoder {
  public:
@@ -43,9 +56,16 @@ class VideoDecoder {
   StreamTiming BaseTiming() const;
 
   // The next frame in presentation order and its presentation time (stream
-  // time base). After a seek, frames shown before the keyframe the seek landed
-  // on are dropped: they may lean on pictures from before that keyframe.
+  // time base; see frame_clock.h). After a seek, frames shown before the
+  // keyframe the seek landed on are dropped: they may lean on pictures from
+  // before that keyframe.
   DecodeStatus Next(AVFrame& frame, int64_t& pts);
+
+  // From now on, times are those of this continuous timeline (null: the
+  // stream's own), and seeks go by its keyframes.
+  void SetTimeline(std::shared_ptr<const StreamTimeline> timeline) { timeline_ = std::move(timeline); }
+  const StreamTimeline* Timeline() const { return timeline_.get(); }
+  std::shared_ptr<const StreamTimeline> SharedTimeline() const { return timeline_; }
 
   // Moves to a keyframe at or before pts; false when the container refuses.
   bool SeekBefore(int64_t pts);
@@ -56,9 +76,20 @@ class VideoDecoder {
  private:
   CodecContextPtr OpenDecoder(const AVCodec& decoder, int threads);
   bool ReadPacketIntoDecoder();
-  bool IsLeading(const AVFrame& frame, int64_t pts) const;
-  int64_t FrameTime(const AVFrame& frame);
+  bool IsLeading(const AVFrame& frame, int64_t offset) const;
+  int64_t OffsetOf(int64_t pos) const { return timeline_ && pos >= 0 ? timeline_->OffsetAt(pos) : lastOffset_; }
+  bool SeekToPosition(int64_t pts);
+  bool HandOutWaiting(AVFrame& frame, int64_t& pts);
+  void Wait(AVFrame& frame, std::optional<int64_t> time);
+  bool GuessWaiting();
   void ResetPosition(bool afterSeek);
+
+  // A frame held back until its time is known (see FrameClock).
+  struct Waiting {
+    FramePtr frame;
+    int64_t pts = AV_NOPTS_VALUE;
+    bool timed = false;
+  };
 
   std::string path_;
   const std::atomic<bool>* interrupt_ = nullptr;
@@ -72,8 +103,10 @@ class VideoDecoder {
   bool keySeen_ = false;
   bool cleanSinceSeek_ = false;
   int64_t keyPts_ = 0;
-  bool havePrevious_ = false;
-  int64_t previousPts_ = 0;
+  FrameClock clock_;
+  std::deque<Waiting> waiting_;
+  std::shared_ptr<const StreamTimeline> timeline_;
+  int64_t lastOffset_ = 0;  // of the packet fed last
 };
 
 }  // namespace stillreel

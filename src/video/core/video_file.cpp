@@ -5,6 +5,7 @@
 
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
+#include "video/core/stream_timeline.h"
 
 namespace stillreel {
 namespace {
@@ -54,8 +55,21 @@ bool VideoFile::EnsureStartMeasured() {
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) first = MeasureFirstFrame(decoder_);
   if (first) timing_.firstPts = *first;
   else EstimateFromHeader();
+  if (first) FollowJumpingTimestamps();
   startMeasured_ = true;
   return true;
+}
+
+// A file whose timestamps jump gets one continuous timeline, from a read of
+// the whole file, which also gives the count; the probe that decides is cheap.
+void VideoFile::FollowJumpingTimestamps() {
+  if (!TimestampsMayJump(decoder_)) return;
+  std::shared_ptr<const StreamTimeline> timeline =
+      ScanTimeline(decoder_.Path(), decoder_.Stream()->index, timing_.FrameInterval());
+  if (!timeline) return;
+  decoder_.SetTimeline(timeline);
+  frameCount_ = timing_.CountThrough(timeline->LastTime());
+  lengthMeasured_ = true;
 }
 
 void VideoFile::EstimateFromHeader() {
@@ -170,7 +184,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
   const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
   const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_,
-                          int64_t{sizeof header} + header.biSizeImage};
+                          int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
   } catch (const std::exception&) {

@@ -61,6 +61,7 @@ class VideoFile {
   bool EnsureStreamParameters();
   bool EnsureVideoStream();
   bool EnsureStartMeasured();
+  void FollowJumpingTimestamps();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
   bool PastReportedEnd(int64_t index) const;

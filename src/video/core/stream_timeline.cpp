@@ -1,0 +1,147 @@
+#include "video/core/stream_timeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "video/core/matroska_layout.h"
+#include "video/core/media_input.h"
+#include "video/core/video_decoder.h"
+
+namespace stillreel {
+namespace {
+
+// The probe reads the first packet after this many byte positions spread
+// over the file.
+constexpr int kProbePoints = 8;
+// A forward step of at least this many seconds (and frame intervals) between
+// packets counts as a jump in a format whose timestamps may restart.
+constexpr int64_t kForwardJumpSeconds = 1;
+constexpr int64_t kForwardJumpIntervals = 4;
+// Between probe points, a step of time this many times the typical one (and
+// a second more) is suspect.
+constexpr int64_t kSuspectStepFactor = 4;
+// A packet shown this many frame intervals (beyond the reorder depth) before
+// the latest so far is a jump back, not B-frame reordering.
+constexpr int kReorderSlackIntervals = 2;
+
+int64_t DecodeTime(const AVPacket& packet) { return packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts; }
+
+bool ForwardJumpsCount(const AVFormatContext& format) {
+  return (format.iformat->flags & AVFMT_TS_DISCONT) != 0;
+}
+
+int64_t ForwardJumpLimit(AVRational timeBase, int64_t frameInterval) {
+  return std::max(av_rescale_q(kForwardJumpSeconds, AVRational{1, 1}, timeBase), kForwardJumpIntervals * frameInterval);
+}
+
+// The decode time of the first packet of the stream at or after a byte position.
+std::optional<int64_t> DecodeTimeAt(AVFormatContext& format, int streamIndex, int64_t pos, AVPacket& packet) {
+  if (av_seek_frame(&format, streamIndex, pos, AVSEEK_FLAG_BYTE) < 0) return std::nullopt;
+  while (av_read_frame(&format, &packet) >= 0) {
+    const bool ours = packet.stream_index == streamIndex;
+    const int64_t time = DecodeTime(packet);
+    av_packet_unref(&packet);
+    if (ours && time != AV_NOPTS_VALUE) return time;
+  }
+  return std::nullopt;
+}
+
+bool IsMatroska(const AVFormatContext& format) { return std::strncmp(format.iformat->name, "matroska", 8) == 0; }
+
+}  // namespace
+
+int64_t StreamTimeline::OffsetAt(int64_t pos) const {
+  auto after = std::upper_bound(jumps_.begin(), jumps_.end(), pos,
+                                [](int64_t at, const Jump& jump) { return at < jump.fromPos; });
+  return after == jumps_.begin() ? 0 : std::prev(after)->offset;
+}
+
+const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time) const {
+  auto after = std::upper_bound(keyframes_.begin(), keyframes_.end(), time,
+                                [](int64_t at, const Keyframe& key) { return at < key.time; });
+  return after == keyframes_.begin() ? nullptr : &*std::prev(after);
+}
+
+// Formats whose timestamps may restart (MPEG-TS and -PS) are probed by byte
+// position, Matroska by its clusters' times; in the others (MP4, AVI) time
+// cannot run back.
+bool TimestampsMayJump(VideoDecoder& decoder) {
+  AVFormatContext* format = decoder.Format();
+  if (!format || !decoder.Stream()) return false;
+  const int64_t size = format->pb ? avio_size(format->pb) : -1;
+  if (size <= 0) return false;
+  if (IsMatroska(*format)) return MatroskaClockRestarts(decoder.Path(), size);
+  if (!ForwardJumpsCount(*format) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK)) return false;
+  PacketPtr packet = MakePacket();
+  std::vector<int64_t> times;
+  for (int i = 0; i < kProbePoints; ++i)
+    if (std::optional<int64_t> time = DecodeTimeAt(*format, decoder.Stream()->index, size * i / kProbePoints, *packet))
+      times.push_back(*time);
+  std::vector<int64_t> steps;
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (times[i] < times[i - 1]) return true;
+    steps.push_back(times[i] - times[i - 1]);
+  }
+  if (steps.size() < 2) return false;
+  std::vector<int64_t> sorted = steps;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const int64_t typical = sorted[sorted.size() / 2];
+  const int64_t second = av_rescale_q(1, AVRational{1, 1}, decoder.Stream()->time_base);
+  return std::any_of(steps.begin(), steps.end(),
+                     [&](int64_t step) { return step > kSuspectStepFactor * typical + second; });
+}
+
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval) {
+  std::string error;
+  FormatContextPtr format = OpenMediaInput(path, error);
+  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
+      static_cast<unsigned>(streamIndex) >= format->nb_streams)
+    return nullptr;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  const bool forward = ForwardJumpsCount(*format);
+  const bool matroska = IsMatroska(*format);
+  // Matroska's demuxer picks up only at a cluster: its keyframes are sought there.
+  const std::vector<int64_t> clusters = matroska ? MatroskaClusterStarts(path) : std::vector<int64_t>{};
+  if (matroska && clusters.empty()) return nullptr;
+  const AVStream& stream = *format->streams[streamIndex];
+  const int64_t forwardLimit = ForwardJumpLimit(stream.time_base, frameInterval);
+  // Frames come in decode order: B-frames go back by up to the reorder depth.
+  const int64_t reorderSlack = (std::max(stream.codecpar->video_delay, 0) + kReorderSlackIntervals) * frameInterval;
+  std::vector<StreamTimeline::Jump> jumps;
+  std::vector<StreamTimeline::Keyframe> keyframes;
+  int64_t offset = 0, latestRaw = AV_NOPTS_VALUE, lastTime = AV_NOPTS_VALUE;
+  PacketPtr packet = MakePacket();
+  while (av_read_frame(format.get(), packet.get()) >= 0) {
+    const AVPacket& read = *packet;
+    const int64_t own = read.pts != AV_NOPTS_VALUE ? read.pts : read.dts;
+    if (read.stream_index == streamIndex && own != AV_NOPTS_VALUE) {
+      if (read.pos < 0) return nullptr;  // nowhere to tell the halves apart
+      // The packet after a jump is shown one frame after the latest frame so far.
+      if (latestRaw != AV_NOPTS_VALUE &&
+          (own < latestRaw - reorderSlack || (forward && own > latestRaw + forwardLimit))) {
+        offset = lastTime + frameInterval - own;
+        jumps.push_back({read.pos, offset});
+        latestRaw = own;
+      }
+      latestRaw = std::max(latestRaw == AV_NOPTS_VALUE ? own : latestRaw, own);
+      const int64_t time = own + offset;
+      lastTime = lastTime == AV_NOPTS_VALUE ? time : std::max(lastTime, time);
+      if ((read.flags & AV_PKT_FLAG_KEY) != 0) {
+        int64_t seekPos = read.pos;
+        if (matroska) {
+          auto after = std::upper_bound(clusters.begin(), clusters.end(), read.pos);
+          seekPos = after == clusters.begin() ? clusters.front() : *std::prev(after);
+        }
+        keyframes.push_back({time, seekPos});
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  if (jumps.empty()) return nullptr;
+  std::sort(keyframes.begin(), keyframes.end(),
+            [](const StreamTimeline::Keyframe& a, const StreamTimeline::Keyframe& b) { return a.time < b.time; });
+  return std::make_shared<const StreamTimeline>(std::move(jumps), std::move(keyframes), lastTime, matroska);
+}
+
+}  // namespace stillreel

@@ -1,0 +1,63 @@
+#pragma once
+// One continuous timeline over a stream whose timestamps jump: two captures
+// joined, or a recording whose clock restarted. A jump back in decode time is
+// a discontinuity in any container; a jump forward only in formats FFmpeg
+// flags AVFMT_TS_DISCONT (MPEG-TS and -PS, where captures are joined), since
+// elsewhere a gap is real time (a held frame). After a discontinuity the
+// timeline continues one frame interval after the packet before it, so the
+// length is the real frame count and every frame has a time of its own.
+//
+// Building it reads every packet of the file (no decoding), so it is built
+// only for a file that a cheap probe finds suspect. Times are in the stream's
+// time base; a raw time maps to the timeline by the byte position of its
+// packet, since raw times repeat.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stillreel {
+
+class VideoDecoder;
+
+class StreamTimeline {
+ public:
+  struct Jump {
+    int64_t fromPos = 0;  // packets at or after this byte position
+    int64_t offset = 0;   // add this to their raw times
+  };
+  struct Keyframe {
+    int64_t time = 0;  // on the timeline
+    int64_t pos = 0;   // byte position to seek to: its packet's, or its Matroska cluster's
+  };
+
+  StreamTimeline(std::vector<Jump> jumps, std::vector<Keyframe> keyframes, int64_t lastTime, bool resetBeforeByteSeek)
+      : jumps_(std::move(jumps)), keyframes_(std::move(keyframes)), lastTime_(lastTime),
+        resetBeforeByteSeek_(resetBeforeByteSeek) {}
+
+  // What to add to the raw time of a packet (or of the frame decoded from it) at pos.
+  int64_t OffsetAt(int64_t pos) const;
+  // The last keyframe at or before a time of the timeline; null before the first.
+  const Keyframe* KeyframeAtOrBefore(int64_t time) const;
+  // The latest presentation time of the stream, on the timeline.
+  int64_t LastTime() const { return lastTime_; }
+  // The demuxer keeps its place in the file's structure across a byte seek
+  // (Matroska): a seek by time must put it at a cluster boundary first.
+  bool ResetBeforeByteSeek() const { return resetBeforeByteSeek_; }
+
+ private:
+  std::vector<Jump> jumps_;          // by position
+  std::vector<Keyframe> keyframes_;  // by time
+  int64_t lastTime_ = 0;
+  bool resetBeforeByteSeek_ = false;
+};
+
+// True when a few reads spread over the file show timestamps that jump (see
+// above); cheap. Needs a decoder with its stream; moves its position.
+bool TimestampsMayJump(VideoDecoder& decoder);
+
+// Reads the whole file; null when its timestamps do not jump after all.
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval);
+
+}  // namespace stillreel
