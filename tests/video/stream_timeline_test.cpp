@@ -8,6 +8,7 @@
 #include <string>
 
 #include "video/core/video_decoder.h"
+#include "video/frame_source.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
@@ -95,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "le
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// The sheet's duration runs over the whole continuous timeline: as long as
+// the frames the file holds, not the span of the raw stamps of one half.
+TEST_P(TimelineSeek, TheDurationCoversEveryFrame) {
+  FrameSource source;
+  ASSERT_TRUE(source.OpenFile(Fixture(GetParam())) && source.GetVideoStream());
+  const int64_t frames = source.StreamLength();
+  StreamTimes times;
+  ASSERT_TRUE(source.ReadStreamTimes(times));
+  ASSERT_GT(frames, 0);
+  ASSERT_GT(times.rate, 0);
+  // duration = frames / fps, cross-multiplied, to within one tick of the time base.
+  const double seconds = static_cast<double>(times.duration.ticks) * times.duration.timeBaseNum /
+                         times.duration.timeBaseDen;
+  EXPECT_NEAR(seconds, static_cast<double>(frames) * times.scale / times.rate, 0.002) << GetParam();
+}
 
 }  // namespace
 }  // namespace stillreel

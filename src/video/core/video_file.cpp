@@ -69,6 +69,8 @@ void VideoFile::FollowJumpingTimestamps() {
   if (!timeline) return;
   decoder_.SetTimeline(timeline);
   frameCount_ = timing_.CountThrough(timeline->LastTime());
+  // The read gives no decoded frame, so the last one lasts one frame interval.
+  endPts_ = timeline->LastTime() + timing_.FrameInterval();
   lengthMeasured_ = true;
 }
 
