@@ -8,6 +8,7 @@
 
 #include "common/numbers.h"
 #include "startup/batch/batch_run.h"
+#include "startup/batch/recorded_frames.h"
 #include "startup/command_line.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
@@ -126,6 +127,9 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   job.ScreenSize = item[3];
   ConvertToInt32(item[4], job.Position);
   ConvertToUInt8(item[5], job.Quality);
+  job.Record = item[6] == "1" ? 1 : 0;
+  if (!SplitTimes(item[7], job.CellTimes))
+    return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   job.ExitAfterJob = true;
   if (!IsHeadless()) return StartupResult{.openWindow = false, .status = kExitUsage};
   // The video core reads every format itself; a script would only add a
