@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/sheet_record.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
 
@@ -107,7 +108,7 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
   const Case cases[] = {
       {"h264_bframes.mp4", 25, 1, 200, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
       {"ntsc.mp4", 30000, 1001, 90, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
-      {"reencoded.mkv", 25, 1, 200, 240, 180, "matroska,webm", "mpeg4"},
+      {"reencoded.mkv", 25, 1, 150, 240, 180, "matroska,webm", "mpeg4"},
   };
   for (const Case& c : cases) {
     const fs::path video = Copy(c.clip);
@@ -147,6 +148,26 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
       EXPECT_EQ(Microseconds(cell["slot_time_ms"]), std::llround(slotSeconds * 1e6)) << c.clip << " cell " << i;
     }
   }
+}
+
+// What no clip here gives: a frame on screen at no index, a rate the stream
+// does not state, a path that is not UTF-8.
+TEST(RecordSchema, TheRareFieldsOfAWrittenRecordValidate) {
+  SheetRecord record;
+  record.videoPath = "/v/\xff.mkv";
+  record.container = "avi";
+  record.codec = "mjpeg";
+  record.rateNumerator = 25;
+  record.rateDenominator = 1;
+  record.cellWidth = record.cellHeight = 8;
+  record.cells = {RecordedCell{std::nullopt, 41000, 40000}};
+  test_support::ScratchFolder scratch;
+  const fs::path path = scratch.path() / "r.json";
+  test_support::WriteWholeFile(path, SheetRecordJson(record));
+  EXPECT_EQ(SchemaProblems(path), "");
+  // The validator does refuse what breaks the schema.
+  test_support::WriteWholeFile(path, "{\"format\": \"stillreel-sheet-record\"}");
+  EXPECT_NE(SchemaProblems(path), "");
 }
 
 // A single still's one cell is the still; Record=1 in the settings file turns
@@ -213,6 +234,65 @@ TEST_F(RecordProgramTest, ARecordThatCannotBeWrittenFailsTheJob) {
   EXPECT_NE(run.err.find(video.string() + ": Error: The record of the picture could not be written"),
             std::string::npos)
       << run.err;
+}
+
+// Frames taken from the record of one encode (MPEG-4 Part 2 at 240x180 in
+// Matroska, the first 6 s of the clip) are the same frames of another (H.264
+// in MP4, all 8 s, where evenly spaced frames would differ), at the recorded
+// grid and cell size whatever the options say.
+TEST_F(RecordProgramTest, FramesFromARecordGiveTheSameFramesOfAnotherEncode) {
+  const fs::path first = Copy("reencoded.mkv");
+  ProgramRun run = Batch({"--json", "--grid", "4x2", "--size", "160x120", first.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path record = work_.path() / "reencoded.jpg.json";
+  const std::vector<int> firstCodes = SheetCodes(work_.path() / "reencoded.jpg", 4, 2);
+  EXPECT_EQ(firstCodes, (std::vector<int>{17, 33, 50, 67, 83, 100, 117, 133}));
+
+  const fs::path other = Copy("h264_bframes.mp4");
+  run = Batch({"--frames-from", record.string(), "--json", "--grid", "2x2", "--size", "100x100", other.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path picture = work_.path() / "h264_bframes.jpg";
+  EXPECT_EQ(Load(picture).size(), QSize(665, 345)) << "the recorded 4x2 grid of 160x120 cells";
+  EXPECT_EQ(SheetCodes(picture, 4, 2), firstCodes);
+  ASSERT_EQ(SchemaProblems(picture.string() + ".json"), "");
+  const QJsonArray before = ReadRecord(record)["cells"].toArray();
+  const QJsonArray after = ReadRecord(picture.string() + ".json")["cells"].toArray();
+  ASSERT_EQ(after.size(), before.size());
+  for (qsizetype i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].toObject()["time_ms"], before[i].toObject()["time_ms"]) << i;
+    EXPECT_EQ(after[i].toObject()["slot_time_ms"], before[i].toObject()["time_ms"]) << i;
+    EXPECT_EQ(after[i].toObject()["frame_index"], before[i].toObject()["frame_index"]) << i;
+  }
+}
+
+// A record that cannot be used ends the run as a bad command line, before
+// anything is written.
+TEST_F(RecordProgramTest, AnUnusableRecordIsRefusedBeforeAnythingIsWritten) {
+  const fs::path video = Copy("h264_25frames.mp4");
+  const fs::path record = work_.path() / "sheet.json";
+  struct Case {
+    const char* text;  // nullptr: no file
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nullptr, "cannot be read"},
+      {"{\"format\": ", "not JSON"},
+      {"[1, 2]", "not a record"},
+      {R"({"format": "stillreel-sheet-record", "format_version": 1, "grid": {"columns": 2, "rows": 1},
+           "cell": {"width": 10, "height": 10}, "cells": [{"time_ms": 0}]})",
+       "the cells do not fill the grid"},
+      {R"({"format": "stillreel-sheet-record", "format_version": 1, "grid": {"columns": 1, "rows": 1},
+           "cell": {"width": 10, "height": 10}, "cells": [{"time_ms": -4}]})",
+       "a cell without a usable time_ms"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(record);
+    if (c.text) test_support::WriteWholeFile(record, c.text);
+    const ProgramRun run = Batch({"--frames-from", record.string(), video.string()});
+    EXPECT_EQ(run.status, 2) << c.reason;
+    EXPECT_NE(run.err.find("--frames-from " + record.string() + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(work_.path() / "h264_25frames.jpg")) << c.reason;
+  }
 }
 
 }  // namespace
