@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #include "common/sheet_record.h"
 
@@ -87,12 +86,14 @@ RecordedFrames RecordedFramesFromText(const std::string& text) {
 RecordedFrames ReadRecordedFrames(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Problem("cannot be read");
+  // Read in pieces, so that a huge file costs no more than the limit.
   std::string text;
-  text.resize(static_cast<size_t>(kLargestRecordBytes) + 1);
-  in.read(text.data(), kLargestRecordBytes + 1);
+  char piece[64 * 1024];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<size_t>(in.gcount()));
+    if (text.size() > static_cast<size_t>(kLargestRecordBytes)) return Problem("too large for a record");
+  }
   if (in.bad()) return Problem("cannot be read");
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > static_cast<size_t>(kLargestRecordBytes)) return Problem("too large for a record");
   return RecordedFramesFromText(text);
 }
 
