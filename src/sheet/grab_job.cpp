@@ -210,9 +210,8 @@ class GrabRun {
     // The frame on screen Position seconds after the first frame's start.
     const int64_t slot = ByTime() ? request_.cellTimesMicroseconds.front()
                                   : int64_t{request_.position} * kMicrosecondsPerSecond;
-    const StreamTime at = ByTime() ? StreamTime{slot, 1, static_cast<int32_t>(kMicrosecondsPerSecond)}
-                                   : StreamTime{request_.position, 1, 1};
-    if (!TakeFrame(source_.GetFrameShownAt(at))) return JobOutcome::Failed;
+    const uint8_t* frame = ByTime() ? FetchRecordedTime(slot) : source_.GetFrameShownAt(StreamTime{request_.position, 1, 1});
+    if (!TakeFrame(frame)) return JobOutcome::Failed;
     NoteCell(slot);
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
@@ -258,7 +257,7 @@ class GrabRun {
   const uint8_t* FetchCell(int64_t divisor, int64_t i) {
     if (ByTime()) {
       const int64_t time = request_.cellTimesMicroseconds[static_cast<size_t>(i - 1)];
-      const uint8_t* frame = source_.GetFrameShownAt(StreamTime{time, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
+      const uint8_t* frame = FetchRecordedTime(time);
       if (frame) NoteCell(time);
       return frame;
     }
@@ -267,6 +266,18 @@ class GrabRun {
     if (frame) NoteCell(SlotMicroseconds(static_cast<double>(fileInfo_.dwLength) / static_cast<double>(divisor) *
                                          static_cast<double>(i)));
     return frame;
+  }
+
+  // The frame a record's time stands for in this file: the one on screen half
+  // a frame interval after it, as frame k is the one on screen at
+  // (k + 1/2) / fps. Another file's timestamps of the same frame differ by
+  // their rounding (Matroska's are whole milliseconds: 834 where MP4 has
+  // 834.166 at 29.97 fps), and the half interval takes either to the same frame.
+  const uint8_t* FetchRecordedTime(int64_t microseconds) {
+    const int64_t halfInterval =
+        fileInfo_.dwRate > 0 ? int64_t{fileInfo_.dwScale} * kMicrosecondsPerSecond / (2 * int64_t{fileInfo_.dwRate}) : 0;
+    return source_.GetFrameShownAt(
+        StreamTime{microseconds + halfInterval, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
   }
 
   // The time of frame x (not rounded to a whole frame) at the exact rate.

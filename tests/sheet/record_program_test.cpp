@@ -265,6 +265,40 @@ TEST_F(RecordProgramTest, FramesFromARecordGiveTheSameFramesOfAnotherEncode) {
   }
 }
 
+// At 29.97 fps Matroska's whole-millisecond stamps round the frames' times
+// both ways (834 for MP4's 834.166, 167 for 166.833): a record made of either
+// file finds the same frames in the other, single stills too.
+TEST_F(RecordProgramTest, FramesFromARecordSurviveMillisecondStamps) {
+  const fs::path mp4 = Copy("ntsc.mp4");
+  const fs::path mkv = work_.path() / "ntsc_mkv.mkv";
+  const std::string remux = "ffmpeg -v error -y -i '" + mp4.string() + "' -c copy '" + mkv.string() + "'";
+  ASSERT_EQ(std::system(remux.c_str()), 0);
+  const struct {
+    std::string grid;
+    int columns, rows;
+  } grids[] = {{"5x2", 5, 2}, {"1x1", 1, 1}};
+  for (const auto& g : grids) {
+    for (const auto& [from, to] : {std::pair{mp4, mkv}, std::pair{mkv, mp4}}) {
+      const fs::path fromPicture = fs::path(from).replace_extension(".jpg");
+      const fs::path toPicture = fs::path(to).replace_extension(".jpg");
+      fs::remove(fromPicture);
+      fs::remove(toPicture);
+      ProgramRun run =
+          Batch({"--json", "--grid", g.grid, "--size", "160x120", "--position", "2", from.string()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      run = Batch({"--frames-from", fromPicture.string() + ".json", to.string()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      if (g.columns == 1) {
+        EXPECT_EQ(ReadCode(Load(toPicture), 0, 0, kCellWidth, kCellHeight), 59) << from << " to " << to;
+        EXPECT_EQ(ReadCode(Load(fromPicture), 0, 0, kCellWidth, kCellHeight), 59) << from;
+      } else {
+        EXPECT_EQ(SheetCodes(toPicture, g.columns, g.rows), SheetCodes(fromPicture, g.columns, g.rows))
+            << from << " to " << to;
+      }
+    }
+  }
+}
+
 // A record that cannot be used ends the run as a bad command line, before
 // anything is written.
 TEST_F(RecordProgramTest, AnUnusableRecordIsRefusedBeforeAnythingIsWritten) {
