@@ -2,6 +2,7 @@
 // The run's settings and paths: one record for the whole run, program-wide.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stillreel {
 
@@ -15,7 +16,11 @@ struct JobSettings {
   std::string Thumbnails = "1x1";  // "CxR"; "1x1" is a single still
   uint8_t Quality = 85;     // JPEG quality
   int32_t AVSInput = 0;     // 1 sends .avi and .divx through the script too
+  int32_t Record = 0;       // 1 writes the record <picture>.json beside the picture
   bool ExitAfterJob = false;
+  // A batch copy's cell times (microseconds after the first frame's start)
+  // from a record; empty: the evenly spaced frames.
+  std::vector<int64_t> CellTimes;
 };
 
 // The one record of this run. Tests may assign a fresh JobSettings{} to reset it.

@@ -1,6 +1,8 @@
 #include "sheet/grab_job.h"
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "sheet/size_text.h"
 #include "common/messages.h"
 #include "common/numbers.h"
+#include "common/sheet_record.h"
+#include "picture/replace_file.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
 #include "version.h"
@@ -36,6 +40,20 @@ constexpr const char* kFrameFailureMessage = "There was an error writing the AVI
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kSaveFormat = ".jpg";
+constexpr const char* kRecordFailureMessage = "The record of the picture could not be written:\n";
+constexpr const char* kRecordTimesMismatchMessage = "The recorded times do not match the grid: ";
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
+// A time after t0 in whole microseconds, cut (not rounded) so that the frame
+// on screen at the written time is the frame itself.
+int64_t MicrosecondsOf(const StreamTime& time) {
+  if (time.timeBaseDen <= 0) return 0;
+  __extension__ typedef __int128 Wide;
+  const Wide scaled = Wide{time.ticks} * time.timeBaseNum * kMicrosecondsPerSecond;
+  Wide quotient = scaled / time.timeBaseDen;
+  if (scaled % time.timeBaseDen != 0 && scaled < 0) --quotient;
+  return static_cast<int64_t>(quotient);
+}
 
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.
@@ -77,7 +95,18 @@ class GrabRun {
     // spared measuring it.
     if (!OpenSource(cells == 1 ? LengthNeeded::No : LengthNeeded::Yes)) return JobOutcome::Failed;
     if (!SizesAcceptable(grid)) return JobOutcome::Failed;
+    if (!TimesFitGrid(cells)) return JobOutcome::Failed;
     return cells == 1 ? SingleStill() : Grid(grid, cells);
+  }
+
+  bool ByTime() const { return !request_.cellTimesMicroseconds.empty(); }
+
+  bool TimesFitGrid(int64_t cells) const {
+    const auto count = static_cast<int64_t>(request_.cellTimesMicroseconds.size());
+    if (!ByTime() || count == cells) return true;
+    ShowMessage(kRecordTimesMismatchMessage + std::to_string(count) + " times for " + std::to_string(cells) + " cells",
+                "Error", MessageIcon::Error);
+    return false;
   }
 
   // Lets the window work; false once the job has been asked to stop.
@@ -179,14 +208,19 @@ class GrabRun {
   JobOutcome SingleStill() {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kCreateCaption);
     // The frame on screen Position seconds after the first frame's start.
-    if (!TakeFrame(source_.GetFrameShownAt(StreamTime{request_.position, 1, 1}))) return JobOutcome::Failed;
+    const int64_t slot = ByTime() ? request_.cellTimesMicroseconds.front()
+                                  : int64_t{request_.position} * kMicrosecondsPerSecond;
+    const uint8_t* frame = ByTime() ? FetchRecordedTime(slot) : source_.GetFrameShownAt(StreamTime{request_.position, 1, 1});
+    if (!TakeFrame(frame)) return JobOutcome::Failed;
+    NoteCell(slot);
     SizePair cell = CellSize();
     PictureObject still = LoadFrameAndPreview(cell);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
     const bool saved = Save(still);
     still.Release();
-    return saved ? JobOutcome::Saved : JobOutcome::Failed;
+    if (!saved) return JobOutcome::Failed;
+    return WriteRecord(cell, {1, 1}) ? JobOutcome::Saved : JobOutcome::Failed;
   }
 
   JobOutcome Grid(const SizePair& grid, int64_t cells) {
@@ -196,10 +230,9 @@ class GrabRun {
     std::vector<std::optional<int32_t>> cellTimes(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
-    source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
+    if (!ByTime()) source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     for (int64_t i = 1; i <= count; ++i) {
-      const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
-      if (!TakeFrame(FetchIndex(position.frameIndex))) return JobOutcome::Failed;
+      if (!TakeFrame(FetchCell(divisor, i))) return JobOutcome::Failed;
       cellTimes[static_cast<size_t>(i - 1)] = ShownFrameMilliseconds();
       cell = CellSize();
       thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
@@ -216,7 +249,91 @@ class GrabRun {
     auto token = StartImaging();
     PreviewFile(sheetFile, token.get());  // the saved file's own bytes
     StopImaging(std::move(token));
-    return JobOutcome::Saved;
+    return WriteRecord(cell, grid) ? JobOutcome::Saved : JobOutcome::Failed;
+  }
+
+  // Cell i (from 1) of the grid: the frame at slot i's index, or the frame on
+  // screen at the cell's given time.
+  const uint8_t* FetchCell(int64_t divisor, int64_t i) {
+    if (ByTime()) {
+      const int64_t time = request_.cellTimesMicroseconds[static_cast<size_t>(i - 1)];
+      const uint8_t* frame = FetchRecordedTime(time);
+      if (frame) NoteCell(time);
+      return frame;
+    }
+    const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
+    const uint8_t* frame = FetchIndex(position.frameIndex);
+    if (frame) NoteCell(SlotMicroseconds(static_cast<double>(fileInfo_.dwLength) / static_cast<double>(divisor) *
+                                         static_cast<double>(i)));
+    return frame;
+  }
+
+  // The frame a record's time stands for in this file: the one on screen half
+  // a frame interval after it, as frame k is the one on screen at
+  // (k + 1/2) / fps. Another file's timestamps of the same frame differ by
+  // their rounding (Matroska's are whole milliseconds: 834 where MP4 has
+  // 834.166 at 29.97 fps), and the half interval takes either to the same frame.
+  const uint8_t* FetchRecordedTime(int64_t microseconds) {
+    const int64_t halfInterval =
+        fileInfo_.dwRate > 0 ? int64_t{fileInfo_.dwScale} * kMicrosecondsPerSecond / (2 * int64_t{fileInfo_.dwRate}) : 0;
+    return source_.GetFrameShownAt(
+        StreamTime{microseconds + halfInterval, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
+  }
+
+  // The time of frame x (not rounded to a whole frame) at the exact rate.
+  int64_t SlotMicroseconds(double x) const {
+    if (fileInfo_.dwRate <= 0) return 0;
+    return std::llround(x * fileInfo_.dwScale / fileInfo_.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+  }
+
+  // What the record says of the frame just fetched.
+  void NoteCell(int64_t slotMicroseconds) {
+    if (!request_.record) return;
+    RecordedCell cell;
+    int64_t index = 0;
+    if (source_.ReadFrameIndex(index)) cell.frameIndex = index;
+    StreamTime time;
+    if (source_.ReadFrameTime(time)) cell.timeMicroseconds = MicrosecondsOf(time);
+    cell.slotMicroseconds = slotMicroseconds;
+    recordedCells_.push_back(cell);
+  }
+
+  // After the picture was saved: its record beside it, replaced whole. The
+  // length is measured here for a single still, which did not need it.
+  bool WriteRecord(const SizePair& cell, const SizePair& grid) {
+    if (!request_.record) return true;
+    const std::string path = SheetRecordPath(outputPath_);
+    std::optional<std::string> problem;
+    StreamTimes times;
+    const int64_t frameCount = source_.StreamLength(LengthNeeded::Yes);
+    if (frameCount < 0 || !source_.ReadStreamTimes(times)) problem = "the video's length could not be measured";
+    if (!problem) problem = ReplaceFileContents(path, SheetRecordJson(RecordFor(cell, grid, frameCount, times)));
+    if (!problem) return true;
+    if (!CancelRequested()) ShowMessage(kRecordFailureMessage + path + "\n" + *problem, "Error", MessageIcon::Error);
+    return false;
+  }
+
+  SheetRecord RecordFor(const SizePair& cell, const SizePair& grid, int64_t frameCount, const StreamTimes& times) {
+    SheetRecord record;
+    record.videoPath = ShownPath();
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(record.videoPath, error);
+    record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
+    record.container = source_.ContainerName();
+    record.codec = source_.CodecName();
+    record.width = fileInfo_.dwWidth;
+    record.height = fileInfo_.dwHeight;
+    record.rateNumerator = times.rate;
+    record.rateDenominator = times.scale;
+    record.rateStated = times.timesKnown != 0;
+    record.frameCount = frameCount;
+    record.durationMicroseconds = MicrosecondsOf(times.duration);
+    record.columns = grid.first;
+    record.rows = grid.second;
+    record.cellWidth = cell.first;
+    record.cellHeight = cell.second;
+    record.cells = recordedCells_;
+    return record;
   }
 
   // The time of the frame just fetched, as its label gives it.
@@ -258,6 +375,7 @@ class GrabRun {
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
   clsDIB dib_;
   std::string frameFile_;  // the latest frame as a BMP file, in memory
+  std::vector<RecordedCell> recordedCells_;  // for the record, in the cells' order
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
 };

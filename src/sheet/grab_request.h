@@ -3,6 +3,7 @@
 // run's settings, so the job reads nothing program-wide.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stillreel {
 
@@ -14,6 +15,11 @@ struct GrabRequest {
   std::string cellSize;      // "WxH" of each frame picture; empty: the video's own size
   int32_t position = 0;      // whole seconds into the video of the single still
   uint8_t quality = 85;      // JPEG quality
+  bool record = false;       // also write the record <outputPath>.json once the picture is saved
+  // When not empty, one time per cell, in microseconds after the first
+  // frame's start: each cell is then the frame on screen at that time, in
+  // place of the evenly spaced frames (or of position, for a single still).
+  std::vector<int64_t> cellTimesMicroseconds;
 };
 
 }  // namespace stillreel

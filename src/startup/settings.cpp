@@ -80,6 +80,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
   job.Quality = (!quality.empty() && FileExists(path)) ? UInt8OrZero(quality) : kDefaultQuality;
 
   job.AVSInput = FileExists(path) ? Int32OrZero(Lookup(path, "AVSInput")) : 0;
+  job.Record = FileExists(path) ? Int32OrZero(Lookup(path, "Record")) : 0;
 }
 
 void LoadSettings() { LoadSettingsFrom(SettingsFilePath(), CurrentJob()); }

@@ -8,6 +8,7 @@
 
 #include "common/numbers.h"
 #include "startup/batch/batch_run.h"
+#include "startup/batch/recorded_frames.h"
 #include "startup/command_line.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
@@ -117,7 +118,7 @@ std::optional<int> HandleInformationRequest(const std::string& arguments) {
 }
 
 StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
-  if (item.size() != kBatchItemArgumentCount) return StartupResult{.openWindow = false, .status = kExitUsage};
+  if (item.size() != kBatchItemArgumentCount) return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   JobSettings& job = CurrentJob();
   job = JobSettings{};
   job.InputPath = item[0];
@@ -126,12 +127,15 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   job.ScreenSize = item[3];
   ConvertToInt32(item[4], job.Position);
   ConvertToUInt8(item[5], job.Quality);
+  job.Record = item[6] == "1" ? 1 : 0;
+  if (!SplitTimes(item[7], job.CellTimes))
+    return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   job.ExitAfterJob = true;
-  if (!IsHeadless()) return StartupResult{.openWindow = false, .status = kExitUsage};
+  if (!IsHeadless()) return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   // The video core reads every format itself; a script would only add a
   // file to write and a rule on which names it can hold.
   job.OpenPath = job.InputPath;
-  return StartupResult{.openWindow = true, .status = kExitOk};
+  return StartupResult{.openWindow = true, .status = kExitOk, .handOffs = nullptr};
 }
 
 StartupResult RunStartup(const std::string& arguments) {

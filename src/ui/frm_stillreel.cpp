@@ -95,6 +95,8 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.cellSize = job.ScreenSize;
   request.position = job.Position;
   request.quality = job.Quality;
+  request.record = job.Record == 1;
+  request.cellTimesMicroseconds = job.CellTimes;
   return request;
 }
 

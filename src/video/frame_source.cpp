@@ -109,6 +109,16 @@ bool FrameSource::ReadFrameTime(StreamTime& time) {
   return impl_->haveGetFrame && impl_->table->frame_time(impl_->video, &time) != 0;
 }
 
+bool FrameSource::ReadFrameIndex(int64_t& index) {
+  return impl_->haveGetFrame && impl_->table->frame_index(impl_->video, &index) != 0;
+}
+
+std::string FrameSource::ContainerName() const {
+  return impl_->video ? impl_->table->container_name(impl_->video) : "";
+}
+
+std::string FrameSource::CodecName() const { return impl_->video ? impl_->table->codec_name(impl_->video) : ""; }
+
 bool FrameSource::ReadStreamTimes(StreamTimes& times) {
   return impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0;
 }

@@ -57,6 +57,14 @@ class FrameSource {
   // The presentation time after t0 of the frame the last fetch handed out;
   // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
+  // The index GetFrame gives the frame the last fetch handed out for (for
+  // GetFrameShownAt, the first index it is on screen at); false when that
+  // fetch gave nothing or the frame is on screen at no index.
+  bool ReadFrameIndex(int64_t& index);
+  // The demuxer's name ("matroska,webm") and the video stream's codec name
+  // ("h264"); "" before the file is open or when the video layer has none.
+  std::string ContainerName() const;
+  std::string CodecName() const;
   // The exact rate, whether the stream states one, and the duration from the
   // first frame's start to the last frame's end; measures the length.
   bool ReadStreamTimes(StreamTimes& times);

@@ -125,6 +125,12 @@ StillreelVideo* OpenReporting(const char* path, char* error, uint64_t capacity) 
   return Open(path);
 }
 const char* NoError(StillreelVideo*) { return ""; }
+int FrameIndex(StillreelVideo* video, int64_t* index) {
+  *index = video->lastIndex;
+  return 1;
+}
+const char* ContainerName(StillreelVideo*) { return "stand-in"; }
+const char* CodecName(StillreelVideo*) { return "rawvideo"; }
 int StreamTimes(StillreelVideo*, stillreel::StreamTimes* times) {
   *times = stillreel::StreamTimes{kRate, 1, 1, stillreel::StreamTime{kFrames, 1, kRate}};
   return 1;
@@ -157,6 +163,9 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
     t.stream_times = &StreamTimes;
     t.open_reporting = &OpenReporting;
     t.last_error = &NoError;
+    t.frame_index = &FrameIndex;
+    t.container_name = &ContainerName;
+    t.codec_name = &CodecName;
     return t;
   }();
   return &table;

@@ -20,7 +20,8 @@ BatchParse Parse(std::vector<std::string> arguments) { return ParseBatchArgument
 TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
   const BatchParse parse = Parse({"--grid", "4x3", "--size=320x180", "--position", "30", "--quality", "90",
                                   "--output-dir", "/o", "--skip-existing", "--recursive", "--jobs", "3",
-                                  "--shard", "1/4", "/v/my clip \"1\".mkv", "--", "--grid"});
+                                  "--shard", "1/4", "--json", "--frames-from", "/r/a b.json",
+                                  "/v/my clip \"1\".mkv", "--", "--grid"});
   ASSERT_TRUE(parse.options) << parse.error;
   const BatchOptions& o = *parse.options;
   EXPECT_EQ(o.grid, "4x3");
@@ -32,6 +33,8 @@ TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
   EXPECT_EQ(o.jobs, 3);
   EXPECT_EQ(o.shard.index, 1);
   EXPECT_EQ(o.shard.count, 4);
+  EXPECT_TRUE(o.record);
+  EXPECT_EQ(o.framesFrom, "/r/a b.json");
   EXPECT_EQ(o.paths, (std::vector<std::string>{"/v/my clip \"1\".mkv", "--grid"}));
 }
 
@@ -41,12 +44,15 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
   settings.ScreenSize = "320x180";
   settings.Position = 12;
   settings.Quality = 70;
+  EXPECT_FALSE(ParseBatchArguments({"a.mkv"}, settings).options->record);
+  settings.Record = 1;
   const BatchParse parse = ParseBatchArguments({"a.mkv"}, settings);
   ASSERT_TRUE(parse.options);
   EXPECT_EQ(parse.options->grid, "4x4");
   EXPECT_EQ(parse.options->cellSize, "320x180");
   EXPECT_EQ(parse.options->position, 12);
   EXPECT_EQ(parse.options->quality, 70);
+  EXPECT_TRUE(parse.options->record);
 }
 
 TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
@@ -64,6 +70,9 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0"},
       {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0"},
       {{"--recursive=1", "a.mkv"}, "--recursive takes no value"},
+      {{"--json=yes", "a.mkv"}, "--json takes no value"},
+      {{"--frames-from=", "a.mkv"}, "bad value for --frames-from: "},
+      {{"a.mkv", "--frames-from"}, "--frames-from needs a value"},
       {{"a.mkv", "--grid"}, "--grid needs a value"},
       {{"--recursive"}, "no video or folder named"},
   };

@@ -29,6 +29,7 @@ class SettingsFileTest : public ::testing::Test {
     job.Thumbnails = "stale";
     job.Quality = 1;
     job.AVSInput = -99;
+    job.Record = -99;
     LoadSettingsFrom(file_.string(), job);
     return job;
   }
@@ -47,6 +48,7 @@ void ExpectDefaults(const JobSettings& job) {
   EXPECT_EQ(job.Thumbnails, "1x1");
   EXPECT_EQ(job.Quality, 85);
   EXPECT_EQ(job.AVSInput, 0);
+  EXPECT_EQ(job.Record, 0);
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsNotCreated) {
@@ -60,12 +62,13 @@ TEST_F(SettingsFileTest, MissingSectionGivesDefaults) {
 
 TEST_F(SettingsFileTest, AllKeysRead) {
   JobSettings job = LoadFrom("[Setting]\r\nPosition=12\r\nScreenSize=320x240\r\nThumbnails=4x4\r\n"
-                             "Quality=90\r\nAVSInput=1\r\n");
+                             "Quality=90\r\nAVSInput=1\r\nRecord=1\r\n");
   EXPECT_EQ(job.Position, 12);
   EXPECT_EQ(job.ScreenSize, "320x240");
   EXPECT_EQ(job.Thumbnails, "4x4");
   EXPECT_EQ(job.Quality, 90);
   EXPECT_EQ(job.AVSInput, 1);
+  EXPECT_EQ(job.Record, 1);
 }
 
 struct ValueCase {

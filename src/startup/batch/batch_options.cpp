@@ -59,6 +59,8 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          auto n = StrictNumber(v, 1, 4096);
          return n && (o.jobs = *n, true);
        }},
+      {"--frames-from",
+       [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.framesFrom = v, true); }},
       {"--shard",
        [](BatchOptions& o, const std::string& v) {
          auto s = ShardFrom(v);
@@ -74,6 +76,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.cellSize = settings.ScreenSize;
   options.position = settings.Position;
   options.quality = settings.Quality;
+  options.record = settings.Record == 1;
   return options;
 }
 
@@ -85,9 +88,14 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
     value = name.substr(equals + 1);
     name.resize(equals);
   }
-  if (name == "--recursive" || name == "--skip-existing") {
+  static const std::map<std::string, bool BatchOptions::*> flags = {
+      {"--recursive", &BatchOptions::recursive},
+      {"--skip-existing", &BatchOptions::skipExisting},
+      {"--json", &BatchOptions::record},
+  };
+  if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
-    (name == "--recursive" ? options.recursive : options.skipExisting) = true;
+    options.*(flag->second) = true;
     return true;
   }
   const auto setter = ValueOptions().find(name);
@@ -123,7 +131,7 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--] PATH...\n";
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n";
 }
 
 }  // namespace stillreel

@@ -27,6 +27,9 @@ struct BatchOptions {
   bool skipExisting = false;
   int64_t jobs = 0;  // 0: chosen from the cores
   Shard shard;
+  bool record = false;     // --json: the record <picture>.json beside each picture
+  std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used
+  std::vector<int64_t> cellTimes;  // the times read from framesFrom, microseconds after t0
 };
 
 struct BatchParse {

@@ -21,6 +21,7 @@
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/child_process.h"
+#include "startup/batch/recorded_frames.h"
 #include "startup/settings.h"
 
 namespace stillreel {
@@ -115,7 +116,8 @@ class BatchRun {
     return {ProgramFilePath(),     kBatchItemFlag,
             item.videoPath,        item.outputPath,
             options_.grid,         options_.cellSize,
-            std::to_string(options_.position), std::to_string(options_.quality)};
+            std::to_string(options_.position), std::to_string(options_.quality),
+            options_.record ? "1" : "0", JoinedTimes(options_.cellTimes)};
   }
 
   void Start(BatchItem item) {
@@ -199,13 +201,31 @@ class BatchRun {
   int stopSignal_ = 0;
 };
 
+// --frames-from: the record's grid, cell size and times replace the options'.
+bool TakeRecordedFrames(BatchOptions& options) {
+  const RecordedFrames recorded = ReadRecordedFrames(options.framesFrom);
+  if (!recorded.problem.empty()) {
+    std::cerr << "stillreel --batch: --frames-from " << options.framesFrom << ": " << recorded.problem << '\n';
+    return false;
+  }
+  options.grid = recorded.grid;
+  options.cellSize = recorded.cellSize;
+  options.cellTimes = recorded.cellTimesMicroseconds;
+  return true;
+}
+
 std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments) {
   JobSettings settings;
   LoadSettingsFrom(SettingsFilePath(), settings);
   BatchParse parse = ParseBatchArguments(arguments, settings);
-  if (!parse.options) std::cerr << "stillreel --batch: " << parse.error << '\n' << BatchUsageText();
+  if (!parse.options) {
+    std::cerr << "stillreel --batch: " << parse.error << '\n' << BatchUsageText();
+    return std::nullopt;
+  }
+  if (!parse.options->framesFrom.empty() && !TakeRecordedFrames(*parse.options)) return std::nullopt;
   return parse.options;
 }
+
 
 }  // namespace
 

@@ -36,9 +36,12 @@ const AVFrame* DeinterlacedFetch::Fetch(ExactFrameReader& reader, int64_t k) {
 const AVFrame* DeinterlacedFetch::FetchShownAt(ExactFrameReader& reader, const StreamTime& position) {
   const AVFrame* picture = reader.FetchShownAt(position);
   shownTime_ = reader.ShownFrameTime();
+  shownIndex_ = reader.ShownFrameIndex();
   if (!picture || !picture->interlaced_frame) return picture;
   interlacedSeen_ = true;
-  return FetchWithNeighbours(reader, reader.IndexOfShownFrame());
+  // Interlaced video has a constant rate: the frame is the one its first
+  // slot's fetch gives.
+  return FetchWithNeighbours(reader, reader.FirstSlotOfShownFrame());
 }
 
 // Reads k - 1, k and k + 1 in that order, so that the reader decodes on from

@@ -11,6 +11,7 @@
 // reader reaches by decoding on, and keeps the three frames for the next
 // fetch, so that fetching frames in order never steps back.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
@@ -30,6 +31,9 @@ class DeinterlacedFetch {
   // The time after t0 of the frame the last fetch gave: the reader's own
   // answer for that frame, taken before it read on to the next one.
   StreamTime ShownFrameTime() const { return shownTime_; }
+  // After FetchShownAt: the reader's index of the frame it gave
+  // (ExactFrameReader::ShownFrameIndex), taken before any neighbour was read.
+  std::optional<int64_t> ShownFrameIndex() const { return shownIndex_; }
   // Lets go of the frames kept for the next fetch.
   void Forget() {
     kept_.clear();
@@ -51,6 +55,7 @@ class DeinterlacedFetch {
   std::vector<Kept> kept_;  // the frames the last fetch read
   FramePtr picture_;  // the answer of the last fetch that read the neighbours
   StreamTime shownTime_;
+  std::optional<int64_t> shownIndex_;
 };
 
 }  // namespace stillreel

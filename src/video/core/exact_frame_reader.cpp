@@ -38,6 +38,13 @@ const AVFrame* ExactFrameReader::FetchShownAt(const StreamTime& position) {
   return held_.frame.get();
 }
 
+// pending_ is the frame decoded after held_, or nothing once the decode ran out.
+std::optional<int64_t> ExactFrameReader::ShownFrameIndex() const {
+  const int64_t k = FirstSlotOfShownFrame();
+  if (pending_.valid && pending_.pts <= timing_.SlotEnd(k)) return std::nullopt;
+  return k;
+}
+
 // Leaves held_ on the last frame at or before the target; false when there is none.
 bool ExactFrameReader::ReachTarget(int64_t target) {
   if (!CanDecodeOnTo(target) && !Land(target)) return false;

@@ -43,8 +43,12 @@ class ExactFrameReader {
   // The presentation time, after t0, of the frame the last successful fetch
   // handed out: the one place every shown time comes from.
   StreamTime ShownFrameTime() const { return timing_.SinceStart(held_.pts); }
-  // The first index whose fetch gives the frame last handed out.
-  int64_t IndexOfShownFrame() const { return timing_.SlotOf(held_.pts); }
+  // The index whose Fetch gives the frame FetchShownAt last handed out (the
+  // first index it is on screen at); nothing when a later frame starts within
+  // that index's slot, so that the frame is on screen at no index.
+  std::optional<int64_t> ShownFrameIndex() const;
+  // The first index at which the frame last handed out is on screen.
+  int64_t FirstSlotOfShownFrame() const { return timing_.SlotOf(held_.pts); }
 
   void LearnFrameCount(int64_t frameCount) { frameCount_ = frameCount; }
   bool KnowsFrameCount() const { return frameCount_.has_value(); }

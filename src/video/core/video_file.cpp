@@ -203,7 +203,14 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
 }
 
 const uint8_t* VideoFile::GetFrame(int64_t index) {
+  const uint8_t* dib = FetchIndex(index);
+  if (dib) lastFrameIndex_ = index;
+  return dib;
+}
+
+const uint8_t* VideoFile::FetchIndex(int64_t index) {
   lastFrameTime_.reset();
+  lastFrameIndex_.reset();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   if (plan_) {
@@ -222,10 +229,14 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
 // A single still: never planned, and it needs no frame count.
 const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   lastFrameTime_.reset();
+  lastFrameIndex_.reset();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(deinterlaced_.FetchShownAt(*reader, position)) : nullptr;
+  if (!reader) return nullptr;
+  const uint8_t* dib = ConvertFetched(deinterlaced_.FetchShownAt(*reader, position));
+  if (dib) lastFrameIndex_ = deinterlaced_.ShownFrameIndex();
+  return dib;
 }
 
 const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture) {
@@ -240,6 +251,22 @@ bool VideoFile::ReadFrameTime(StreamTime& time) const {
   return true;
 }
 
+bool VideoFile::ReadFrameIndex(int64_t& index) const {
+  if (!lastFrameIndex_) return false;
+  index = *lastFrameIndex_;
+  return true;
+}
+
+const char* VideoFile::ContainerName() const {
+  const AVFormatContext* format = decoder_.Format();
+  return format && format->iformat && format->iformat->name ? format->iformat->name : "";
+}
+
+const char* VideoFile::CodecName() const {
+  const AVStream* stream = decoder_.Stream();
+  return stream && stream->codecpar ? avcodec_get_name(stream->codecpar->codec_id) : "";
+}
+
 bool VideoFile::ReadStreamTimes(StreamTimes& times) {
   if (!streamSelected_ || !EnsureLengthMeasured()) return false;
   times = StreamTimes{};
@@ -252,6 +279,7 @@ bool VideoFile::ReadStreamTimes(StreamTimes& times) {
 
 void VideoFile::CloseGetFrame() {
   lastFrameTime_.reset();
+  lastFrameIndex_.reset();
   plan_.reset();  // stops and joins the workers
   planned_.reset();
   reader_.reset();

@@ -47,6 +47,12 @@ class VideoFile {
   // The presentation time after t0 of the frame the last fetch handed out;
   // false when it handed out none.
   bool ReadFrameTime(StreamTime& time) const;
+  // The index GetFrame gives the frame the last fetch handed out for; false
+  // when it handed out none or the frame is on screen at no index.
+  bool ReadFrameIndex(int64_t& index) const;
+  // The demuxer's name and the video stream's codec name; "" when there is none.
+  const char* ContainerName() const;
+  const char* CodecName() const;
   // The exact rate, whether the stream states one, and the duration from the
   // first frame's start to the last frame's end; measures the length.
   bool ReadStreamTimes(StreamTimes& times);
@@ -68,6 +74,7 @@ class VideoFile {
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
   const uint8_t* ConvertFetched(const AVFrame* picture);
+  const uint8_t* FetchIndex(int64_t index);
 
   VideoDecoder decoder_;
   bool opened_ = false;
@@ -82,6 +89,7 @@ class VideoFile {
   int64_t endPts_ = 0;  // where the last frame ends, once the length is measured
   bool rateStated_ = false;
   std::optional<StreamTime> lastFrameTime_;  // of the frame last handed out
+  std::optional<int64_t> lastFrameIndex_;    // of the frame last handed out, when it has one
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;

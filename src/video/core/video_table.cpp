@@ -85,6 +85,11 @@ int StreamTimesOf(StillreelVideo* video, StreamTimes* times) {
   return Guarded(0, [&] { return video && times && video->file.ReadStreamTimes(*times) ? 1 : 0; });
 }
 const char* LastError(StillreelVideo* video) { return video ? video->file.LastError().c_str() : ""; }
+int FrameIndex(StillreelVideo* video, int64_t* index) {
+  return video && index && video->file.ReadFrameIndex(*index) ? 1 : 0;
+}
+const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
+const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -120,7 +125,8 @@ StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openRe
                              GetFrame,              GetFrameClose, StreamRelease,  FileRelease,
                              MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
                              FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
-                             &SetStopCheck,         openReporting, LastError};
+                             &SetStopCheck,         openReporting, LastError,   FrameIndex,
+                             ContainerName,         CodecName};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

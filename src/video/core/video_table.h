@@ -60,6 +60,15 @@ struct StillreelVideoTable {
   // The message of the handle's last failed step, "" when none; valid until
   // the next call with the handle.
   const char* (*last_error)(StillreelVideo* video);
+  // The index of the frame the last get_frame or get_frame_shown_at handed
+  // out: the index get_frame gives that frame for (for a frame found by time,
+  // the first index it is on screen at); 0 when it handed out none, or when
+  // the frame is on screen at no index (a later one starts within its slot).
+  int (*frame_index)(StillreelVideo* video, int64_t* index);
+  // The demuxer's name ("mov,mp4,m4a,3gp,3g2,mj2") and the video stream's
+  // codec name ("h264"); "" when there is none. Valid while the handle is.
+  const char* (*container_name)(StillreelVideo* video);
+  const char* (*codec_name)(StillreelVideo* video);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
