@@ -3,6 +3,9 @@
 
 #include <QImage>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -102,6 +105,49 @@ TEST_F(BatchProgramTest, ABadCommandLineEndsWithStatusTwoAndWritesNothing) {
     EXPECT_NE(run.err.find("usage: stillreel --batch"), std::string::npos) << run.err;
   }
   EXPECT_EQ(FilesBelow(library_), before_);
+}
+
+// A stop signal mid-run: the run ends with 128 + its number, each picture is
+// either the old one, untouched, or a whole new one, and nothing else is left.
+TEST_F(BatchProgramTest, AStopSignalLeavesEveryPictureWholeOrUntouched) {
+  const fs::path many = work_.path() / "many";
+  fs::create_directories(many);
+  constexpr int kClips = 12;
+  for (int i = 0; i < kClips; ++i) {
+    const std::string name = "clip" + std::to_string(10 + i);
+    fs::copy_file(Clip("h264_bframes.mp4"), many / (name + ".mp4"));
+    test_support::WriteWholeFile(many / (name + ".jpg"), "old");
+  }
+  test_support::RunningProgram run =
+      program_.Start({"--batch", "--jobs", "2", "--grid", "5x5", many.string()});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto anyNew = [&] {
+    for (const auto& entry : fs::directory_iterator(many))
+      if (entry.path().extension() == ".jpg" && test_support::ReadWholeFile(entry.path()) != "old") return true;
+    return false;
+  };
+  while (!anyNew() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  run.Signal(SIGTERM);
+  const ProgramRun result = run.Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+  EXPECT_NE(result.err.find(" not run\n"), std::string::npos) << result.err;
+  int untouched = 0;
+  std::set<std::pair<int, int>> sizes;
+  for (const auto& entry : fs::directory_iterator(many)) {
+    const std::string name = entry.path().filename().native();
+    if (entry.path().extension() == ".mp4") continue;
+    ASSERT_EQ(entry.path().extension(), ".jpg") << "left behind: " << name;
+    if (test_support::ReadWholeFile(entry.path()) == "old") {
+      ++untouched;
+      continue;
+    }
+    const QSize size = PictureSize(entry.path());
+    EXPECT_FALSE(size.isEmpty()) << name << " is not a whole picture";
+    sizes.insert({size.width(), size.height()});
+  }
+  EXPECT_EQ(sizes.size(), 1u) << "every new picture is the same whole sheet";
+  EXPECT_GT(untouched, 0) << "the signal came after the last picture";
 }
 
 TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {

@@ -60,7 +60,10 @@ void BatchProgress::ClearLine() {
 
 void BatchProgress::Summary() {
   ClearLine();
-  std::fprintf(out_, "%zu files: %zu saved, %zu skipped, %zu failed\n", total_, saved_, skipped_, failed_);
+  const size_t notRun = total_ - saved_ - skipped_ - failed_;  // a stopped run starts no more
+  std::fprintf(out_, "%zu files: %zu saved, %zu skipped, %zu failed", total_, saved_, skipped_, failed_);
+  if (notRun > 0) std::fprintf(out_, ", %zu not run", notRun);
+  std::fputc('\n', out_);
   std::fflush(out_);
 }
 

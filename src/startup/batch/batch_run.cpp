@@ -164,10 +164,12 @@ class BatchRun {
     progress_.Show();
   }
 
-  // The first signal asks every copy to stop cleanly; a second ends them at once.
+  // The first signal asks every copy to stop cleanly and starts no more; a
+  // second ends them at once.
   void Stop(int signalNumber) {
     const bool again = stopSignal_ != 0;
     stopSignal_ = signalNumber;
+    queue_.clear();
     for (const Running& run : running_) run.child->Signal(again ? SIGKILL : signalNumber);
   }
 
