@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 
 #include "common/cancellation.h"
 #include "picture/picture_io.h"
@@ -36,6 +37,21 @@ constexpr const char* kFrameFailureMessage = "There was an error writing the AVI
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kSaveFormat = ".jpg";
+
+// The frame as a picture when it came at the cell size: 24-bit rows,
+// bottom-up, each padded to 4 bytes, read as they are.
+std::optional<PictureObject> PictureOfCellFrame(const clsDIB& dib, const SizePair& cell) {
+  if (dib.BitCount() != 24 || dib.Compression() != 0 || dib.Width() != cell.first || dib.Height() != cell.second ||
+      cell.first < 1 || cell.second < 1)
+    return std::nullopt;
+  const int64_t stride = (int64_t{cell.first} * 3 + 3) / 4 * 4;
+  if (!dib.PointerToBits() || dib.SizeImage() < stride * cell.second) return std::nullopt;
+  const QImage rows(dib.PointerToBits(), cell.first, cell.second, static_cast<qsizetype>(stride),
+                    QImage::Format_BGR888);
+  PictureObject picture(rows.mirrored(false, true));  // a copy, top-down
+  if (picture.IsEmpty()) return std::nullopt;
+  return picture;
+}
 
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.
@@ -140,35 +156,49 @@ class GrabRun {
     return source_.GetFrame(index);
   }
 
-  // Keeps the fetched frame as the bytes of a BMP file; on failure (no frame)
-  // shows the frame message (unless the job was asked to stop) and the job ends.
+  // Keeps the fetched frame; on failure (no frame) shows the frame message
+  // (unless the job was asked to stop) and the job ends.
   bool TakeFrame(const uint8_t* frame) {
     if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
       if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
     }
-    frameFile_ = dib_.FileBytes();
     return true;
   }
 
-  // Loads the bytes of an image file fitted into the preview's inner size, on white.
-  void PreviewFile(const QByteArray& file, ImagingToken* token) {
-    int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
-    int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
-    if (auto picture = LoadPictureFittedFromBytes(file, outputPath_, width, height, kWhite, true, token))
-      preview_.SetPicture(*picture);
-  }
-
-  // The frame just taken, loaded from its BMP bytes as a cell of the cell size
-  // on black, and in the preview. The output path is not touched before the save.
-  PictureObject LoadFrameAndPreview(SizePair& cell) {
-    const QByteArray file = QByteArray::fromRawData(frameFile_.data(), static_cast<qsizetype>(frameFile_.size()));
-    auto token = StartImaging();
-    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token.get());
-    PreviewFile(file, token.get());
-    StopImaging(std::move(token));
+  // The frame just taken as a cell of the cell size on black: as it came, when
+  // the video layer made it at that size; otherwise loaded fitted from its BMP
+  // bytes. The output path is not touched before the save.
+  PictureObject CellPicture(SizePair& cell, ImagingToken* token) const {
+    if (std::optional<PictureObject> picture = PictureOfCellFrame(dib_, cell)) return std::move(*picture);
+    const std::string frameFile = dib_.FileBytes();
+    const QByteArray file = QByteArray::fromRawData(frameFile.data(), static_cast<qsizetype>(frameFile.size()));
+    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token);
     return picture ? std::move(*picture) : PictureObject{};
   }
+
+  // The picture in memory fitted into the preview's inner size, on white. A
+  // headless run shows no window, so it makes no preview.
+  void ShowPreview(const PictureObject& picture, ImagingToken* token) {
+    if (IsHeadless() || picture.IsEmpty()) return;
+    int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
+    int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
+    if (auto fitted = FitPictureImage(picture.Image(), outputPath_, width, height, kWhite, true, token))
+      preview_.SetPicture(*fitted);
+  }
+
+  // The frame just taken as its cell, and in the preview.
+  PictureObject CellAndPreview(SizePair& cell) {
+    auto token = StartImaging();
+    PictureObject picture = CellPicture(cell, token.get());
+    ShowPreview(picture, token.get());
+    StopImaging(std::move(token));
+    return picture;
+  }
+
+  // Frames are made at the cell size by the video layer where it can; where
+  // it cannot they come at their own size and are fitted here.
+  void AskForCells(const SizePair& cell) { source_.SetCellSize(cell.first, cell.second); }
 
   // The one write to the output path; savedFile receives what was written.
   bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
@@ -179,9 +209,10 @@ class GrabRun {
   JobOutcome SingleStill() {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kCreateCaption);
     // The frame on screen Position seconds after the first frame's start.
-    if (!TakeFrame(source_.GetFrameShownAt(StreamTime{request_.position, 1, 1}))) return JobOutcome::Failed;
     SizePair cell = CellSize();
-    PictureObject still = LoadFrameAndPreview(cell);
+    AskForCells(cell);
+    if (!TakeFrame(source_.GetFrameShownAt(StreamTime{request_.position, 1, 1}))) return JobOutcome::Failed;
+    PictureObject still = CellAndPreview(cell);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
     const bool saved = Save(still);
@@ -196,13 +227,14 @@ class GrabRun {
     std::vector<std::optional<int32_t>> cellTimes(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
+    AskForCells(cell);
     source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     for (int64_t i = 1; i <= count; ++i) {
       const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
       if (!TakeFrame(FetchIndex(position.frameIndex))) return JobOutcome::Failed;
       cellTimes[static_cast<size_t>(i - 1)] = ShownFrameMilliseconds();
       cell = CellSize();
-      thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
+      thumbnails[static_cast<size_t>(i - 1)] = CellAndPreview(cell);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
       if (CancelRequested()) return JobOutcome::Cancelled;
     }
@@ -211,10 +243,9 @@ class GrabRun {
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
-    QByteArray sheetFile;
-    if (!Save(canvas_.Image(), &sheetFile)) return JobOutcome::Failed;  // the preview keeps the last frame
+    if (!Save(canvas_.Image())) return JobOutcome::Failed;  // the preview keeps the last frame
     auto token = StartImaging();
-    PreviewFile(sheetFile, token.get());  // the saved file's own bytes
+    ShowPreview(canvas_.Image(), token.get());  // the sheet as composed, in memory
     StopImaging(std::move(token));
     return JobOutcome::Saved;
   }
@@ -256,8 +287,7 @@ class GrabRun {
   DrawingSurface& preview_;
   DrawingSurface& strip_;
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
-  clsDIB dib_;
-  std::string frameFile_;  // the latest frame as a BMP file, in memory
+  clsDIB dib_;  // the latest frame
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
 };

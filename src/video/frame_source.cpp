@@ -92,6 +92,11 @@ bool FrameSource::OpenGetFrameBestDisplayFormat() {
   return impl_->haveGetFrame;
 }
 
+bool FrameSource::SetCellSize(int32_t width, int32_t height) {
+  return impl_->haveGetFrame && impl_->table->set_cell_size &&
+         impl_->table->set_cell_size(impl_->video, width, height) != 0;
+}
+
 const uint8_t* FrameSource::GetFrame(int64_t index) {
   return impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
 }

@@ -38,6 +38,12 @@ class FrameSource {
   bool OpenGetFrame(const BitmapInfoHeader& request);
   // The fallback: the display's best format. False when no decoder exists.
   bool OpenGetFrameBestDisplayFormat();
+  // After the get-frame open and before PlanFrames: every frame from now on
+  // comes as a cell of width x height, the picture fitted on black (as a
+  // fitted load with the aspect kept places it) in one scale from the decoded
+  // picture. False when the video table cannot serve that size; the frames
+  // then keep the stream's frame size.
+  bool SetCellSize(int32_t width, int32_t height);
   // A packed DIB for frame index (from 0), owned by the get-frame object until
   // the next fetch or Release(); nullptr when the frame cannot be had.
   const uint8_t* GetFrame(int64_t index);

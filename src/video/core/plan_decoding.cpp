@@ -37,7 +37,7 @@ class PlanWorker {
   void DecodeAll(size_t& done) {
     ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
     DeinterlacedFetch deinterlaced;
-    FrameConverter converter(stream_.shape);
+    FrameConverter converter(stream_.shape, stream_.cell);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers

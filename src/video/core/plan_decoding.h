@@ -3,7 +3,8 @@
 // again with its own demuxer and decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
 // ExactFrameReader and converts them with its own FrameConverter, so its
-// frames are byte for byte those of the single-threaded path. The frames meet
+// frames are byte for byte those of the single-threaded path (at the cell
+// size when one is set, so the budget counts the frames as they are held). The frames meet
 // the asking thread in PlannedFrames.
 //
 // The destructor stops the workers (a decode under way is cut short) and
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/core/frame_converter.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
@@ -26,7 +28,8 @@ struct PlanStream {
   StreamTiming timing;
   int64_t frameCount = 0;
   PictureShape shape;
-  int64_t dibBytes = 0;  // one frame's packed DIB, header included
+  CellSize cell;         // the size the frames leave at; unset: the displayed size
+  int64_t dibBytes = 0;  // one frame's packed DIB as handed out, header included
 };
 
 class PlanDecoding {

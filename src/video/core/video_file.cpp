@@ -142,8 +142,16 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
   reader_.reset();
   if (!Reader()) return false;
+  cell_ = CellSize{};
   converter_ = std::make_unique<FrameConverter>(shape_);
   getFrameOpen_ = true;
+  return true;
+}
+
+bool VideoFile::SetCellSize(int64_t width, int64_t height) {
+  if (!getFrameOpen_ || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height)) return false;
+  cell_ = CellSize{width, height};
+  converter_ = std::make_unique<FrameConverter>(shape_, cell_);
   return true;
 }
 
@@ -168,8 +176,9 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   plan_.reset();
   planned_.reset();
   if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
-  const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_,
+  const BitmapInfoHeader header =
+      cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
+  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_, cell_,
                           int64_t{sizeof header} + header.biSizeImage};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());

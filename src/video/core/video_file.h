@@ -36,6 +36,11 @@ class VideoFile {
   bool ReadFrameRate(int32_t& rate, int32_t& scale);
   // request null asks for the best display format: here the same 24-bit frames.
   bool OpenGetFrame(const BitmapInfoHeader* request);
+  // After OpenGetFrame and before PlanFrames: every frame handed out from now
+  // on is a cell of this size, the picture fitted on black in one scale (see
+  // frame_converter.h). False, changing nothing, for a size no DIB may have or
+  // once a plan is under way.
+  bool SetCellSize(int64_t width, int64_t height);
   // Every index the coming fetches will ask for, in their order. Their frames
   // are then decoded ahead on worker threads and handed out by GetFrame in
   // that order, the same bytes as without a plan, with at most budgetBytes of
@@ -84,6 +89,7 @@ class VideoFile {
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
+  CellSize cell_;
   DeinterlacedFetch deinterlaced_;
   std::unique_ptr<PlanDecoding> plan_;
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan

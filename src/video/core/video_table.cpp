@@ -85,6 +85,9 @@ int StreamTimesOf(StillreelVideo* video, StreamTimes* times) {
   return Guarded(0, [&] { return video && times && video->file.ReadStreamTimes(*times) ? 1 : 0; });
 }
 const char* LastError(StillreelVideo* video) { return video ? video->file.LastError().c_str() : ""; }
+int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
+  return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
+}
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -120,7 +123,8 @@ StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openRe
                              GetFrame,              GetFrameClose, StreamRelease,  FileRelease,
                              MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
                              FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
-                             &SetStopCheck,         openReporting, LastError};
+                             &SetStopCheck,         openReporting, LastError,
+                             SetCellSize};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -60,6 +60,11 @@ struct StillreelVideoTable {
   // The message of the handle's last failed step, "" when none; valid until
   // the next call with the handle.
   const char* (*last_error)(StillreelVideo* video);
+  // After get_frame_open and before plan_frames: every frame handed out from
+  // then on is a cell of width x height, the picture fitted with its shown
+  // aspect on black (letterboxed as a fitted load places it) in one scale;
+  // 0, changing nothing, when the size cannot be served.
+  int (*set_cell_size)(StillreelVideo* video, int32_t width, int32_t height);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
