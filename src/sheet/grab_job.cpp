@@ -139,10 +139,13 @@ class GrabRun {
   // The video as the user named it; the open path names the frame-server script.
   const std::string& ShownPath() const { return request_.inputPath.empty() ? openPath_ : request_.inputPath; }
 
+  // A side of -1 asks for the video's own size, as an empty text does.
   SizePair CellSize() const {
     const std::string& text = request_.cellSize;
     if (text.empty()) return {fileInfo_.dwWidth, fileInfo_.dwHeight};
-    return SplitSizeText(text);
+    const SizePair cell = SplitSizeText(text);
+    if (cell.first == -1 || cell.second == -1) return {fileInfo_.dwWidth, fileInfo_.dwHeight};
+    return cell;
   }
 
   bool SizesAcceptable(const SizePair& grid) const {
@@ -220,25 +223,28 @@ class GrabRun {
     return saved ? JobOutcome::Saved : JobOutcome::Failed;
   }
 
+  // Each cell is painted onto the sheet as it arrives, so only one cell's
+  // picture is held at a time; the strip still reports all the grabs first
+  // and then every cell of the sheet, in that order.
   JobOutcome Grid(const SizePair& grid, int64_t cells) {
     const int64_t count = cells > 0 ? cells : 0;
     const int64_t divisor = cells + 1;
-    std::vector<PictureObject> thumbnails(static_cast<size_t>(count));
-    std::vector<std::optional<int32_t>> cellTimes(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
     AskForCells(cell);
     source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
+    SheetPainter painter(canvas_, SheetFor(grid, cell));
+    painter.Begin();
     for (int64_t i = 1; i <= count; ++i) {
       const GridPosition position = GridFramePosition(fileInfo_.dwLength, divisor, i);
       if (!TakeFrame(FetchIndex(position.frameIndex))) return JobOutcome::Failed;
-      cellTimes[static_cast<size_t>(i - 1)] = ShownFrameMilliseconds();
-      cell = CellSize();
-      thumbnails[static_cast<size_t>(i - 1)] = CellAndPreview(cell);
+      const std::optional<int32_t> time = ShownFrameMilliseconds();
+      PictureObject picture = CellAndPreview(cell);
+      painter.PaintCell(static_cast<size_t>(i - 1), picture, time);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
       if (CancelRequested()) return JobOutcome::Cancelled;
     }
-    ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, cellTimes), strip_);
+    for (int64_t slot = 0; slot < count; ++slot) painter.ReportCell(static_cast<size_t>(slot), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
@@ -264,15 +270,12 @@ class GrabRun {
     return MillisecondsOf(times.duration);
   }
 
-  SheetInput SheetFor(const SizePair& grid, const SizePair& cell, std::vector<PictureObject>& thumbnails,
-                      const std::vector<std::optional<int32_t>>& cellTimes) {
+  SheetInput SheetFor(const SizePair& grid, const SizePair& cell) {
     SheetInput sheet;
     sheet.columns = grid.first;
     sheet.rows = grid.second;
     sheet.cellWidth = cell.first;
     sheet.cellHeight = cell.second;
-    sheet.thumbnails = &thumbnails;
-    sheet.cellTimes = &cellTimes;
     sheet.inputPath = request_.inputPath;
     sheet.fileWidth = fileInfo_.dwWidth;
     sheet.fileHeight = fileInfo_.dwHeight;
