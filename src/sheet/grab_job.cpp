@@ -83,15 +83,15 @@ class GrabRun {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     if (!Yield()) return JobOutcome::Cancelled;
-    // The probe reports a file it cannot open or read, naming the user's
-    // video; the whole-number rate it gives times nothing (the video layer's
-    // own times do).
-    FramesPerSecond(openPath_, ShownPath());
+    // One open serves the probe and the job. The probe reports a file it
+    // cannot open or read, naming the user's video; the whole-number rate it
+    // gives times nothing (the video layer's own times do).
+    int32_t framesPerSecond = 0;
+    if (!OpenProbedSource(source_, openPath_, ShownPath(), framesPerSecond)) return JobOutcome::Failed;
     const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
-    // Only a grid spreads its frames over the length; a single still is
-    // spared measuring it.
-    if (!OpenSource(cells == 1 ? LengthNeeded::No : LengthNeeded::Yes)) return JobOutcome::Failed;
+    // The length is measured only by a grid, and only once its workers run.
+    if (!OpenSource()) return JobOutcome::Failed;
     if (!SizesAcceptable(grid)) return JobOutcome::Failed;
     return cells == 1 ? SingleStill() : Grid(grid, cells);
   }
@@ -108,10 +108,10 @@ class GrabRun {
     return refusal.has_value();
   }
 
-  // Opens the file, its stream and a get-frame object, yielding between the
-  // steps; fileInfo_.dwLength is 0 unless the length is needed.
-  bool OpenSource(LengthNeeded length) {
-    if (!source_.OpenFile(openPath_)) return false;
+  // After the open: the stream and a get-frame object, yielding between the
+  // steps; fileInfo_.dwLength is 0 until the length is measured.
+  bool OpenSource() {
+    const LengthNeeded length = LengthNeeded::No;
     if (!Yield()) return false;
     if (!source_.GetVideoStream()) {
       if (source_.NoVideoStream()) ShowMessage(kNoVideoStreamMessage + ShownPath(), kProductName, MessageIcon::Information);
@@ -138,6 +138,13 @@ class GrabRun {
 
   // The video as the user named it; the open path names the frame-server script.
   const std::string& ShownPath() const { return request_.inputPath.empty() ? openPath_ : request_.inputPath; }
+
+  // The exact frame count into fileInfo_.dwLength.
+  bool MeasureLength() {
+    if (source_.StreamLength(LengthNeeded::Yes) == -1) return false;
+    if (!Yield()) return false;
+    return source_.ReadFileInfo(fileInfo_, LengthNeeded::Yes);
+  }
 
   // A side of -1 asks for the video's own size, as an empty text does.
   SizePair CellSize() const {
@@ -232,7 +239,13 @@ class GrabRun {
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
     AskForCells(cell);
-    source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
+    // The workers start at once on the count the container states, while
+    // the exact count is measured here; they are set going again only when
+    // the two differ, so frame k is always the k-th frame of the exact count.
+    const int64_t stated = source_.StatedStreamLength();
+    if (stated > 0) source_.PlanFrames(GridFrameIndexes(static_cast<int32_t>(stated), divisor, count));
+    if (!MeasureLength()) return JobOutcome::Failed;
+    if (stated != fileInfo_.dwLength) source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     SheetPainter painter(canvas_, SheetFor(grid, cell));
     painter.Begin();
     for (int64_t i = 1; i <= count; ++i) {

@@ -64,6 +64,11 @@ int64_t FrameSource::StreamLength(LengthNeeded needed) {
   return impl_->table->stream_length(impl_->video);
 }
 
+int64_t FrameSource::StatedStreamLength() {
+  if (!impl_->haveStream) return -1;
+  return impl_->table->stream_length_stated ? impl_->table->stream_length_stated(impl_->video) : 0;
+}
+
 bool FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
   if (!impl_->video) return false;
   if (needed == LengthNeeded::No) return impl_->table->file_info_without_length(impl_->video, &info) != 0;

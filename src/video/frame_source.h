@@ -28,6 +28,12 @@ class FrameSource {
   // The exact frame count; -1 on failure. With LengthNeeded::No: 0 in place
   // of the count, without measuring it, failing exactly when the count would.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // The frame count the container states, without measuring it: 0 when it
+  // states none (or the video table cannot say), -1 on failure. Indexes taken
+  // from it may be planned at once (PlanFrames), the exact count measured
+  // while the plan's workers decode, and the plan made again only when the
+  // exact count differs: the plan does not outlive a count it disagrees with.
+  int64_t StatedStreamLength();
   // With LengthNeeded::No: dwLength is 0 and nothing else changes; the frames
   // fetched later are the same, and a fetch past the end still gives nullptr.
   bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
@@ -87,6 +93,14 @@ class FrameSource {
 // shownPath (the video the user chose; path itself when empty) and, where the
 // video layer gives one, a line with the reason ("No such file or directory").
 bool ProbeVideoFile(const std::string& path, AviFileInfo& info, const std::string& shownPath = "");
+
+// FramesPerSecond on a source the caller goes on to use, so that one open
+// serves the probe and the job: opens path into source, reporting the same
+// failures with the same messages. False when the file did not open; a rate
+// that cannot be read is reported and gives 0, and the source stays open (its
+// next steps fail as that read did).
+bool OpenProbedSource(FrameSource& source, const std::string& path, const std::string& shownPath,
+                      int32_t& framesPerSecond);
 
 // dwRate / dwScale rounded to nearest, ties to even; 0 on any failure. The
 // probe's messages name shownPath (path itself when empty).

@@ -58,4 +58,18 @@ int32_t FramesPerSecond(const std::string& path, const std::string& shownPath) {
   return RoundedFramesPerSecond(rate, scale);
 }
 
+bool OpenProbedSource(FrameSource& source, const std::string& path, const std::string& shownPath,
+                      int32_t& framesPerSecond) {
+  framesPerSecond = 0;
+  const std::string& shown = shownPath.empty() ? path : shownPath;
+  if (!source.OpenFile(path)) {
+    ReportProbeFailure("Unable to open file:", shown, source);
+    return false;
+  }
+  int32_t rate = 0, scale = 0;
+  if (!source.ReadFrameRate(rate, scale)) ReportProbeFailure("Unable to read AVI file info from:", shown, source);
+  else framesPerSecond = RoundedFramesPerSecond(rate, scale);
+  return true;
+}
+
 }  // namespace stillreel

@@ -171,6 +171,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
     t.open_reporting = &OpenReporting;
     t.last_error = &NoError;
     t.set_cell_size = &SetCellSize;
+    t.stream_length_stated = &Length;
     return t;
   }();
   return &table;

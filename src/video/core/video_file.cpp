@@ -86,7 +86,20 @@ bool VideoFile::EnsureLengthMeasured() {
     reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
+  DropPlanUnlessCounted(frameCount_);
   return true;
+}
+
+// A plan made by the stated count decodes exactly the frames of the measured
+// one only when the two agree.
+void VideoFile::DropPlanUnlessCounted(int64_t frameCount) {
+  if (!plan_ || planCount_ == frameCount) return;
+  plan_.reset();  // stops and joins the workers
+}
+
+int64_t VideoFile::StatedFrameCount() const {
+  if (!streamSelected_ || !decoder_.Stream()) return -1;
+  return std::clamp<int64_t>(decoder_.Stream()->nb_frames, 0, kMaxInt32);
 }
 
 int64_t VideoFile::StreamStart() { return streamSelected_ ? 0 : -1; }
@@ -175,10 +188,13 @@ bool VideoFile::PastReportedEnd(int64_t index) const {
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
   plan_.reset();
   planned_.reset();
-  if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
+  if (!getFrameOpen_ || !EnsureStartMeasured()) return false;
+  const int64_t stated = lengthMeasured_ ? 0 : StatedFrameCount();
+  if (stated <= 0 && !EnsureLengthMeasured()) return false;
+  planCount_ = stated > 0 ? stated : frameCount_;
   const BitmapInfoHeader header =
       cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_, cell_,
+  const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
                           int64_t{sizeof header} + header.biSizeImage};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
@@ -199,6 +215,10 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
   lastFrameTime_.reset();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
+  // A plan made by the stated count hands out nothing before the count is
+  // measured: only the measured count says which indexes lie past the end,
+  // and measuring drops the plan when the two differ.
+  if (plan_ && !lengthMeasured_) EnsureLengthMeasured();
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {

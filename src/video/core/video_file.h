@@ -28,6 +28,10 @@ class VideoFile {
   // The exact frame count; -1 on failure. With LengthNeeded::No, 0 in place
   // of the count, failing exactly when the count would.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // The frame count the container states, without measuring: 0 when it
+  // states none, -1 without a selected stream. A plan made before the count
+  // is measured goes by it (see PlanFrames).
+  int64_t StatedFrameCount() const;
   // With LengthNeeded::No, dwLength is 0 and the rest as with the count.
   bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
   bool ReadStreamInfo(AviStreamInfo& info);
@@ -45,6 +49,10 @@ class VideoFile {
   // are then decoded ahead on worker threads and handed out by GetFrame in
   // that order, the same bytes as without a plan, with at most budgetBytes of
   // frames waiting. A plan of one frame (or none) starts no workers.
+  // Before the count is measured, a container that states one plans by it,
+  // so the workers start at once; measuring the count later keeps the plan
+  // only if the count is the same (otherwise the frames are fetched one by
+  // one, and a caller that takes its indexes from the count plans again).
   bool PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes);
   const uint8_t* GetFrame(int64_t index);
   // The frame on screen at t0 + position (ExactFrameReader::FetchShownAt).
@@ -68,6 +76,7 @@ class VideoFile {
   bool EnsureStartMeasured();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
+  void DropPlanUnlessCounted(int64_t frameCount);
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
@@ -92,6 +101,7 @@ class VideoFile {
   CellSize cell_;
   DeinterlacedFetch deinterlaced_;
   std::unique_ptr<PlanDecoding> plan_;
+  int64_t planCount_ = 0;  // the frame count plan_ went by
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan
 };
 

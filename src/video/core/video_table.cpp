@@ -88,6 +88,7 @@ const char* LastError(StillreelVideo* video) { return video ? video->file.LastEr
 int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
   return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
 }
+int64_t StreamLengthStated(StillreelVideo* video) { return video ? video->file.StatedFrameCount() : -1; }
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -124,7 +125,7 @@ StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openRe
                              MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
                              FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
                              &SetStopCheck,         openReporting, LastError,
-                             SetCellSize};
+                             SetCellSize,           StreamLengthStated};
 }
 
 const StillreelVideoTable& DirectVideoTable() {
