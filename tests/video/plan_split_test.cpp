@@ -51,3 +51,29 @@ TEST(SplitPlan, WorkersThreadsAndRunsFitTheCoresAndTheBudget) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// The cores left over go where the decoding is longest, and those runs start first.
+TEST(ThreadsByWork, LongRunsGetTheSpareCoresAndStartFirst) {
+  struct Case {
+    std::vector<int64_t> work;
+    int cores;
+    std::vector<int> threads;
+    std::vector<size_t> order;
+  } cases[] = {
+      {{1, 1, 1}, 3, {1, 1, 1}, {0, 1, 2}},                    // no core to spare
+      {{1, 1, 1}, 7, {3, 2, 2}, {0, 1, 2}},                    // equal work: shared out evenly
+      {{1, 185, 1, 60}, 10, {1, 6, 1, 2}, {1, 3, 0, 2}},       // long runs first and with more
+      {{0, 0}, 1, {1, 1}, {0, 1}},                             // fewer cores than runs: one each still
+      {{1000}, 64, {kMaxWorkerDecoderThreads}, {0}},           // within FFmpeg's advised limit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThreadsByWork(c.work, c.cores), c.threads) << c.cores;
+    EXPECT_EQ(StartOrder(c.work), c.order) << c.cores;
+  }
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -1,5 +1,6 @@
 #include "video/core/plan_decoding.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -62,12 +63,13 @@ class PlanWorker {
 
 }  // namespace
 
-PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores)
+PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
+                           const std::vector<int64_t>& keyframes)
     : stream_(stream), frames_(std::move(turns), stream.frameCount, budgetBytes) {
   const int64_t framesInBudget = stream.dibBytes > 0 ? budgetBytes / stream.dibBytes : 0;
   const PlanSplit split = SplitPlan(frames_.SortedIndexes().size(), cores, framesInBudget);
   try {
-    StartWorkers(split);
+    StartWorkers(split, keyframes, cores);
   } catch (...) {
     StopAndJoin();  // the destructor does not run for a constructor that throws
     throw;
@@ -80,19 +82,43 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 // DecodeAll keeps (checked in debug builds); and the asking thread takes a
 // turn only once its frame is settled. A worker that skipped ahead could wait
 // in Admit for room that only the frame it skipped would free.
-void PlanDecoding::StartWorkers(const PlanSplit& split) {
+void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
-  for (const IndexRun& run : split.runs) runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+  std::vector<int64_t> work;
+  for (const IndexRun& run : split.runs) {
+    runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+    work.push_back(RunWork(run, keyframes));
+  }
+  const std::vector<int> threads = ThreadsByWork(work, cores);
   workers_.reserve(runs.size());
-  for (const std::vector<size_t>& ids : runs) {
+  for (size_t run : StartOrder(work)) {
+    const std::vector<size_t>& ids = runs[run];
     try {
-      workers_.emplace_back([this, ids, threads = split.decoderThreads]() mutable {
+      workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
         PlanWorker(stream_, frames_, std::move(ids), threads).Run();
       });
     } catch (const std::system_error&) {
       for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
     }
   }
+}
+
+// The frames a run decodes: each of its frames, and for the first of them
+// (the others follow on from it, or from a keyframe nearer to them) or any
+// that lies in a later keyframe's span, the frames from that keyframe on.
+int64_t PlanDecoding::RunWork(const IndexRun& run, const std::vector<int64_t>& keyframes) const {
+  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
+  int64_t work = 0;
+  int64_t decodedTo = -1;  // the last frame the run has decoded through so far
+  for (size_t id = run.begin; id < run.end && id < sorted.size(); ++id) {
+    const int64_t index = sorted[id];
+    auto after = std::upper_bound(keyframes.begin(), keyframes.end(), index);
+    const int64_t keyframe = after == keyframes.begin() ? index : *(after - 1);
+    const int64_t from = keyframe > decodedTo ? keyframe : decodedTo + 1;
+    work += std::max<int64_t>(index - from, 0) + 1;
+    decodedTo = index;
+  }
+  return work;
 }
 
 PlanDecoding::~PlanDecoding() { StopAndJoin(); }

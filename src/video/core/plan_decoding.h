@@ -34,7 +34,11 @@ struct PlanStream {
 
 class PlanDecoding {
  public:
-  PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores);
+  // keyframes: the frame indexes of the stream's keyframes as its index
+  // gives them, ascending (empty when unknown). A run whose frames lie far
+  // past their keyframes is given more decoder threads and starts first.
+  PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
+               const std::vector<int64_t>& keyframes = {});
   ~PlanDecoding();
   PlanDecoding(const PlanDecoding&) = delete;
   PlanDecoding& operator=(const PlanDecoding&) = delete;
@@ -44,7 +48,8 @@ class PlanDecoding {
   size_t WorkerCount() const { return workers_.size(); }
 
  private:
-  void StartWorkers(const PlanSplit& split);
+  void StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores);
+  int64_t RunWork(const IndexRun& run, const std::vector<int64_t>& keyframes) const;
   void StopAndJoin();
 
   PlanStream stream_;

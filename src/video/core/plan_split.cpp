@@ -37,6 +37,30 @@ PlanSplit SplitPlan(size_t frames, int cores, int64_t framesInBudget) {
   return split;
 }
 
+std::vector<int> ThreadsByWork(const std::vector<int64_t>& work, int cores) {
+  std::vector<int> threads(work.size(), 1);
+  int64_t spare = int64_t{std::max(cores, 1)} - static_cast<int64_t>(work.size());
+  for (; spare > 0; --spare) {
+    size_t best = work.size();
+    for (size_t i = 0; i < work.size(); ++i) {
+      if (threads[i] >= kMaxWorkerDecoderThreads) continue;
+      // work[i] / threads[i] > work[best] / threads[best], without division.
+      const int64_t load = std::max<int64_t>(work[i], 1);
+      if (best == work.size() || load * threads[best] > std::max<int64_t>(work[best], 1) * threads[i]) best = i;
+    }
+    if (best == work.size()) break;  // every run at the most threads
+    ++threads[best];
+  }
+  return threads;
+}
+
+std::vector<size_t> StartOrder(const std::vector<int64_t>& work) {
+  std::vector<size_t> order(work.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work[a] > work[b]; });
+  return order;
+}
+
 // The cores this process may run on: a process confined to some cores (taskset,
 // a container's cpuset) counts only those.
 int MachineCores() {

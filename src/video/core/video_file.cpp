@@ -87,6 +87,7 @@ bool VideoFile::EnsureLengthMeasured() {
     reader_->LearnFrameCount(frameCount_);
   }
   DropPlanUnlessCounted(frameCount_);
+  if (plan_) decoder_.CloseCodec();  // the plan's workers decode; a fetch outside it opens this one again
   return true;
 }
 
@@ -95,6 +96,24 @@ bool VideoFile::EnsureLengthMeasured() {
 void VideoFile::DropPlanUnlessCounted(int64_t frameCount) {
   if (!plan_ || planCount_ == frameCount) return;
   plan_.reset();  // stops and joins the workers
+}
+
+// The frame indexes of the keyframes the container's index lists, ascending:
+// only a guide to how much each planned run must decode (an index may time
+// its entries by decoding order, a frame or two before they show).
+std::vector<int64_t> VideoFile::IndexedKeyframes() const {
+  std::vector<int64_t> keyframes;
+  AVStream* stream = decoder_.Stream();
+  if (!stream) return keyframes;
+  const int entries = avformat_index_get_entries_count(stream);
+  for (int i = 0; i < entries; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    if (entry && (entry->flags & AVINDEX_KEYFRAME) && entry->timestamp != AV_NOPTS_VALUE)
+      keyframes.push_back(timing_.SlotOf(entry->timestamp));
+  }
+  std::sort(keyframes.begin(), keyframes.end());
+  keyframes.erase(std::unique(keyframes.begin(), keyframes.end()), keyframes.end());
+  return keyframes;
 }
 
 int64_t VideoFile::StatedFrameCount() const {
@@ -197,16 +216,19 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
                           int64_t{sizeof header} + header.biSizeImage};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
   if (plan_->WorkerCount() == 0) {
     plan_.reset();
   } else {
-    reader_.reset();  // the workers have their own decoders; this one's memory is not needed
+    reader_.reset();  // the workers have their own decoders
     deinterlaced_.Forget();
-    decoder_.CloseCodec();
+    // This decoder's memory is not needed, unless it is yet to measure the
+    // count (closing and opening it again would cost a 4K decoder a tenth of
+    // a second).
+    if (lengthMeasured_) decoder_.CloseCodec();
   }
   return true;
 }

@@ -77,6 +77,7 @@ class VideoFile {
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
   void DropPlanUnlessCounted(int64_t frameCount);
+  std::vector<int64_t> IndexedKeyframes() const;
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
