@@ -85,9 +85,9 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
   std::vector<int64_t> work;
-  for (const IndexRun& run : split.runs) {
+  for (const IndexRun& run : JoinRunsSharingKeyframes(split.runs, frames_.SortedIndexes(), keyframes)) {
     runs.push_back(frames_.InAskedOrder(run.begin, run.end));
-    work.push_back(RunWork(run, keyframes));
+    work.push_back(RunWork(run, frames_.SortedIndexes(), keyframes));
   }
   const std::vector<int> threads = ThreadsByWork(work, cores);
   workers_.reserve(runs.size());
@@ -101,24 +101,6 @@ void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_
       for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
     }
   }
-}
-
-// The frames a run decodes: each of its frames, and for the first of them
-// (the others follow on from it, or from a keyframe nearer to them) or any
-// that lies in a later keyframe's span, the frames from that keyframe on.
-int64_t PlanDecoding::RunWork(const IndexRun& run, const std::vector<int64_t>& keyframes) const {
-  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
-  int64_t work = 0;
-  int64_t decodedTo = -1;  // the last frame the run has decoded through so far
-  for (size_t id = run.begin; id < run.end && id < sorted.size(); ++id) {
-    const int64_t index = sorted[id];
-    auto after = std::upper_bound(keyframes.begin(), keyframes.end(), index);
-    const int64_t keyframe = after == keyframes.begin() ? index : *(after - 1);
-    const int64_t from = keyframe > decodedTo ? keyframe : decodedTo + 1;
-    work += std::max<int64_t>(index - from, 0) + 1;
-    decodedTo = index;
-  }
-  return work;
 }
 
 PlanDecoding::~PlanDecoding() { StopAndJoin(); }

@@ -49,7 +49,6 @@ class PlanDecoding {
 
  private:
   void StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores);
-  int64_t RunWork(const IndexRun& run, const std::vector<int64_t>& keyframes) const;
   void StopAndJoin();
 
   PlanStream stream_;

@@ -37,6 +37,46 @@ PlanSplit SplitPlan(size_t frames, int cores, int64_t framesInBudget) {
   return split;
 }
 
+int64_t RunWork(const IndexRun& run, const std::vector<int64_t>& sortedIndexes, const std::vector<int64_t>& keyframes) {
+  int64_t work = 0;
+  int64_t decodedTo = -1;  // the last frame the run has decoded through so far
+  for (size_t id = run.begin; id < run.end && id < sortedIndexes.size(); ++id) {
+    const int64_t index = sortedIndexes[id];
+    auto after = std::upper_bound(keyframes.begin(), keyframes.end(), index);
+    const int64_t keyframe = after == keyframes.begin() ? index : *(after - 1);
+    const int64_t from = keyframe > decodedTo ? keyframe : decodedTo + 1;
+    work += std::max<int64_t>(index - from, 0) + 1;
+    decodedTo = index;
+  }
+  return work;
+}
+
+std::vector<IndexRun> JoinRunsSharingKeyframes(const std::vector<IndexRun>& runs,
+                                               const std::vector<int64_t>& sortedIndexes,
+                                               const std::vector<int64_t>& keyframes) {
+  if (keyframes.empty()) return runs;
+  // The position of the keyframe the index follows; -1 before the first one.
+  const auto spanOf = [&](int64_t index) {
+    return std::upper_bound(keyframes.begin(), keyframes.end(), index) - keyframes.begin() - 1;
+  };
+  int64_t longest = 0;
+  for (const IndexRun& run : runs) longest = std::max(longest, RunWork(run, sortedIndexes, keyframes));
+  std::vector<IndexRun> joined;
+  for (const IndexRun& run : runs) {
+    if (!joined.empty() && run.begin == joined.back().end && run.end > run.begin && run.end <= sortedIndexes.size() &&
+        joined.back().end > joined.back().begin) {
+      const auto span = spanOf(sortedIndexes[joined.back().end - 1]);
+      const IndexRun both{joined.back().begin, run.end};
+      if (span >= 0 && span == spanOf(sortedIndexes[run.begin]) && RunWork(both, sortedIndexes, keyframes) <= longest) {
+        joined.back() = both;
+        continue;
+      }
+    }
+    joined.push_back(run);
+  }
+  return joined;
+}
+
 std::vector<int> ThreadsByWork(const std::vector<int64_t>& work, int cores) {
   std::vector<int> threads(work.size(), 1);
   int64_t spare = int64_t{std::max(cores, 1)} - static_cast<int64_t>(work.size());
