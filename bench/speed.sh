@@ -157,7 +157,7 @@ row() {  # WORK OURS REFERENCE_LABEL REFERENCE MAX_RATIO
 memory_row() {  # WORK MEGABYTES MAX_MEGABYTES
   local met
   met=$(awk -v m="$2" -v t="$3" 'BEGIN { print (m <= t) ? "yes" : "NO" }')
-  table+=("$(printf '| %-34s | %7.1f MB | %-34s | %9s | %5s | <= %-4s | %-3s |' "$1" "$2" "peak resident memory" "" "" "$3" "$met")")
+  table+=("$(printf '| %-34s | %6.0f MB | %-34s | %9s | %5s | <= %-4s | %-3s |' "$1" "$2" "peak resident memory" "" "" "$3" "$met")")
 }
 
 cores=$(nproc)
@@ -276,7 +276,7 @@ for size in own 192x108; do
   printf '  %-44s median %6.1f MB   (runs: %s)   (target <= %s MB)\n' "$label: peak resident memory" \
     "$(median "${peaks[@]}")" "${peaks[*]}" "$limit_mb"
   report "$label: wall time (no target)" "${walls[@]}"
-  memory_row "10x10, 1080p, $label" "$(median "${peaks[@]}")" "$limit_mb"
+  memory_row "10x10 of 1080p, cells $size" "$(median "${peaks[@]}")" "$limit_mb"
 done
 
 if ((cores >= 2)); then
