@@ -143,3 +143,19 @@ TEST(PlannedFetch, APlanByTheStatedCountLastsOnlyWhileTheMeasuredCountAgrees) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// A fetch by time under a plan made by the stated count measures the count in
+// the middle of its own decode; the decoder it reads stays open for it.
+TEST(PlannedFetch, AFetchByTimeUnderAPlanByTheStatedCountLandsOnItsFrame) {
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->PlanFrames({10, 190}, 64 * kMegabyte));
+  EXPECT_TRUE(DibBytes(file->GetFrameShownAt(StreamTime{7, 1, 1})) == ClipFrames().frames[175].dib);
+  ExpectSequentialFrame(*file, 176);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -87,7 +87,9 @@ bool VideoFile::EnsureLengthMeasured() {
     reader_->LearnFrameCount(frameCount_);
   }
   DropPlanUnlessCounted(frameCount_);
-  if (plan_) decoder_.CloseCodec();  // the plan's workers decode; a fetch outside it opens this one again
+  // The plan's workers decode; a fetch outside the plan opens this decoder
+  // again. A reader on it (one that asked for the count mid-fetch) keeps it.
+  if (plan_ && !reader_) decoder_.CloseCodec();
   return true;
 }
 
