@@ -20,20 +20,27 @@ void ReportProbeFailure(const char* heading, const std::string& shownPath, const
   ShowMessage(text, kProductName, MessageIcon::Error);
 }
 
-// Opens the file and reads from it, reporting either failure with the path.
+enum class ProbeResult { NotOpened, NotRead, Read };
+
+// Opens the file into source and reads from it, reporting either failure with the path.
 template <typename Read>
-bool ProbeWith(const std::string& path, const std::string& shownPath, Read read) {
+ProbeResult ProbeInto(FrameSource& source, const std::string& path, const std::string& shownPath, Read read) {
   const std::string& shown = shownPath.empty() ? path : shownPath;
-  FrameSource source;
   if (!source.OpenFile(path)) {
     ReportProbeFailure("Unable to open file:", shown, source);
-    return false;
+    return ProbeResult::NotOpened;
   }
   if (!read(source)) {
     ReportProbeFailure("Unable to read AVI file info from:", shown, source);
-    return false;
+    return ProbeResult::NotRead;
   }
-  return true;
+  return ProbeResult::Read;
+}
+
+template <typename Read>
+bool ProbeWith(const std::string& path, const std::string& shownPath, Read read) {
+  FrameSource source;
+  return ProbeInto(source, path, shownPath, read) == ProbeResult::Read;
 }
 
 }  // namespace
@@ -60,16 +67,11 @@ int32_t FramesPerSecond(const std::string& path, const std::string& shownPath) {
 
 bool OpenProbedSource(FrameSource& source, const std::string& path, const std::string& shownPath,
                       int32_t& framesPerSecond) {
-  framesPerSecond = 0;
-  const std::string& shown = shownPath.empty() ? path : shownPath;
-  if (!source.OpenFile(path)) {
-    ReportProbeFailure("Unable to open file:", shown, source);
-    return false;
-  }
   int32_t rate = 0, scale = 0;
-  if (!source.ReadFrameRate(rate, scale)) ReportProbeFailure("Unable to read AVI file info from:", shown, source);
-  else framesPerSecond = RoundedFramesPerSecond(rate, scale);
-  return true;
+  const ProbeResult result =
+      ProbeInto(source, path, shownPath, [&](FrameSource& opened) { return opened.ReadFrameRate(rate, scale); });
+  framesPerSecond = result == ProbeResult::Read ? RoundedFramesPerSecond(rate, scale) : 0;
+  return result != ProbeResult::NotOpened;
 }
 
 }  // namespace stillreel
