@@ -2,6 +2,7 @@
 # How fast Stillreel makes its pictures, beside the usual command-line ways,
 # in one run: medians of RUNS runs each (at least 5), the runs of a pair taken
 # in turn so that both see the same machine load, and the ratio of each pair.
+# It ends with a table of every figure against its target.
 #
 #   bench/speed.sh [BUILD_FOLDER] [RUNS] [CORES]
 #
@@ -10,19 +11,28 @@
 #
 #   1. 3x3 sheet at 160x120 of a 10-minute 1280x720 H.264 clip (a keyframe
 #      every 250 frames, B-frames): Stillreel headless versus nine
-#      `ffmpeg -ss T -i clip -frames:v 1` runs, one after another, at the
-#      sheet's nine times.
-#   2. Single still at 5:00 of the same clip: Stillreel versus
+#      `ffmpeg -ss T -i clip -frames:v 1 -s 160x120` runs at the sheet's
+#      nine frames, run in parallel (xargs -P 9) and one after another, and
+#      versus the limit: Stillreel's own start-up (a 1x1 of a tiny clip) plus
+#      the slowest of the nine cells fetched alone by ffmpeg.
+#   2. 10x10 sheet at 192x108 of the same clip versus a hundred such ffmpeg
+#      runs, nproc at a time.
+#   3. 3x3 sheet at 160x120 of a 20-second 3840x2160 HEVC 10-bit clip (MP4,
+#      a keyframe every 250 frames) versus nine ffmpeg runs in parallel.
+#   4. Single still at 5:00 of the 720p clip: Stillreel versus
 #      `ffmpeg -ss 300 -i clip -frames:v 1` and versus
 #      `ffmpegthumbnailer -t 00:05:00 -s 0` (nearest keyframe only).
-#   3. 3x3 sheet of a 60-minute clip (the 10-minute one joined six times with
+#   5. 3x3 sheet of a 60-minute clip (the 10-minute one joined six times with
 #      stream copy) versus the same sheet of the 10-minute one.
-#   4. 10x10 sheet at 192x108 of a 1920x1080 clip: peak resident memory.
+#   6. 10x10 sheet of a 5-minute 1920x1080 clip, at the video's own size and
+#      at 192x108: peak resident memory.
+#   7. On 2 cores (taskset -c 0-1, both sides): 1.'s sheet versus nine ffmpeg
+#      runs in parallel.
 #
-# Not a test: it only prints. It needs, besides the build: ffmpeg, ffprobe,
-# ffmpegthumbnailer, GNU time (/usr/bin/time, Debian package "time") and, for
-# CORES, taskset (util-linux). The
-# clips are made once into BUILD_FOLDER/bench/ (a few minutes of encoding).
+# Not a test: it only prints. It needs, besides the build: ffmpeg (with
+# libx264 and libx265), ffprobe, ffmpegthumbnailer, xargs, GNU time
+# (/usr/bin/time, Debian package "time") and taskset (util-linux). The clips
+# are made once into BUILD_FOLDER/bench/ (a few minutes of encoding).
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
@@ -34,7 +44,7 @@ if (( runs < 5 )); then
   echo "speed.sh: at least 5 runs are needed for a median worth the name" >&2
   exit 2
 fi
-for tool in ffmpeg ffprobe ffmpegthumbnailer /usr/bin/time; do
+for tool in ffmpeg ffprobe ffmpegthumbnailer xargs taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "speed.sh: $tool is missing" >&2; exit 2; }
 done
 
@@ -46,6 +56,8 @@ mkdir -p "$work" "$scratch"
 hd10="$work/hd_10min.mp4"
 hd60="$work/hd_60min.mp4"
 fhd="$work/fhd_5min.mp4"
+uhd="$work/uhd_hevc10_20s.mp4"
+tiny="$work/tiny_1s.mp4"
 
 # --- clips ------------------------------------------------------------------
 encode() {  # SIZE SECONDS OUT
@@ -61,6 +73,14 @@ if [ ! -f "$hd60" ]; then
   ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i "$list" -c copy "$hd60"
 fi
 [ -f "$fhd" ] || encode 1920x1080 300 "$fhd"
+if [ ! -f "$uhd" ]; then
+  echo "making $uhd (once) ..."
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=3840x2160:r=25:d=20" \
+    -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le -tag:v hvc1 \
+    -x265-params "log-level=error:keyint=250:min-keyint=250:scenecut=0:bframes=3" "$uhd"
+fi
+[ -f "$tiny" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=64x48:r=25:d=1" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p "$tiny"
 
 # --- measuring --------------------------------------------------------------
 seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.3f", to - from }'; }
@@ -85,18 +105,40 @@ stillreel() {  # CLIP OUTPUT ARGS...
   QT_QPA_PLATFORM=offscreen "$program" /i "$clip" "$@" /o "$output" /x
 }
 
-sheet_times=()
-for i in 1 2 3 4 5 6 7 8 9; do
-  sheet_times+=("$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$hd10" |
-    awk -v i="$i" '{ printf "%.3f", $1 / 10 * i }')")
-done
-nine_ffmpeg_runs() {
-  local n=0
-  for t in "${sheet_times[@]}"; do
-    n=$((n + 1))
-    ffmpeg -hide_banner -loglevel error -y -ss "$t" -i "$hd10" -frames:v 1 "$scratch/ffmpeg_$n.jpg" || return 1
-  done
+rate=25  # every clip here is made at 25 frames per second
+
+# The time of the frame each of CELLS cells shows: frame round(n / (CELLS + 1) * i),
+# halves to even, as the sheet chooses them, at its exact start.
+grid_times() {  # CLIP CELLS
+  local frames
+  frames=$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$1")
+  awk -v n="$frames" -v cells="$2" -v rate="$rate" 'BEGIN {
+    for (i = 1; i <= cells; i++) {
+      x = n / (cells + 1) * i; k = int(x); f = x - k
+      if (f > 0.5 || (f == 0.5 && k % 2 == 1)) k++
+      printf "%.3f\n", k / rate
+    } }'
 }
+
+# One ffmpeg run per time in TIMES_FILE, JOBS at a time, each a frame of SIZE.
+parallel_cells() {  # CLIP SIZE JOBS TIMES_FILE
+  xargs -P "$3" -I{} ffmpeg -hide_banner -loglevel error -y -ss {} -i "$1" -frames:v 1 -s "$2" \
+    "$scratch/parallel_{}.jpg" <"$4"
+}
+sequential_cells() {  # CLIP SIZE TIMES_FILE
+  parallel_cells "$1" "$2" 1 "$3"
+}
+# The longest of the fetches in TIMES_FILE, each run alone.
+slowest_cell() {  # CLIP SIZE TIMES_FILE
+  local worst=0 t took
+  while read -r t; do
+    took=$(timed ffmpeg -hide_banner -loglevel error -y -ss "$t" -i "$1" -frames:v 1 -s "$2" "$scratch/alone.jpg")
+    worst=$(awk -v a="$worst" -v b="$took" 'BEGIN { print (b > a) ? b : a }')
+  done <"$3"
+  echo "$worst"
+}
+# Runs the command (a function here, or a program) on the first two cores only.
+on_two_cores() { (taskset -pc 0-1 "$BASHPID" >/dev/null && "$@"); }
 
 report() {  # LABEL TIMES...
   local label=$1
@@ -104,27 +146,86 @@ report() {  # LABEL TIMES...
   printf '  %-44s median %6.3f s   (runs: %s)\n' "$label" "$(median "$@")" "$*"
 }
 
-echo "cores: $(nproc)"
-echo "runs per figure: $runs"
+# The closing table: one row per target.
+table=()
+row() {  # WORK OURS REFERENCE_LABEL REFERENCE MAX_RATIO
+  local r met
+  r=$(ratio "$2" "$4")
+  met=$(awk -v r="$r" -v t="$5" 'BEGIN { print (r <= t) ? "yes" : "NO" }')
+  table+=("$(printf '| %-34s | %7.3f s | %-34s | %7.3f s | %5s | <= %-4s | %-3s |' "$1" "$2" "$3" "$4" "$r" "$5" "$met")")
+}
+memory_row() {  # WORK MEGABYTES MAX_MEGABYTES
+  local met
+  met=$(awk -v m="$2" -v t="$3" 'BEGIN { print (m <= t) ? "yes" : "NO" }')
+  table+=("$(printf '| %-34s | %6.0f MB | %-34s | %9s | %5s | <= %-4s | %-3s |' "$1" "$2" "peak resident memory" "" "" "$3" "$met")")
+}
+
+cores=$(nproc)
+echo "cores: $cores"
+echo "runs per figure: $runs (medians; the machine may be shared, so read the runs too)"
+
+times9="$scratch/times9.txt"
+times100="$scratch/times100.txt"
+times9_uhd="$scratch/times9_uhd.txt"
+grid_times "$hd10" 9 >"$times9"
+grid_times "$hd10" 100 >"$times100"
+grid_times "$uhd" 9 >"$times9_uhd"
 
 # Warm the page cache and the program once, outside the figures.
-stillreel "$hd10" "$scratch/warm.jpg" /m 3x3 /s 160x120 >/dev/null 2>&1 || true
-stillreel "$hd60" "$scratch/warm.jpg" /m 3x3 /s 160x120 >/dev/null 2>&1 || true
+for clip in "$hd10" "$hd60" "$uhd" "$tiny"; do
+  stillreel "$clip" "$scratch/warm.jpg" /m 3x3 /s 160x120 >/dev/null 2>&1 || true
+done
 
 echo
-echo "1. 3x3 sheet at 160x120, 10-minute 1280x720 H.264 (times ${sheet_times[*]} s)"
-ours=() theirs=()
+echo "1. 3x3 sheet at 160x120, 10-minute 1280x720 H.264 (times $(tr '\n' ' ' <"$times9")s)"
+ours=() parallel=() sequential=() start=() slowest=()
 for ((r = 0; r < runs; r++)); do
   ours+=("$(timed stillreel "$hd10" "$scratch/sheet.jpg" /m 3x3 /s 160x120)")
-  theirs+=("$(timed nine_ffmpeg_runs)")
+  parallel+=("$(timed parallel_cells "$hd10" 160x120 9 "$times9")")
+  sequential+=("$(timed sequential_cells "$hd10" 160x120 "$times9")")
+  start+=("$(timed stillreel "$tiny" "$scratch/tiny.jpg" /m 1x1)")
+  slowest+=("$(slowest_cell "$hd10" 160x120 "$times9")")
 done
 report "Stillreel headless" "${ours[@]}"
-report "nine ffmpeg -ss T -frames:v 1" "${theirs[@]}"
+report "nine ffmpeg -ss, in parallel (xargs -P 9)" "${parallel[@]}"
+report "nine ffmpeg -ss, one after another" "${sequential[@]}"
+report "start-up: Stillreel 1x1 of a tiny clip" "${start[@]}"
+report "slowest of the nine cells alone (ffmpeg)" "${slowest[@]}"
 sheet10=$(median "${ours[@]}")
-echo "  ratio Stillreel / nine ffmpeg: $(ratio "$sheet10" "$(median "${theirs[@]}")")   (target <= 0.35 on 8+ cores, <= 0.8 on 2)"
+limit=$(awk -v a="$(median "${start[@]}")" -v b="$(median "${slowest[@]}")" 'BEGIN { printf "%.3f", a + b }')
+echo "  the limit (start-up + slowest cell): $limit s"
+echo "  ratio Stillreel / nine in parallel: $(ratio "$sheet10" "$(median "${parallel[@]}")")   (target <= 0.7)"
+echo "  ratio Stillreel / the limit: $(ratio "$sheet10" "$limit")   (target <= 1.5)"
+echo "  ratio Stillreel / nine one after another: $(ratio "$sheet10" "$(median "${sequential[@]}")")   (target <= 0.35)"
+row "3x3 at 160x120, 720p" "$sheet10" "nine ffmpeg -ss in parallel" "$(median "${parallel[@]}")" 0.7
+row "3x3 at 160x120, 720p" "$sheet10" "the limit" "$limit" 1.5
 
 echo
-echo "2. single still at 5:00 of the same clip"
+echo "2. 10x10 sheet at 192x108 of the same clip"
+ours=() theirs=()
+for ((r = 0; r < runs; r++)); do
+  ours+=("$(timed stillreel "$hd10" "$scratch/sheet100.jpg" /m 10x10 /s 192x108)")
+  theirs+=("$(timed parallel_cells "$hd10" 192x108 "$cores" "$times100")")
+done
+report "Stillreel headless" "${ours[@]}"
+report "a hundred ffmpeg -ss, $cores at a time" "${theirs[@]}"
+echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.7)"
+row "10x10 at 192x108, 720p" "$(median "${ours[@]}")" "100 ffmpeg -ss, nproc at a time" "$(median "${theirs[@]}")" 0.7
+
+echo
+echo "3. 3x3 sheet at 160x120 of a 20-second 3840x2160 HEVC 10-bit clip"
+ours=() theirs=()
+for ((r = 0; r < runs; r++)); do
+  ours+=("$(timed stillreel "$uhd" "$scratch/sheet_uhd.jpg" /m 3x3 /s 160x120)")
+  theirs+=("$(timed parallel_cells "$uhd" 160x120 9 "$times9_uhd")")
+done
+report "Stillreel headless" "${ours[@]}"
+report "nine ffmpeg -ss, in parallel" "${theirs[@]}"
+echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.7)"
+row "3x3 at 160x120, 4K HEVC 10-bit" "$(median "${ours[@]}")" "nine ffmpeg -ss in parallel" "$(median "${theirs[@]}")" 0.7
+
+echo
+echo "4. single still at 5:00 of the 720p clip"
 ours=() ffmpeg_still=() thumbnailer=()
 for ((r = 0; r < runs; r++)); do
   ours+=("$(timed stillreel "$hd10" "$scratch/still.jpg" /m 1x1 /p 300)")
@@ -137,9 +238,10 @@ report "ffmpegthumbnailer -t 00:05:00 -s 0" "${thumbnailer[@]}"
 still=$(median "${ours[@]}")
 echo "  ratio Stillreel / ffmpeg -ss: $(ratio "$still" "$(median "${ffmpeg_still[@]}")")   (target <= 1.0)"
 echo "  ratio Stillreel / ffmpegthumbnailer: $(ratio "$still" "$(median "${thumbnailer[@]}")")   (target <= 2.0)"
+row "still at 5:00, 720p" "$still" "ffmpeg -ss 300" "$(median "${ffmpeg_still[@]}")" 1.0
 
 echo
-echo "3. 3x3 sheet at 160x120, 60-minute clip versus 10-minute clip"
+echo "5. 3x3 sheet at 160x120, 60-minute clip versus 10-minute clip"
 long=() short=()
 for ((r = 0; r < runs; r++)); do
   long+=("$(timed stillreel "$hd60" "$scratch/sheet60.jpg" /m 3x3 /s 160x120)")
@@ -150,15 +252,48 @@ report "Stillreel, 10 minutes" "${short[@]}"
 echo "  ratio 60 / 10 minutes: $(ratio "$(median "${long[@]}")" "$(median "${short[@]}")")   (target <= 1.3)"
 
 echo
-echo "4. 10x10 sheet at 192x108 of a 5-minute 1920x1080 clip: peak resident memory"
-peaks=() walls=()
-for ((r = 0; r < runs; r++)); do
-  start=$EPOCHREALTIME
+echo "6. 10x10 sheet of a 5-minute 1920x1080 clip: peak resident memory"
+peak_of() {  # CELL_ARGS...: runs the sheet, prints its peak resident memory in MB and its wall time
+  local start=$EPOCHREALTIME
   /usr/bin/time -v -o "$scratch/time.txt" env QT_QPA_PLATFORM=offscreen \
-    "$program" /i "$fhd" /m 10x10 /s 192x108 /o "$scratch/sheet100.jpg" /x >/dev/null 2>&1 ||
+    "$program" /i "$fhd" /m 10x10 "$@" /o "$scratch/sheet_fhd.jpg" /x >/dev/null 2>&1 ||
     { echo "speed.sh: the 10x10 sheet failed" >&2; exit 1; }
-  walls+=("$(seconds_since "$start")")
-  peaks+=("$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/time.txt")")
+  printf '%s %s\n' "$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$scratch/time.txt")" \
+    "$(seconds_since "$start")"
+}
+for size in own 192x108; do
+  peaks=() walls=()
+  args=()
+  [ "$size" = own ] || args=(/s "$size")
+  for ((r = 0; r < runs; r++)); do
+    read -r peak wall < <(peak_of "${args[@]}")
+    peaks+=("$peak")
+    walls+=("$wall")
+  done
+  limit_mb=300
+  label="cells of 192x108"
+  if [ "$size" = own ]; then limit_mb=1200; label="cells at the video's own size"; fi
+  printf '  %-44s median %6.1f MB   (runs: %s)   (target <= %s MB)\n' "$label: peak resident memory" \
+    "$(median "${peaks[@]}")" "${peaks[*]}" "$limit_mb"
+  report "$label: wall time (no target)" "${walls[@]}"
+  memory_row "10x10 of 1080p, cells $size" "$(median "${peaks[@]}")" "$limit_mb"
 done
-printf '  %-44s median %6.1f MB   (runs: %s)   (target <= 400 MB)\n' "peak resident memory" "$(median "${peaks[@]}")" "${peaks[*]}"
-report "wall time (no target)" "${walls[@]}"
+
+if ((cores >= 2)); then
+  echo
+  echo "7. on 2 cores (taskset -c 0-1): 1.'s 3x3 sheet"
+  ours=() theirs=()
+  for ((r = 0; r < runs; r++)); do
+    ours+=("$(timed on_two_cores stillreel "$hd10" "$scratch/sheet2.jpg" /m 3x3 /s 160x120)")
+    theirs+=("$(timed on_two_cores parallel_cells "$hd10" 160x120 9 "$times9")")
+  done
+  report "Stillreel headless, 2 cores" "${ours[@]}"
+  report "nine ffmpeg -ss in parallel, 2 cores" "${theirs[@]}"
+  echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.9)"
+  row "3x3 at 160x120, 720p, 2 cores" "$(median "${ours[@]}")" "nine ffmpeg -ss in parallel" "$(median "${theirs[@]}")" 0.9
+fi
+
+echo
+echo "Targets ($cores cores, medians of $runs runs):"
+printf '| %-34s | %9s | %-34s | %9s | %5s | %-7s | %-3s |\n' work Stillreel against figure ratio target met
+printf '%s\n' "${table[@]}"

@@ -4,6 +4,7 @@
 // links without the rest of common, uses them too.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,41 @@ inline bool FileExists(const std::string& path) {
   if (path.empty()) return false;
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Where a picture of one size goes inside a target of another when its aspect
+// ratio is kept: as wide or as tall as the target, centred, the rest left to
+// the background. The picture layer fits its loads by it, and the video core
+// its cells, so both place a frame on exactly the same pixels.
+struct LetterboxRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  bool operator==(const LetterboxRect&) const = default;
+};
+
+// Ratios and quotients in double precision, each rounded to the nearest whole
+// number with halves to even. A target narrower than the source (in ratio)
+// keeps the target's width; otherwise, ties included, the target's height.
+// Every size must be above zero; the result may still be empty (w or h 0) for
+// a very thin source, which callers treat as a picture that cannot be fitted.
+inline LetterboxRect FitLetterbox(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
+                                  int32_t targetHeight) {
+  const auto nearestEven = [](double value) { return static_cast<int32_t>(std::nearbyint(value)); };
+  const double sourceRatio = static_cast<double>(sourceWidth) / sourceHeight;
+  const double targetRatio = static_cast<double>(targetWidth) / targetHeight;
+  LetterboxRect rect;
+  if (targetRatio < sourceRatio) {
+    rect.w = targetWidth;
+    rect.h = nearestEven(targetWidth / sourceRatio);
+  } else {
+    rect.w = nearestEven(targetHeight * sourceRatio);
+    rect.h = targetHeight;
+  }
+  rect.x = nearestEven((targetWidth - rect.w) / 2.0);
+  rect.y = nearestEven((targetHeight - rect.h) / 2.0);
+  return rect;
 }
 
 }  // namespace stillreel

@@ -69,5 +69,10 @@ std::optional<PictureObject> LoadPictureFittedFromBytes(const QByteArray& bytes,
                                                         int32_t& width, int32_t& height, uint32_t backColor,
                                                         bool keepAspect, ImagingToken* token = nullptr,
                                                         PictureLoadError* error = nullptr);
+// The same fit of an image already decoded (a picture in memory, such as a
+// composed sheet); name stands for it in *error.
+std::optional<PictureObject> FitPictureImage(QImage image, const std::string& name, int32_t& width,
+                                             int32_t& height, uint32_t backColor, bool keepAspect,
+                                             ImagingToken* token = nullptr, PictureLoadError* error = nullptr);
 
 }  // namespace stillreel

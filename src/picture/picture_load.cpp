@@ -123,3 +123,14 @@ std::optional<PictureObject> LoadPictureFittedFromBytes(const QByteArray& bytes,
 }
 
 }  // namespace stillreel
+
+namespace stillreel {
+
+std::optional<PictureObject> FitPictureImage(QImage image, const std::string& name, int32_t& width,
+                                             int32_t& height, uint32_t backColor, bool keepAspect,
+                                             ImagingToken* token, PictureLoadError* error) {
+  if (!image.isNull() && !PictureSizeFits(image.width(), image.height())) image = QImage();
+  return LoadFitted(std::move(image), name, width, height, backColor, keepAspect, token, error);
+}
+
+}  // namespace stillreel

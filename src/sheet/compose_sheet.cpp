@@ -75,44 +75,68 @@ void DrawLabel(DrawingSurface& canvas, SheetPoint cell, const std::string& label
   PrintText(canvas, double(face.x), double(face.y), label);
 }
 
-void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, size_t slot, bool thousandths) {
-  PictureObject* thumbnail =
-      input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
+void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, PictureObject* thumbnail,
+              std::optional<int32_t> time, bool thousandths) {
   if (thumbnail) canvas.PaintPicture(*thumbnail, double(cell.x), double(cell.y), input.cellWidth, input.cellHeight);
-  if (input.durationMilliseconds && input.cellTimes && slot < input.cellTimes->size()) {
-    if (const auto time = (*input.cellTimes)[slot]) DrawLabel(canvas, cell, CellLabel(*time, thousandths));
-  }
+  if (input.durationMilliseconds && time) DrawLabel(canvas, cell, CellLabel(*time, thousandths));
   if (thumbnail) thumbnail->Release();
-}
-
-// Row by row, left to right; the strip reports cell j as step j + 2 of N + 4.
-void DrawCells(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
-  const int64_t cells = int64_t(input.columns) * input.rows;
-  // Cells less than a second apart get thousandths, so that their labels differ.
-  const bool thousandths = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
-  size_t slot = 0;
-  for (int64_t row = 1; row <= input.rows; ++row) {
-    for (int64_t column = 1; column <= input.columns; ++column) {
-      DrawCell(canvas, input, CellOrigin(column, row, input.cellWidth, input.cellHeight), slot, thousandths);
-      ++slot;
-      ProgressStrip(strip, static_cast<int32_t>(slot + 2), static_cast<int32_t>(cells + 4),
-                    QString::fromLatin1(kCellCaption));
-    }
-  }
 }
 
 }  // namespace
 
-void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
-  const SheetSize size = SheetSizeFor(input.columns, input.rows, input.cellWidth, input.cellHeight);
-  const bool fits = SheetFits(input.columns, input.rows, input.cellWidth, input.cellHeight);
-  canvas.SetBackColor(kSheetBackColor);  // also clears whatever an earlier run drew
+SheetPainter::SheetPainter(DrawingSurface& canvas, const SheetInput& input) : canvas_(canvas), input_(input) {
+  input_.thumbnails = nullptr;
+  input_.cellTimes = nullptr;
+  const int64_t cells = int64_t(input.columns) * input.rows;
+  // Cells less than a second apart get thousandths, so that their labels differ.
+  thousandths_ = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
+}
+
+bool SheetPainter::Begin() {
+  const SheetSize size = SheetSizeFor(input_.columns, input_.rows, input_.cellWidth, input_.cellHeight);
+  fits_ = SheetFits(input_.columns, input_.rows, input_.cellWidth, input_.cellHeight);
+  canvas_.SetBackColor(kSheetBackColor);  // also clears whatever an earlier run drew
   // A sheet that no picture can hold is refused by the grab job before any
   // frame is taken; should one arrive here anyway, the canvas stays cleared.
-  if (!fits) return;
-  PrepareCanvas(canvas, size);
-  DrawHeader(canvas, input);
-  DrawCells(canvas, input, strip);
+  if (!fits_) return false;
+  PrepareCanvas(canvas_, size);
+  DrawHeader(canvas_, input_);
+  return true;
+}
+
+void SheetPainter::PaintCell(size_t slot, PictureObject& picture, std::optional<int32_t> time) {
+  if (!fits_ || input_.columns < 1) return;
+  const auto columns = static_cast<size_t>(input_.columns);
+  const SheetPoint cell = CellOrigin(static_cast<int64_t>(slot % columns) + 1, static_cast<int64_t>(slot / columns) + 1,
+                                     input_.cellWidth, input_.cellHeight);
+  DrawCell(canvas_, input_, cell, &picture, time, thousandths_);
+}
+
+void SheetPainter::ReportCell(size_t slot, DrawingSurface& strip) const {
+  const int64_t cells = int64_t(input_.columns) * input_.rows;
+  ProgressStrip(strip, static_cast<int32_t>(slot + 3), static_cast<int32_t>(cells + 4),
+                QString::fromLatin1(kCellCaption));
+}
+
+// Row by row, left to right; the strip reports cell j as step j + 2 of N + 4.
+void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
+  SheetPainter painter(canvas, input);
+  if (!painter.Begin()) return;
+  const int64_t cells = int64_t(input.columns) * input.rows;
+  const bool thousandths = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
+  size_t slot = 0;
+  for (int64_t row = 1; row <= input.rows; ++row) {
+    for (int64_t column = 1; column <= input.columns; ++column) {
+      PictureObject* thumbnail =
+          input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
+      std::optional<int32_t> time;
+      if (input.cellTimes && slot < input.cellTimes->size()) time = (*input.cellTimes)[slot];
+      DrawCell(canvas, input, CellOrigin(column, row, input.cellWidth, input.cellHeight), thumbnail, time,
+               thousandths);
+      painter.ReportCell(slot, strip);
+      ++slot;
+    }
+  }
 }
 
 }  // namespace stillreel

@@ -28,4 +28,28 @@ struct SheetInput {
 
 void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip);
 
+// The same sheet drawn cell by cell as the pictures arrive, so that a job
+// holds one cell's picture at a time rather than all of them. The pixels are
+// those of ComposeSheet given the same pictures in slot order; the strip's
+// reports come apart from the drawing, in ComposeSheet's sequence.
+class SheetPainter {
+ public:
+  // input.thumbnails and input.cellTimes are not read: each cell brings its own.
+  SheetPainter(DrawingSurface& canvas, const SheetInput& input);
+  // Clears the canvas, sizes it and draws the header. False for a sheet no
+  // picture can hold: the canvas stays cleared and PaintCell draws nothing.
+  bool Begin();
+  // The cell of the slot (0-based, row by row): its picture, released once
+  // drawn, and its time's label.
+  void PaintCell(size_t slot, PictureObject& picture, std::optional<int32_t> time);
+  // The strip's report of the slot's cell: step slot + 3 of N + 4.
+  void ReportCell(size_t slot, DrawingSurface& strip) const;
+
+ private:
+  DrawingSurface& canvas_;
+  SheetInput input_;
+  bool thousandths_ = false;
+  bool fits_ = false;
+};
+
 }  // namespace stillreel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 
 #include "common/cancellation.h"
 #include "picture/picture_io.h"
@@ -55,6 +56,21 @@ int64_t MicrosecondsOf(const StreamTime& time) {
   return static_cast<int64_t>(quotient);
 }
 
+// The frame as a picture when it came at the cell size: 24-bit rows,
+// bottom-up, each padded to 4 bytes, read as they are.
+std::optional<PictureObject> PictureOfCellFrame(const clsDIB& dib, const SizePair& cell) {
+  if (dib.BitCount() != 24 || dib.Compression() != 0 || dib.Width() != cell.first || dib.Height() != cell.second ||
+      cell.first < 1 || cell.second < 1)
+    return std::nullopt;
+  const int64_t stride = (int64_t{cell.first} * 3 + 3) / 4 * 4;
+  if (!dib.PointerToBits() || dib.SizeImage() < stride * cell.second) return std::nullopt;
+  const QImage rows(dib.PointerToBits(), cell.first, cell.second, static_cast<qsizetype>(stride),
+                    QImage::Format_BGR888);
+  PictureObject picture(rows.mirrored(false, true));  // a copy, top-down
+  if (picture.IsEmpty()) return std::nullopt;
+  return picture;
+}
+
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.
 std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t count) {
@@ -85,15 +101,15 @@ class GrabRun {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kInitializeCaption);
     if (RefuseUnsafeOutput()) return JobOutcome::Failed;
     if (!Yield()) return JobOutcome::Cancelled;
-    // The probe reports a file it cannot open or read, naming the user's
-    // video; the whole-number rate it gives times nothing (the video layer's
-    // own times do).
-    FramesPerSecond(openPath_, ShownPath());
+    // One open serves the probe and the job. The probe reports a file it
+    // cannot open or read, naming the user's video; the whole-number rate it
+    // gives times nothing (the video layer's own times do).
+    int32_t framesPerSecond = 0;
+    if (!OpenProbedSource(source_, openPath_, ShownPath(), framesPerSecond)) return JobOutcome::Failed;
     const SizePair grid = SplitSizeText(request_.grid);
     const int64_t cells = int64_t{grid.first} * grid.second;
-    // Only a grid spreads its frames over the length; a single still is
-    // spared measuring it.
-    if (!OpenSource(cells == 1 ? LengthNeeded::No : LengthNeeded::Yes)) return JobOutcome::Failed;
+    // The length is measured only by a grid, and only once its workers run.
+    if (!OpenSource()) return JobOutcome::Failed;
     if (!SizesAcceptable(grid)) return JobOutcome::Failed;
     if (!TimesFitGrid(cells)) return JobOutcome::Failed;
     return cells == 1 ? SingleStill() : Grid(grid, cells);
@@ -121,10 +137,10 @@ class GrabRun {
     return refusal.has_value();
   }
 
-  // Opens the file, its stream and a get-frame object, yielding between the
-  // steps; fileInfo_.dwLength is 0 unless the length is needed.
-  bool OpenSource(LengthNeeded length) {
-    if (!source_.OpenFile(openPath_)) return false;
+  // After the open: the stream and a get-frame object, yielding between the
+  // steps; fileInfo_.dwLength is 0 until the length is measured.
+  bool OpenSource() {
+    const LengthNeeded length = LengthNeeded::No;
     if (!Yield()) return false;
     if (!source_.GetVideoStream()) {
       if (source_.NoVideoStream()) ShowMessage(kNoVideoStreamMessage + ShownPath(), kProductName, MessageIcon::Information);
@@ -152,10 +168,20 @@ class GrabRun {
   // The video as the user named it; the open path names the frame-server script.
   const std::string& ShownPath() const { return request_.inputPath.empty() ? openPath_ : request_.inputPath; }
 
+  // The exact frame count into fileInfo_.dwLength.
+  bool MeasureLength() {
+    if (source_.StreamLength(LengthNeeded::Yes) == -1) return false;
+    if (!Yield()) return false;
+    return source_.ReadFileInfo(fileInfo_, LengthNeeded::Yes);
+  }
+
+  // A side of -1 asks for the video's own size, as an empty text does.
   SizePair CellSize() const {
     const std::string& text = request_.cellSize;
     if (text.empty()) return {fileInfo_.dwWidth, fileInfo_.dwHeight};
-    return SplitSizeText(text);
+    const SizePair cell = SplitSizeText(text);
+    if (cell.first == -1 || cell.second == -1) return {fileInfo_.dwWidth, fileInfo_.dwHeight};
+    return cell;
   }
 
   bool SizesAcceptable(const SizePair& grid) const {
@@ -169,35 +195,49 @@ class GrabRun {
     return source_.GetFrame(index);
   }
 
-  // Keeps the fetched frame as the bytes of a BMP file; on failure (no frame)
-  // shows the frame message (unless the job was asked to stop) and the job ends.
+  // Keeps the fetched frame; on failure (no frame) shows the frame message
+  // (unless the job was asked to stop) and the job ends.
   bool TakeFrame(const uint8_t* frame) {
     if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
       if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
       return false;
     }
-    frameFile_ = dib_.FileBytes();
     return true;
   }
 
-  // Loads the bytes of an image file fitted into the preview's inner size, on white.
-  void PreviewFile(const QByteArray& file, ImagingToken* token) {
-    int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
-    int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
-    if (auto picture = LoadPictureFittedFromBytes(file, outputPath_, width, height, kWhite, true, token))
-      preview_.SetPicture(*picture);
-  }
-
-  // The frame just taken, loaded from its BMP bytes as a cell of the cell size
-  // on black, and in the preview. The output path is not touched before the save.
-  PictureObject LoadFrameAndPreview(SizePair& cell) {
-    const QByteArray file = QByteArray::fromRawData(frameFile_.data(), static_cast<qsizetype>(frameFile_.size()));
-    auto token = StartImaging();
-    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token.get());
-    PreviewFile(file, token.get());
-    StopImaging(std::move(token));
+  // The frame just taken as a cell of the cell size on black: as it came, when
+  // the video layer made it at that size; otherwise loaded fitted from its BMP
+  // bytes. The output path is not touched before the save.
+  PictureObject CellPicture(SizePair& cell, ImagingToken* token) const {
+    if (std::optional<PictureObject> picture = PictureOfCellFrame(dib_, cell)) return std::move(*picture);
+    const std::string frameFile = dib_.FileBytes();
+    const QByteArray file = QByteArray::fromRawData(frameFile.data(), static_cast<qsizetype>(frameFile.size()));
+    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token);
     return picture ? std::move(*picture) : PictureObject{};
   }
+
+  // The picture in memory fitted into the preview's inner size, on white. A
+  // headless run shows no window, so it makes no preview.
+  void ShowPreview(const PictureObject& picture, ImagingToken* token) {
+    if (IsHeadless() || picture.IsEmpty()) return;
+    int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
+    int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
+    if (auto fitted = FitPictureImage(picture.Image(), outputPath_, width, height, kWhite, true, token))
+      preview_.SetPicture(*fitted);
+  }
+
+  // The frame just taken as its cell, and in the preview.
+  PictureObject CellAndPreview(SizePair& cell) {
+    auto token = StartImaging();
+    PictureObject picture = CellPicture(cell, token.get());
+    ShowPreview(picture, token.get());
+    StopImaging(std::move(token));
+    return picture;
+  }
+
+  // Frames are made at the cell size by the video layer where it can; where
+  // it cannot they come at their own size and are fitted here.
+  void AskForCells(const SizePair& cell) { source_.SetCellSize(cell.first, cell.second); }
 
   // The one write to the output path; savedFile receives what was written.
   bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
@@ -208,13 +248,14 @@ class GrabRun {
   JobOutcome SingleStill() {
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kCreateCaption);
     // The frame on screen Position seconds after the first frame's start.
+    SizePair cell = CellSize();
+    AskForCells(cell);
     const int64_t slot = ByTime() ? request_.cellTimesMicroseconds.front()
                                   : int64_t{request_.position} * kMicrosecondsPerSecond;
     const uint8_t* frame = ByTime() ? FetchRecordedTime(slot) : source_.GetFrameShownAt(StreamTime{request_.position, 1, 1});
     if (!TakeFrame(frame)) return JobOutcome::Failed;
     NoteCell(slot);
-    SizePair cell = CellSize();
-    PictureObject still = LoadFrameAndPreview(cell);
+    PictureObject still = CellAndPreview(cell);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
     const bool saved = Save(still);
@@ -223,31 +264,42 @@ class GrabRun {
     return WriteRecord(cell, {1, 1}) ? JobOutcome::Saved : JobOutcome::Failed;
   }
 
+  // Each cell is painted onto the sheet as it arrives, so only one cell's
+  // picture is held at a time; the strip still reports all the grabs first
+  // and then every cell of the sheet, in that order.
   JobOutcome Grid(const SizePair& grid, int64_t cells) {
     const int64_t count = cells > 0 ? cells : 0;
     const int64_t divisor = cells + 1;
-    std::vector<PictureObject> thumbnails(static_cast<size_t>(count));
-    std::vector<std::optional<int32_t>> cellTimes(static_cast<size_t>(count));
     const int32_t maximum = static_cast<int32_t>(count + 4);
     SizePair cell = CellSize();
-    if (!ByTime()) source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
+    AskForCells(cell);
+    // The workers start at once on the count the container states, while
+    // the exact count is measured here; they are set going again only when
+    // the two differ, so frame k is always the k-th frame of the exact count.
+    // Cells at recorded times are fetched by time and planned by nobody.
+    const int64_t stated = ByTime() ? 0 : source_.StatedStreamLength();
+    if (stated > 0) source_.PlanFrames(GridFrameIndexes(static_cast<int32_t>(stated), divisor, count));
+    if (!MeasureLength()) return JobOutcome::Failed;
+    if (!ByTime() && stated != fileInfo_.dwLength)
+      source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
+    SheetPainter painter(canvas_, SheetFor(grid, cell));
+    painter.Begin();
     for (int64_t i = 1; i <= count; ++i) {
       if (!TakeFrame(FetchCell(divisor, i))) return JobOutcome::Failed;
-      cellTimes[static_cast<size_t>(i - 1)] = ShownFrameMilliseconds();
-      cell = CellSize();
-      thumbnails[static_cast<size_t>(i - 1)] = LoadFrameAndPreview(cell);
+      const std::optional<int32_t> time = ShownFrameMilliseconds();
+      PictureObject picture = CellAndPreview(cell);
+      painter.PaintCell(static_cast<size_t>(i - 1), picture, time);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
       if (CancelRequested()) return JobOutcome::Cancelled;
     }
-    ComposeSheet(canvas_, SheetFor(grid, cell, thumbnails, cellTimes), strip_);
+    for (int64_t slot = 0; slot < count; ++slot) painter.ReportCell(static_cast<size_t>(slot), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
-    QByteArray sheetFile;
-    if (!Save(canvas_.Image(), &sheetFile)) return JobOutcome::Failed;  // the preview keeps the last frame
+    if (!Save(canvas_.Image())) return JobOutcome::Failed;  // the preview keeps the last frame
     auto token = StartImaging();
-    PreviewFile(sheetFile, token.get());  // the saved file's own bytes
+    ShowPreview(canvas_.Image(), token.get());  // the sheet as composed, in memory
     StopImaging(std::move(token));
     return WriteRecord(cell, grid) ? JobOutcome::Saved : JobOutcome::Failed;
   }
@@ -350,15 +402,12 @@ class GrabRun {
     return MillisecondsOf(times.duration);
   }
 
-  SheetInput SheetFor(const SizePair& grid, const SizePair& cell, std::vector<PictureObject>& thumbnails,
-                      const std::vector<std::optional<int32_t>>& cellTimes) {
+  SheetInput SheetFor(const SizePair& grid, const SizePair& cell) {
     SheetInput sheet;
     sheet.columns = grid.first;
     sheet.rows = grid.second;
     sheet.cellWidth = cell.first;
     sheet.cellHeight = cell.second;
-    sheet.thumbnails = &thumbnails;
-    sheet.cellTimes = &cellTimes;
     sheet.inputPath = request_.inputPath;
     sheet.fileWidth = fileInfo_.dwWidth;
     sheet.fileHeight = fileInfo_.dwHeight;
@@ -373,8 +422,7 @@ class GrabRun {
   DrawingSurface& preview_;
   DrawingSurface& strip_;
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
-  clsDIB dib_;
-  std::string frameFile_;  // the latest frame as a BMP file, in memory
+  clsDIB dib_;  // the latest frame
   std::vector<RecordedCell> recordedCells_;  // for the record, in the cells' order
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;

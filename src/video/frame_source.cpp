@@ -64,6 +64,11 @@ int64_t FrameSource::StreamLength(LengthNeeded needed) {
   return impl_->table->stream_length(impl_->video);
 }
 
+int64_t FrameSource::StatedStreamLength() {
+  if (!impl_->haveStream) return -1;
+  return impl_->table->stream_length_stated ? impl_->table->stream_length_stated(impl_->video) : 0;
+}
+
 bool FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
   if (!impl_->video) return false;
   if (needed == LengthNeeded::No) return impl_->table->file_info_without_length(impl_->video, &info) != 0;
@@ -90,6 +95,11 @@ bool FrameSource::OpenGetFrameBestDisplayFormat() {
   if (!impl_->haveStream) return false;
   impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, nullptr) != 0;
   return impl_->haveGetFrame;
+}
+
+bool FrameSource::SetCellSize(int32_t width, int32_t height) {
+  return impl_->haveGetFrame && impl_->table->set_cell_size &&
+         impl_->table->set_cell_size(impl_->video, width, height) != 0;
 }
 
 const uint8_t* FrameSource::GetFrame(int64_t index) {

@@ -28,6 +28,12 @@ class FrameSource {
   // The exact frame count; -1 on failure. With LengthNeeded::No: 0 in place
   // of the count, without measuring it, failing exactly when the count would.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // The frame count the container states, without measuring it: 0 when it
+  // states none (or the video table cannot say), -1 on failure. Indexes taken
+  // from it may be planned at once (PlanFrames), the exact count measured
+  // while the plan's workers decode, and the plan made again only when the
+  // exact count differs: the plan does not outlive a count it disagrees with.
+  int64_t StatedStreamLength();
   // With LengthNeeded::No: dwLength is 0 and nothing else changes; the frames
   // fetched later are the same, and a fetch past the end still gives nullptr.
   bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
@@ -38,6 +44,12 @@ class FrameSource {
   bool OpenGetFrame(const BitmapInfoHeader& request);
   // The fallback: the display's best format. False when no decoder exists.
   bool OpenGetFrameBestDisplayFormat();
+  // After the get-frame open and before PlanFrames: every frame from now on
+  // comes as a cell of width x height, the picture fitted on black (as a
+  // fitted load with the aspect kept places it) in one scale from the decoded
+  // picture. False when the video table cannot serve that size; the frames
+  // then keep the stream's frame size.
+  bool SetCellSize(int32_t width, int32_t height);
   // A packed DIB for frame index (from 0), owned by the get-frame object until
   // the next fetch or Release(); nullptr when the frame cannot be had.
   const uint8_t* GetFrame(int64_t index);
@@ -89,6 +101,14 @@ class FrameSource {
 // shownPath (the video the user chose; path itself when empty) and, where the
 // video layer gives one, a line with the reason ("No such file or directory").
 bool ProbeVideoFile(const std::string& path, AviFileInfo& info, const std::string& shownPath = "");
+
+// FramesPerSecond on a source the caller goes on to use, so that one open
+// serves the probe and the job: opens path into source, reporting the same
+// failures with the same messages. False when the file did not open; a rate
+// that cannot be read is reported and gives 0, and the source stays open (its
+// next steps fail as that read did).
+bool OpenProbedSource(FrameSource& source, const std::string& path, const std::string& shownPath,
+                      int32_t& framesPerSecond);
 
 // dwRate / dwScale rounded to nearest, ties to even; 0 on any failure. The
 // probe's messages name shownPath (path itself when empty).

@@ -20,20 +20,27 @@ void ReportProbeFailure(const char* heading, const std::string& shownPath, const
   ShowMessage(text, kProductName, MessageIcon::Error);
 }
 
-// Opens the file and reads from it, reporting either failure with the path.
+enum class ProbeResult { NotOpened, NotRead, Read };
+
+// Opens the file into source and reads from it, reporting either failure with the path.
 template <typename Read>
-bool ProbeWith(const std::string& path, const std::string& shownPath, Read read) {
+ProbeResult ProbeInto(FrameSource& source, const std::string& path, const std::string& shownPath, Read read) {
   const std::string& shown = shownPath.empty() ? path : shownPath;
-  FrameSource source;
   if (!source.OpenFile(path)) {
     ReportProbeFailure("Unable to open file:", shown, source);
-    return false;
+    return ProbeResult::NotOpened;
   }
   if (!read(source)) {
     ReportProbeFailure("Unable to read AVI file info from:", shown, source);
-    return false;
+    return ProbeResult::NotRead;
   }
-  return true;
+  return ProbeResult::Read;
+}
+
+template <typename Read>
+bool ProbeWith(const std::string& path, const std::string& shownPath, Read read) {
+  FrameSource source;
+  return ProbeInto(source, path, shownPath, read) == ProbeResult::Read;
 }
 
 }  // namespace
@@ -56,6 +63,15 @@ int32_t FramesPerSecond(const std::string& path, const std::string& shownPath) {
   int32_t rate = 0, scale = 0;
   if (!ProbeWith(path, shownPath, [&](FrameSource& source) { return source.ReadFrameRate(rate, scale); })) return 0;
   return RoundedFramesPerSecond(rate, scale);
+}
+
+bool OpenProbedSource(FrameSource& source, const std::string& path, const std::string& shownPath,
+                      int32_t& framesPerSecond) {
+  int32_t rate = 0, scale = 0;
+  const ProbeResult result =
+      ProbeInto(source, path, shownPath, [&](FrameSource& opened) { return opened.ReadFrameRate(rate, scale); });
+  framesPerSecond = result == ProbeResult::Read ? RoundedFramesPerSecond(rate, scale) : 0;
+  return result != ProbeResult::NotOpened;
 }
 
 }  // namespace stillreel

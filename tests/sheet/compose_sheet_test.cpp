@@ -222,3 +222,32 @@ TEST_F(ComposeSheetTest, OddInputsDoNotCrash) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// Cells painted one by one as they arrive make the sheet ComposeSheet makes,
+// and the strip hears the same reports, only later.
+TEST_F(ComposeSheetTest, CellsPaintedAsTheyArriveMakeTheSameSheetAndReports) {
+  for (const bool timed : {true, false}) {
+    SheetRun whole(timed), painted(timed);
+    std::vector<std::pair<int32_t, int32_t>> wholeReports, paintedReports;
+    SetProgressObserver([&](const QString&, int32_t value, int32_t maximum) { wholeReports.push_back({value, maximum}); });
+    const QImage expected = whole.Compose();
+    SetProgressObserver(
+        [&](const QString&, int32_t value, int32_t maximum) { paintedReports.push_back({value, maximum}); });
+    SheetPainter painter(painted.canvas, painted.input);
+    ASSERT_TRUE(painter.Begin());
+    for (size_t slot = 0; slot < painted.thumbnails.size(); ++slot) {
+      painter.PaintCell(slot, painted.thumbnails[slot], painted.times[slot]);
+      EXPECT_TRUE(painted.thumbnails[slot].IsEmpty()) << slot;  // released once drawn
+    }
+    EXPECT_TRUE(paintedReports.empty());
+    for (size_t slot = 0; slot < painted.thumbnails.size(); ++slot) painter.ReportCell(slot, painted.strip);
+    EXPECT_EQ(painted.canvas.Image().Image(), expected) << timed;
+    EXPECT_EQ(paintedReports, wholeReports);
+  }
+}
+
+}  // namespace
+}  // namespace stillreel

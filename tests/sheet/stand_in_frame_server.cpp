@@ -33,6 +33,7 @@ struct StillreelVideo {
   std::string marker;
   int fetched = 0;
   int64_t lastIndex = 0;
+  int32_t cellWidth = kWidth, cellHeight = kHeight;  // the size frames are served at
   std::vector<uint8_t> dib;
 };
 
@@ -93,12 +94,18 @@ const uint8_t* GetFrame(StillreelVideo* video, int64_t index) {
   std::this_thread::sleep_for(std::chrono::milliseconds(video->delayMs));
   if (video->fetched == kMarkerFetch && !video->marker.empty()) std::ofstream(video->marker).flush();
   if (video->fetched == video->failAt) return nullptr;
+  // The grey picture fitted into the cell on black, rows bottom-up.
+  const int32_t stride = (video->cellWidth * 3 + 3) / 4 * 4;
   stillreel::BitmapInfoHeader header;
-  header.biWidth = kWidth;
-  header.biHeight = kHeight;
-  header.biSizeImage = kWidth * 3 * kHeight;
-  video->dib.assign(sizeof header + static_cast<size_t>(header.biSizeImage), 0x80);
+  header.biWidth = video->cellWidth;
+  header.biHeight = video->cellHeight;
+  header.biSizeImage = static_cast<uint32_t>(stride * video->cellHeight);
+  video->dib.assign(sizeof header + static_cast<size_t>(header.biSizeImage), 0);
   std::memcpy(video->dib.data(), &header, sizeof header);
+  const stillreel::LetterboxRect into = stillreel::FitLetterbox(kWidth, kHeight, video->cellWidth, video->cellHeight);
+  uint8_t* bits = video->dib.data() + sizeof header;
+  for (int32_t y = into.y; y < into.y + into.h; ++y)
+    std::memset(bits + (video->cellHeight - 1 - y) * stride + into.x * 3, 0x80, static_cast<size_t>(into.w) * 3);
   return video->dib.data();
 }
 
@@ -131,6 +138,12 @@ int FrameIndex(StillreelVideo* video, int64_t* index) {
 }
 const char* ContainerName(StillreelVideo*) { return "stand-in"; }
 const char* CodecName(StillreelVideo*) { return "rawvideo"; }
+int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || width > 4096 || height > 4096) return 0;
+  video->cellWidth = width;
+  video->cellHeight = height;
+  return 1;
+}
 int StreamTimes(StillreelVideo*, stillreel::StreamTimes* times) {
   *times = stillreel::StreamTimes{kRate, 1, 1, stillreel::StreamTime{kFrames, 1, kRate}};
   return 1;
@@ -166,6 +179,8 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
     t.frame_index = &FrameIndex;
     t.container_name = &ContainerName;
     t.codec_name = &CodecName;
+    t.set_cell_size = &SetCellSize;
+    t.stream_length_stated = &Length;
     return t;
   }();
   return &table;

@@ -51,3 +51,70 @@ TEST(SplitPlan, WorkersThreadsAndRunsFitTheCoresAndTheBudget) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// The cores left over go where the decoding is longest, and those runs start first.
+TEST(ThreadsByWork, LongRunsGetTheSpareCoresAndStartFirst) {
+  struct Case {
+    std::vector<int64_t> work;
+    int cores;
+    std::vector<int> threads;
+    std::vector<size_t> order;
+  } cases[] = {
+      {{1, 1, 1}, 3, {1, 1, 1}, {0, 1, 2}},                    // no core to spare
+      {{1, 1, 1}, 7, {3, 2, 2}, {0, 1, 2}},                    // equal work: shared out evenly
+      {{1, 185, 1, 60}, 10, {1, 6, 1, 2}, {1, 3, 0, 2}},       // long runs first and with more
+      {{0, 0}, 1, {1, 1}, {0, 1}},                             // fewer cores than runs: one each still
+      {{1000}, 64, {kMaxWorkerDecoderThreads}, {0}},           // within FFmpeg's advised limit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThreadsByWork(c.work, c.cores), c.threads) << c.cores;
+    EXPECT_EQ(StartOrder(c.work), c.order) << c.cores;
+  }
+}
+
+}  // namespace
+}  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// Keyframes every 250 frames; the frames of a 3x3 sheet of 500 frames.
+const std::vector<int64_t> kKeyframes = {0, 250};
+const std::vector<int64_t> kNine = {50, 100, 150, 200, 250, 300, 350, 400, 450};
+
+std::vector<IndexRun> Singles(size_t count) {
+  std::vector<IndexRun> runs;
+  for (size_t i = 0; i < count; ++i) runs.push_back({i, i + 1});
+  return runs;
+}
+
+TEST(RunWork, CountsTheFramesDecodedFromTheKeyframeOrTheFrameBefore) {
+  EXPECT_EQ(RunWork({3, 4}, kNine, kKeyframes), 201);         // 200 decodes 0..200
+  EXPECT_EQ(RunWork({0, 4}, kNine, kKeyframes), 201);         // 50..200 decode on from 50
+  EXPECT_EQ(RunWork({3, 6}, kNine, kKeyframes), 201 + 1 + 50);  // 250 is a keyframe
+  EXPECT_EQ(RunWork({0, 1}, kNine, {}), 1);                   // no index: each frame alone
+}
+
+// Neighbours in one keyframe's span are joined while the joined run is no
+// longer than the longest run was; without an index nothing is joined.
+TEST(JoinRunsSharingKeyframes, JoinsRunsOfOneSpanWithinTheLongestRun) {
+  const std::vector<IndexRun> joined = JoinRunsSharingKeyframes(Singles(9), kNine, kKeyframes);
+  const std::vector<IndexRun> expected = {{0, 4}, {4, 9}};
+  EXPECT_EQ(joined.size(), expected.size());
+  for (size_t i = 0; i < std::min(joined.size(), expected.size()); ++i) {
+    EXPECT_EQ(joined[i].begin, expected[i].begin) << i;
+    EXPECT_EQ(joined[i].end, expected[i].end) << i;
+  }
+  EXPECT_EQ(JoinRunsSharingKeyframes(Singles(9), kNine, {}).size(), 9u);
+  // A run that reaches into the next one's span from an earlier span: joining
+  // would put the second run's frame after all of the first run's work.
+  const std::vector<IndexRun> twoRuns = {{0, 2}, {2, 3}};
+  const std::vector<int64_t> three = {100, 300, 310};
+  EXPECT_EQ(JoinRunsSharingKeyframes(twoRuns, three, kKeyframes).size(), 2u);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -106,3 +106,56 @@ TEST(PlannedFetch, WorkersThatCannotOpenTheFileHandTheirFramesBack) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// A plan made before the count is measured goes by the count the container
+// states, so its workers start at once; measuring keeps it only when the two
+// agree (h264_bframes.mp4 states its 200 frames; edit_list.mp4's container
+// counts the frames its edit list cuts away). Either way frame k is frame k.
+TEST(PlannedFetch, APlanByTheStatedCountLastsOnlyWhileTheMeasuredCountAgrees) {
+  struct Case {
+    const char* clip;
+    bool countsAgree;
+  } cases[] = {{"h264_bframes.mp4", true}, {"edit_list.mp4", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip);
+    const test_support::SequentialDecode decode = test_support::DecodeSequentially(Fixture(c.clip));
+    const auto count = static_cast<int64_t>(decode.frames.size());
+    std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(c.clip));
+    ASSERT_TRUE(file);
+    const int64_t stated = file->StatedFrameCount();
+    ASSERT_GT(stated, 0);
+    EXPECT_EQ(stated == count, c.countsAgree) << "stated " << stated << ", decoded " << count;
+    const std::vector<int64_t> plan = {stated / 4, stated / 2, stated - 1, count - 1};
+    ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
+    EXPECT_GT(file->PlanWorkerCount(), 0u);
+    EXPECT_EQ(file->StreamLength(), count);
+    EXPECT_EQ(file->PlanWorkerCount() > 0, c.countsAgree);
+    for (int64_t k : plan) {
+      const uint8_t* frame = file->GetFrame(k);
+      if (k >= count) EXPECT_EQ(frame, nullptr) << "frame " << k;
+      else EXPECT_TRUE(DibBytes(frame) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// A fetch by time under a plan made by the stated count measures the count in
+// the middle of its own decode; the decoder it reads stays open for it.
+TEST(PlannedFetch, AFetchByTimeUnderAPlanByTheStatedCountLandsOnItsFrame) {
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->PlanFrames({10, 190}, 64 * kMegabyte));
+  EXPECT_TRUE(DibBytes(file->GetFrameShownAt(StreamTime{7, 1, 1})) == ClipFrames().frames[175].dib);
+  ExpectSequentialFrame(*file, 176);
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -1,5 +1,6 @@
 #include "video/core/plan_decoding.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -38,7 +39,7 @@ class PlanWorker {
   void DecodeAll(size_t& done) {
     ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
     DeinterlacedFetch deinterlaced;
-    FrameConverter converter(stream_.shape);
+    FrameConverter converter(stream_.shape, stream_.cell);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
@@ -63,12 +64,13 @@ class PlanWorker {
 
 }  // namespace
 
-PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores)
+PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
+                           const std::vector<int64_t>& keyframes)
     : stream_(stream), frames_(std::move(turns), stream.frameCount, budgetBytes) {
   const int64_t framesInBudget = stream.dibBytes > 0 ? budgetBytes / stream.dibBytes : 0;
   const PlanSplit split = SplitPlan(frames_.SortedIndexes().size(), cores, framesInBudget);
   try {
-    StartWorkers(split);
+    StartWorkers(split, keyframes, cores);
   } catch (...) {
     StopAndJoin();  // the destructor does not run for a constructor that throws
     throw;
@@ -81,13 +83,19 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 // DecodeAll keeps (checked in debug builds); and the asking thread takes a
 // turn only once its frame is settled. A worker that skipped ahead could wait
 // in Admit for room that only the frame it skipped would free.
-void PlanDecoding::StartWorkers(const PlanSplit& split) {
+void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
-  for (const IndexRun& run : split.runs) runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+  std::vector<int64_t> work;
+  for (const IndexRun& run : JoinRunsSharingKeyframes(split.runs, frames_.SortedIndexes(), keyframes)) {
+    runs.push_back(frames_.InAskedOrder(run.begin, run.end));
+    work.push_back(RunWork(run, frames_.SortedIndexes(), keyframes));
+  }
+  const std::vector<int> threads = ThreadsByWork(work, cores);
   workers_.reserve(runs.size());
-  for (const std::vector<size_t>& ids : runs) {
+  for (size_t run : StartOrder(work)) {
+    const std::vector<size_t>& ids = runs[run];
     try {
-      workers_.emplace_back([this, ids, threads = split.decoderThreads]() mutable {
+      workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
         PlanWorker(stream_, frames_, std::move(ids), threads).Run();
       });
     } catch (const std::system_error&) {

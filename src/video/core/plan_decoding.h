@@ -3,7 +3,8 @@
 // again with its own demuxer and decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
 // ExactFrameReader and converts them with its own FrameConverter, so its
-// frames are byte for byte those of the single-threaded path. The frames meet
+// frames are byte for byte those of the single-threaded path (at the cell
+// size when one is set, so the budget counts the frames as they are held). The frames meet
 // the asking thread in PlannedFrames.
 //
 // The destructor stops the workers (a decode under way is cut short) and
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/core/frame_converter.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
@@ -28,13 +30,18 @@ struct PlanStream {
   StreamTiming timing;
   int64_t frameCount = 0;
   PictureShape shape;
-  int64_t dibBytes = 0;  // one frame's packed DIB, header included
+  CellSize cell;         // the size the frames leave at; unset: the displayed size
+  int64_t dibBytes = 0;  // one frame's packed DIB as handed out, header included
   std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
 };
 
 class PlanDecoding {
  public:
-  PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores);
+  // keyframes: the frame indexes of the stream's keyframes as its index
+  // gives them, ascending (empty when unknown). A run whose frames lie far
+  // past their keyframes is given more decoder threads and starts first.
+  PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
+               const std::vector<int64_t>& keyframes = {});
   ~PlanDecoding();
   PlanDecoding(const PlanDecoding&) = delete;
   PlanDecoding& operator=(const PlanDecoding&) = delete;
@@ -44,7 +51,7 @@ class PlanDecoding {
   size_t WorkerCount() const { return workers_.size(); }
 
  private:
-  void StartWorkers(const PlanSplit& split);
+  void StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores);
   void StopAndJoin();
 
   PlanStream stream_;

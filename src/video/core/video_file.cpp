@@ -102,7 +102,41 @@ bool VideoFile::EnsureLengthMeasured() {
     reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
+  DropPlanUnlessCounted(frameCount_);
+  // The plan's workers decode; a fetch outside the plan opens this decoder
+  // again. A reader on it (one that asked for the count mid-fetch) keeps it.
+  if (plan_ && !reader_) decoder_.CloseCodec();
   return true;
+}
+
+// A plan made by the stated count decodes exactly the frames of the measured
+// one only when the two agree.
+void VideoFile::DropPlanUnlessCounted(int64_t frameCount) {
+  if (!plan_ || planCount_ == frameCount) return;
+  plan_.reset();  // stops and joins the workers
+}
+
+// The frame indexes of the keyframes the container's index lists, ascending:
+// only a guide to how much each planned run must decode (an index may time
+// its entries by decoding order, a frame or two before they show).
+std::vector<int64_t> VideoFile::IndexedKeyframes() const {
+  std::vector<int64_t> keyframes;
+  AVStream* stream = decoder_.Stream();
+  if (!stream) return keyframes;
+  const int entries = avformat_index_get_entries_count(stream);
+  for (int i = 0; i < entries; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    if (entry && (entry->flags & AVINDEX_KEYFRAME) && entry->timestamp != AV_NOPTS_VALUE)
+      keyframes.push_back(timing_.SlotOf(entry->timestamp));
+  }
+  std::sort(keyframes.begin(), keyframes.end());
+  keyframes.erase(std::unique(keyframes.begin(), keyframes.end()), keyframes.end());
+  return keyframes;
+}
+
+int64_t VideoFile::StatedFrameCount() const {
+  if (!streamSelected_ || !decoder_.Stream()) return -1;
+  return std::clamp<int64_t>(decoder_.Stream()->nb_frames, 0, kMaxInt32);
 }
 
 int64_t VideoFile::StreamStart() { return streamSelected_ ? 0 : -1; }
@@ -158,8 +192,16 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
   reader_.reset();
   if (!Reader()) return false;
+  cell_ = CellSize{};
   converter_ = std::make_unique<FrameConverter>(shape_);
   getFrameOpen_ = true;
+  return true;
+}
+
+bool VideoFile::SetCellSize(int64_t width, int64_t height) {
+  if (!getFrameOpen_ || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height)) return false;
+  cell_ = CellSize{width, height};
+  converter_ = std::make_unique<FrameConverter>(shape_, cell_);
   return true;
 }
 
@@ -183,21 +225,28 @@ bool VideoFile::PastReportedEnd(int64_t index) const {
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
   plan_.reset();
   planned_.reset();
-  if (!getFrameOpen_ || !EnsureLengthMeasured()) return false;
-  const BitmapInfoHeader header = MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, frameCount_, shape_,
+  if (!getFrameOpen_ || !EnsureStartMeasured()) return false;
+  const int64_t stated = lengthMeasured_ ? 0 : StatedFrameCount();
+  if (stated <= 0 && !EnsureLengthMeasured()) return false;
+  planCount_ = stated > 0 ? stated : frameCount_;
+  const BitmapInfoHeader header =
+      cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
+  const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
                           int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores());
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
   if (plan_->WorkerCount() == 0) {
     plan_.reset();
   } else {
-    reader_.reset();  // the workers have their own decoders; this one's memory is not needed
+    reader_.reset();  // the workers have their own decoders
     deinterlaced_.Forget();
-    decoder_.CloseCodec();
+    // This decoder's memory is not needed, unless it is yet to measure the
+    // count (closing and opening it again would cost a 4K decoder a tenth of
+    // a second).
+    if (lengthMeasured_) decoder_.CloseCodec();
   }
   return true;
 }
@@ -213,6 +262,10 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
   lastFrameIndex_.reset();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
+  // A plan made by the stated count hands out nothing before the count is
+  // measured: only the measured count says which indexes lie past the end,
+  // and measuring drops the plan when the two differ.
+  if (plan_ && !lengthMeasured_) EnsureLengthMeasured();
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {

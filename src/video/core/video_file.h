@@ -28,6 +28,10 @@ class VideoFile {
   // The exact frame count; -1 on failure. With LengthNeeded::No, 0 in place
   // of the count, failing exactly when the count would.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
+  // The frame count the container states, without measuring: 0 when it
+  // states none, -1 without a selected stream. A plan made before the count
+  // is measured goes by it (see PlanFrames).
+  int64_t StatedFrameCount() const;
   // With LengthNeeded::No, dwLength is 0 and the rest as with the count.
   bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
   bool ReadStreamInfo(AviStreamInfo& info);
@@ -36,10 +40,19 @@ class VideoFile {
   bool ReadFrameRate(int32_t& rate, int32_t& scale);
   // request null asks for the best display format: here the same 24-bit frames.
   bool OpenGetFrame(const BitmapInfoHeader* request);
+  // After OpenGetFrame and before PlanFrames: every frame handed out from now
+  // on is a cell of this size, the picture fitted on black in one scale (see
+  // frame_converter.h). False, changing nothing, for a size no DIB may have or
+  // once a plan is under way.
+  bool SetCellSize(int64_t width, int64_t height);
   // Every index the coming fetches will ask for, in their order. Their frames
   // are then decoded ahead on worker threads and handed out by GetFrame in
   // that order, the same bytes as without a plan, with at most budgetBytes of
   // frames waiting. A plan of one frame (or none) starts no workers.
+  // Before the count is measured, a container that states one plans by it,
+  // so the workers start at once; measuring the count later keeps the plan
+  // only if the count is the same (otherwise the frames are fetched one by
+  // one, and a caller that takes its indexes from the count plans again).
   bool PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes);
   const uint8_t* GetFrame(int64_t index);
   // The frame on screen at t0 + position (ExactFrameReader::FetchShownAt).
@@ -70,6 +83,8 @@ class VideoFile {
   void FollowJumpingTimestamps();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
+  void DropPlanUnlessCounted(int64_t frameCount);
+  std::vector<int64_t> IndexedKeyframes() const;
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
@@ -93,8 +108,10 @@ class VideoFile {
   bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
+  CellSize cell_;
   DeinterlacedFetch deinterlaced_;
   std::unique_ptr<PlanDecoding> plan_;
+  int64_t planCount_ = 0;  // the frame count plan_ went by
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan
 };
 

@@ -90,6 +90,10 @@ int FrameIndex(StillreelVideo* video, int64_t* index) {
 }
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
+int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
+  return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
+}
+int64_t StreamLengthStated(StillreelVideo* video) { return video ? video->file.StatedFrameCount() : -1; }
 int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   if (!video || count < 0 || (count > 0 && !indexes)) return 0;
   return Guarded(0, [&] {
@@ -126,7 +130,7 @@ StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openRe
                              MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
                              FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
                              &SetStopCheck,         openReporting, LastError,   FrameIndex,
-                             ContainerName,         CodecName};
+                             ContainerName,         CodecName,     SetCellSize, StreamLengthStated};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -69,6 +69,17 @@ struct StillreelVideoTable {
   // codec name ("h264"); "" when there is none. Valid while the handle is.
   const char* (*container_name)(StillreelVideo* video);
   const char* (*codec_name)(StillreelVideo* video);
+  // After get_frame_open and before plan_frames: every frame handed out from
+  // then on is a cell of width x height, the picture fitted with its shown
+  // aspect on black (letterboxed as a fitted load places it) in one scale;
+  // 0, changing nothing, when the size cannot be served.
+  int (*set_cell_size)(StillreelVideo* video, int32_t width, int32_t height);
+  // The frame count the container states, without measuring it: 0 when it
+  // states none, -1 on failure. plan_frames before the count is measured goes
+  // by it, and measuring the count later keeps that plan only if the two
+  // agree: a caller that took its indexes from the stated count measures the
+  // count (stream_length) and plans again when it differs.
+  int64_t (*stream_length_stated)(StillreelVideo* video);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
