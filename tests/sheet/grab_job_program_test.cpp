@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 using test_support::ProgramCopy;
 using test_support::ProgramRun;
 
-constexpr int kCodeBits = 16;
-constexpr double kCodeRowsOfFrame = 40.0 / 240.0;  // the code band's share of a 320x240 clip frame
 
 std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
 
@@ -39,19 +38,6 @@ QImage Load(const fs::path& path) {
   QImageReader reader(QString::fromStdString(path.string()));
   reader.setDecideFormatFromContent(true);
   return reader.read();
-}
-
-// The block code of a clip frame drawn at (left, top) with the given size,
-// read a little above the bottom of the code band, clear of any time label.
-int ReadCode(const QImage& image, int left, int top, int width, int height) {
-  const double band = height * kCodeRowsOfFrame;
-  const int y = top + static_cast<int>(band * 0.85);
-  int value = 0;
-  for (int bit = 0; bit < kCodeBits; ++bit) {
-    const int x = left + static_cast<int>((bit + 0.5) * width / kCodeBits);
-    value = value * 2 + (qGray(image.pixel(x, y)) > 128 ? 1 : 0);
-  }
-  return value;
 }
 
 class GrabJobProgramTest : public ::testing::Test {
@@ -79,7 +65,7 @@ TEST_F(GrabJobProgramTest, StillAtTwoSecondsOfA25FpsClipIsFrame50AtTheCellSize) 
   ASSERT_TRUE(IsJpeg(Output()));
   const QImage still = Load(Output());
   ASSERT_EQ(still.size(), QSize(320, 240));
-  EXPECT_EQ(ReadCode(still, 0, 0, 320, 240), 50);
+  EXPECT_EQ(test_support::ReadFrameCode(still, 0, 0, 320, 240), 50);
 }
 
 // The still at P is the frame on screen P seconds after the first frame's
@@ -100,7 +86,8 @@ TEST_F(GrabJobProgramTest, StillAtPIsTheFrameOnScreenPSecondsIn) {
   for (const auto& c : cases) {
     const ProgramRun run = Job(c.clip, {"/p", c.position, "/s", "320x240"});
     ASSERT_EQ(run.status, 0) << c.clip << ": " << run.err;
-    EXPECT_EQ(ReadCode(Load(Output()), 0, 0, 320, 240), c.frame) << c.clip << " at " << c.position << " s";
+    EXPECT_EQ(test_support::ReadFrameCode(Load(Output()), 0, 0, 320, 240), c.frame)
+        << c.clip << " at " << c.position << " s";
   }
   const ProgramRun pastTheEnd = Job("slideshow.mp4", {"/p", "20"});  // the last frame ends at 20 s
   EXPECT_EQ(pastTheEnd.status, 1);
@@ -113,7 +100,7 @@ TEST_F(GrabJobProgramTest, StillIsFittedOnBlackOrKeepsTheVideosOwnSize) {
   QImage still = Load(Output());
   ASSERT_EQ(still.size(), QSize(160, 90));
   EXPECT_LT(qGray(still.pixel(5, 45)), 16) << "the band left of a 4:3 frame in 16:9 is black";
-  EXPECT_EQ(ReadCode(still, 20, 0, 120, 90), 25);
+  EXPECT_EQ(test_support::ReadFrameCode(still, 20, 0, 120, 90), 25);
 
   run = Job("mpeg4_bframes.avi", {"/p", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -130,7 +117,8 @@ TEST_F(GrabJobProgramTest, SheetOfNineCellsHasTheFormulaSizeAndEvenlySpacedFrame
   int expected = 20;
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column, expected += 20)
-      EXPECT_EQ(ReadCode(sheet, 5 + column * 165, 95 + row * 125, 160, 120), expected) << row << "," << column;
+      EXPECT_EQ(test_support::ReadFrameCode(sheet, 5 + column * 165, 95 + row * 125, 160, 120), expected)
+          << row << "," << column;
 }
 
 TEST_F(GrabJobProgramTest, ThreeByOneOfTwentyFiveFramesTakesFrames6And12And19) {
@@ -140,7 +128,7 @@ TEST_F(GrabJobProgramTest, ThreeByOneOfTwentyFiveFramesTakesFrames6And12And19) {
   ASSERT_EQ(sheet.size(), QSize(500, 220));
   const int expected[] = {6, 12, 19};
   for (int column = 0; column < 3; ++column)
-    EXPECT_EQ(ReadCode(sheet, 5 + column * 165, 95, 160, 120), expected[column]) << column;
+    EXPECT_EQ(test_support::ReadFrameCode(sheet, 5 + column * 165, 95, 160, 120), expected[column]) << column;
 }
 
 TEST_F(GrabJobProgramTest, UpperCaseGridGivesTheHeaderAloneAndAnyOutputNameGetsJpegData) {

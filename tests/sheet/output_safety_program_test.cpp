@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
 
@@ -30,8 +31,6 @@ using test_support::ReadWholeFile;
 using test_support::RunningProgram;
 using test_support::WriteWholeFile;
 
-constexpr int kCodeBits = 16;
-constexpr double kCodeRowsOfFrame = 40.0 / 240.0;  // the code band's share of a 320x240 clip frame
 constexpr const char* kOldPicture = "yesterday's good sheet";
 constexpr const char* kSaveFailure = "错误: 在保存图片的过程中发生错误:";
 constexpr uid_t kOtherUser = 65534;
@@ -45,22 +44,13 @@ QImage LoadPicture(const fs::path& path) {
   return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-int ReadCode(const QImage& image, int left, int top, int width, int height) {
-  const int y = top + static_cast<int>(height * kCodeRowsOfFrame * 0.85);
-  int value = 0;
-  for (int bit = 0; bit < kCodeBits; ++bit) {
-    const int x = left + static_cast<int>((bit + 0.5) * width / kCodeBits);
-    value = value * 2 + (qGray(image.pixel(x, y)) > 128 ? 1 : 0);
-  }
-  return value;
-}
-
 // The codes of a 3x1 sheet of 160x120 cells.
 std::vector<int> RowCodes(const fs::path& sheet) {
   const QImage image = LoadPicture(sheet);
   if (image.size() != QSize(500, 220)) return {};
   std::vector<int> codes;
-  for (int column = 0; column < 3; ++column) codes.push_back(ReadCode(image, 5 + column * 165, 95, 160, 120));
+  for (int column = 0; column < 3; ++column)
+    codes.push_back(test_support::ReadFrameCode(image, 5 + column * 165, 95, 160, 120));
   return codes;
 }
 

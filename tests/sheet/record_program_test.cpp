@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "common/sheet_record.h"
+#include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
 
@@ -26,8 +27,6 @@ namespace fs = std::filesystem;
 using test_support::ProgramCopy;
 using test_support::ProgramRun;
 
-constexpr int kCodeBits = 16;
-constexpr double kCodeRowsOfFrame = 40.0 / 240.0;  // the code band's share of a 320x240 clip frame
 constexpr int kCellWidth = 160, kCellHeight = 120;
 
 std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
@@ -38,24 +37,13 @@ QImage Load(const fs::path& path) {
   return reader.read();
 }
 
-// The block code of a clip frame drawn at (left, top) with the given size.
-int ReadCode(const QImage& image, int left, int top, int width, int height) {
-  const int y = top + static_cast<int>(height * kCodeRowsOfFrame * 0.85);
-  int value = 0;
-  for (int bit = 0; bit < kCodeBits; ++bit) {
-    const int x = left + static_cast<int>((bit + 0.5) * width / kCodeBits);
-    value = value * 2 + (qGray(image.pixel(x, y)) > 128 ? 1 : 0);
-  }
-  return value;
-}
-
 // The codes of a sheet of 160x120 cells, row by row.
 std::vector<int> SheetCodes(const fs::path& picture, int columns, int rows) {
   const QImage sheet = Load(picture);
   std::vector<int> codes;
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column)
-      codes.push_back(ReadCode(sheet, 5 + column * 165, 95 + row * 125, kCellWidth, kCellHeight));
+      codes.push_back(test_support::ReadFrameCode(sheet, 5 + column * 165, 95 + row * 125, kCellWidth, kCellHeight));
   return codes;
 }
 
@@ -192,7 +180,7 @@ TEST_F(RecordProgramTest, RecordInTheSettingsFileRecordsASingleRunsStill) {
   ASSERT_EQ(cells.size(), 1);
   const QJsonObject cell = cells[0].toObject();
   // At 29.97 fps the frame on screen 2 s in is frame 59, which starts at 1968.633 ms.
-  const int code = ReadCode(Load(picture), 0, 0, 320, 240);
+  const int code = test_support::ReadFrameCode(Load(picture), 0, 0, 320, 240);
   EXPECT_EQ(code, 59);
   EXPECT_EQ(cell["frame_index"].toInteger(), code);
   EXPECT_EQ(Microseconds(cell["time_ms"]), 1968633);
@@ -289,8 +277,8 @@ TEST_F(RecordProgramTest, FramesFromARecordSurviveMillisecondStamps) {
       run = Batch({"--frames-from", fromPicture.string() + ".json", to.string()});
       ASSERT_EQ(run.status, 0) << run.err;
       if (g.columns == 1) {
-        EXPECT_EQ(ReadCode(Load(toPicture), 0, 0, kCellWidth, kCellHeight), 59) << from << " to " << to;
-        EXPECT_EQ(ReadCode(Load(fromPicture), 0, 0, kCellWidth, kCellHeight), 59) << from;
+        EXPECT_EQ(test_support::ReadFrameCode(Load(toPicture), 0, 0, kCellWidth, kCellHeight), 59) << from << " to " << to;
+        EXPECT_EQ(test_support::ReadFrameCode(Load(fromPicture), 0, 0, kCellWidth, kCellHeight), 59) << from;
       } else {
         EXPECT_EQ(SheetCodes(toPicture, g.columns, g.rows), SheetCodes(fromPicture, g.columns, g.rows))
             << from << " to " << to;
