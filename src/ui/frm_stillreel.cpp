@@ -276,13 +276,14 @@ void frmStillreel::TakeVideo(const std::string& video) {
   // Input preparation records the script it chooses in the job; a video that
   // cannot be prepared must leave the earlier job's paths as they were.
   const JobSettings before = job;
-  const std::string openPath = services_.prepareInput(video);
+  const WindowPreparation prepared = services_.prepareInput(video);
+  const std::string& openPath = prepared.openPath;
   if (openPath.empty()) {
     job.InputPath = before.InputPath;
     job.OpenPath = before.OpenPath;
     job.OutputPath = before.OutputPath;
     job.ScriptPath = before.ScriptPath;
-    ReportUnpreparedInput(video);
+    ReportUnpreparedInput(video, prepared.refusal);
     return;
   }
   job.InputPath = video;
@@ -318,7 +319,11 @@ std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
   return DroppedFilePath(data.data(type).toStdString());
 }
 
-void frmStillreel::ReportUnpreparedInput(const std::string& inputPath) {
+void frmStillreel::ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal) {
+  if (!refusal.empty()) {
+    ShowMessage(refusal, "Error", MessageIcon::Error);
+    return;
+  }
   const std::string reason = !FitsBetweenQuotes(inputPath)
                                  ? "This video cannot be opened: its path holds a double quote or a line break, "
                                    "which the frame-server script cannot take.\n"

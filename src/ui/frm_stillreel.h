@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QWidget>
 
@@ -32,13 +33,25 @@ class DrawingSurface;
 class SurfaceBox;
 struct JobSettings;
 
+// What input preparation gives the window: the path the video reader opens,
+// or "" with, where there is one, the message that says why not (else the
+// window names the usual reasons itself).
+struct WindowPreparation {
+  // Implicit, so that a preparation that only has a path gives it as it is.
+  WindowPreparation(std::string path = {}, std::string why = {})
+      : openPath(std::move(path)), refusal(std::move(why)) {}
+  std::string openPath;
+  std::string refusal;
+};
+
 struct WindowServices {
   std::function<JobOutcome(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                            DrawingSurface& strip)>
       grabJob;
   // The path the video reader opens for the video (itself or a fresh
-  // frame-server script); "" when the path was refused or the script could not be written.
-  std::function<std::string(const std::string& inputPath)> prepareInput;
+  // frame-server script); "" when the path was refused or the script could
+  // not be written, with the message when preparation has one of its own.
+  std::function<WindowPreparation(const std::string& inputPath)> prepareInput;
   ProgramStarter startProgram = StartDetached;
 };
 
@@ -106,7 +119,7 @@ class frmStillreel final : public QWidget {
   void ShowSharpPreview(const std::string& outputPath);
   void SetCaption(const std::string& text);
   void SetFileCaption(const std::string& inputPath);
-  void ReportUnpreparedInput(const std::string& inputPath);
+  void ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal);
 
   struct QueuedVideo {
     std::string inputPath, outputPath;

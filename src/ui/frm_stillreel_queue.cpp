@@ -51,10 +51,11 @@ void frmStillreel::RunNextQueuedVideo() {
 void frmStillreel::StartQueuedVideo(const QueuedVideo& video) {
   JobSettings& job = CurrentJob();
   const std::string scriptBefore = job.ScriptPath;
-  const std::string openPath = services_.prepareInput(video.inputPath);
+  const WindowPreparation prepared = services_.prepareInput(video.inputPath);
+  const std::string& openPath = prepared.openPath;
   if (openPath.empty()) {
     job.ScriptPath = scriptBefore;
-    ReportUnpreparedInput(video.inputPath);
+    ReportUnpreparedInput(video.inputPath, prepared.refusal);
     // No picture for it: with ExitAfterJob the window still ends with the queue.
     lastJobFailed_ = true;
     if (job.ExitAfterJob && queuedVideos_.empty()) Unload();

@@ -23,13 +23,15 @@ namespace {
 
 // The window's form of input preparation: "" when the path was refused or
 // its script could not be written, so that "Select" reports it and runs no
-// job. A written script is recorded in the job, to be deleted at unload.
-std::string PrepareForWindow(const std::string& inputPath) {
+// job; with no private folder for the script, with the message that says
+// why. A written script is recorded in the job, to be deleted at unload.
+WindowPreparation PrepareForWindow(const std::string& inputPath) {
   const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
   switch (prepared.outcome) {
     case PrepareOutcome::FrameServerMissing:
       EndForMissingFrameServer();
     case PrepareOutcome::NoPrivateFolder:
+      return WindowPreparation({}, kNoPrivateFolderText + prepared.problem);
     case PrepareOutcome::PathRefused:
     case PrepareOutcome::ScriptNotWritten:
       return {};

@@ -200,5 +200,20 @@ TEST_F(SelectTest, UnpreparedInputIsReportedAndChangesNothing) {
   }
 }
 
+// Input preparation that says why it could not prepare (no private folder
+// for the script): its own message, once, instead of the usual reasons.
+TEST_F(SelectTest, APreparationThatSaysWhyIsReportedInItsOwnWords) {
+  prepare = [](const std::string&) {
+    return WindowPreparation({}, "No private folder for the frame-server script: no folder of this user's own");
+  };
+  MakeWindow().Load();
+  SelectWith([](QFileDialog& dialog) { PickAndAccept(dialog, QStringLiteral("a.mkv")); });
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].title, "Error");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(messages.shown[0].text, "No private folder for the frame-server script: no folder of this user's own");
+  EXPECT_TRUE(jobs.empty());
+}
+
 }  // namespace
 }  // namespace stillreel

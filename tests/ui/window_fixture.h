@@ -39,7 +39,7 @@ class FrmStillreelTest : public WindowTest {
     };
     services.prepareInput = [this](const std::string& inputPath) {
       prepared.push_back(inputPath);
-      return prepare ? prepare(inputPath) : inputPath;
+      return prepare ? prepare(inputPath) : WindowPreparation(inputPath);
     };
     services.startProgram = [this](const ProgramLaunch& launch) { launches.push_back(launch); };
     window = std::make_unique<frmStillreel>(std::move(services));
@@ -55,7 +55,7 @@ class FrmStillreelTest : public WindowTest {
   JobOutcome outcome = JobOutcome::Saved;
   std::function<void(DrawingSurface& canvas, DrawingSurface& preview, DrawingSurface& strip)> duringJob;
   std::vector<std::string> prepared;
-  std::function<std::string(const std::string&)> prepare;  // empty: the input itself
+  std::function<WindowPreparation(const std::string&)> prepare;  // empty: the input itself
   std::vector<ProgramLaunch> launches;
 };
 
