@@ -222,8 +222,10 @@ class GrabRun {
     if (IsHeadless() || picture.IsEmpty()) return;
     int32_t width = static_cast<int32_t>(RoundHalfEven(preview_.ScaleWidth()));
     int32_t height = static_cast<int32_t>(RoundHalfEven(preview_.ScaleHeight()));
-    if (auto fitted = FitPictureImage(picture.Image(), outputPath_, width, height, kWhite, true, token))
+    if (auto fitted = FitPictureImage(picture.Image(), outputPath_, width, height, kWhite, true, token)) {
       preview_.SetPicture(*fitted);
+      preview_.SetFittedFrom(picture);  // a shallow copy: the window may fit it again at device pixels
+    }
   }
 
   // The frame just taken as its cell, and in the preview.

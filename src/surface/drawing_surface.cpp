@@ -185,11 +185,16 @@ bool DrawingSurface::Visible() const { return visible_; }
 
 void DrawingSurface::SetPicture(const PictureObject& picture) {
   picture_ = picture;
+  fittedFrom_ = PictureObject{};
   Cls();
   Changed();
 }
 
 const PictureObject& DrawingSurface::Picture() const { return picture_; }
+
+void DrawingSurface::SetFittedFrom(const PictureObject& whole) { fittedFrom_ = whole; }
+
+const PictureObject& DrawingSurface::FittedFrom() const { return fittedFrom_; }
 
 // A shallow copy: later drawing detaches the surface's bitmap, so the picture handed out does not change.
 PictureObject DrawingSurface::Image() const { return PictureObject(image_); }

@@ -80,6 +80,12 @@ class DrawingSurface {
   // the persistent drawing starts from it. Callers pass one of the inner size.
   void SetPicture(const PictureObject& picture);
   const PictureObject& Picture() const;
+  // The whole picture the box's picture was fitted from, when whoever set it
+  // keeps it there (the preview does), so that a screen of several device
+  // pixels a pixel can be given a sharp fit of it; empty otherwise. A new
+  // picture forgets it.
+  void SetFittedFrom(const PictureObject& whole);
+  const PictureObject& FittedFrom() const;
   // The persistent bitmap as a picture of the inner size.
   PictureObject Image() const;
 
@@ -103,6 +109,7 @@ class DrawingSurface {
   double currentX_ = 0, currentY_ = 0;
   bool visible_ = true;
   PictureObject picture_;
+  PictureObject fittedFrom_;
   std::function<void()> listener_;
 };
 

@@ -216,7 +216,7 @@ void frmStillreel::RunJob() {
   // A failed job may have left a frame, or the previous video's picture, which
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
-  else ShowSharpPreview(request.outputPath);
+  else ShowSharpPreview();
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
     SetCaption(kCancelledCaption);
@@ -227,16 +227,21 @@ void frmStillreel::RunJob() {
   if (CurrentJob().ExitAfterJob && queuedVideos_.empty()) Unload();
 }
 
-// Where a pixel is several device pixels, the saved picture is fitted again
-// at the device size, so the preview is made from the whole picture rather
-// than enlarged from its fitted pixels.
-void frmStillreel::ShowSharpPreview(const std::string& outputPath) {
+// Where a pixel is several device pixels, the picture the job fitted the
+// preview from (held in memory, never read back from the saved file) is fitted
+// again at the device size, so the preview is made from the whole picture
+// rather than enlarged from its fitted pixels.
+void frmStillreel::ShowSharpPreview() {
+  // Let go of the whole picture at once: kept past the job, a large sheet
+  // would be held twice while the next job draws its own.
+  const PictureObject whole = Preview().FittedFrom();
+  Preview().SetFittedFrom(PictureObject{});
   const qreal ratio = devicePixelRatioF();
-  if (ratio <= 1.0) return;
+  if (ratio <= 1.0 || whole.IsEmpty()) return;
   int32_t width = qRound(Preview().PixelWidth() * ratio);
   int32_t height = qRound(Preview().PixelHeight() * ratio);
   const std::optional<PictureObject> picture =
-      LoadPictureFitted(outputPath, width, height, kPreviewBack, true);
+      FitPictureImage(whole.Image(), CurrentJob().OutputPath, width, height, kPreviewBack, true);
   if (!picture) return;
   QImage image = picture->Image();
   image.setDevicePixelRatio(ratio);

@@ -116,7 +116,7 @@ class frmStillreel final : public QWidget {
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
   void RunJob();
-  void ShowSharpPreview(const std::string& outputPath);
+  void ShowSharpPreview();
   void SetCaption(const std::string& text);
   void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal);

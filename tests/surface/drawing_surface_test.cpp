@@ -222,5 +222,20 @@ TEST_F(DrawingSurfaceTest, TheListenerHearsOfEveryChangeOfWhatIsShown) {
   EXPECT_EQ(told, 5);
 }
 
+// The whole picture a preview was fitted from stays beside it until another
+// picture comes, which has its own.
+TEST_F(DrawingSurfaceTest, TheWholePictureBesideAFittedOneGoesWithTheNextPicture) {
+  DrawingSurface surface(20 * kTwipsPerPixel, 10 * kTwipsPerPixel, kBack);
+  EXPECT_TRUE(surface.FittedFrom().IsEmpty());
+  surface.SetPicture(PictureObject::Filled(20, 10, kInk.rgb()));
+  surface.SetFittedFrom(PictureObject::Filled(200, 100, kInk.rgb()));
+  EXPECT_EQ(surface.FittedFrom().Image().size(), QSize(200, 100));
+  surface.Line(0, 0, 1, 1, kInk, false);
+  surface.Refresh();
+  EXPECT_FALSE(surface.FittedFrom().IsEmpty()) << "drawing on the picture keeps it";
+  surface.SetPicture(PictureObject::Filled(20, 10, kBack.rgb()));
+  EXPECT_TRUE(surface.FittedFrom().IsEmpty());
+}
+
 }  // namespace
 }  // namespace stillreel
