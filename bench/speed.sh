@@ -160,6 +160,21 @@ memory_row() {  # WORK MEGABYTES MAX_MEGABYTES
   table+=("$(printf '| %-34s | %6.0f MB | %-34s | %9s | %5s | <= %-4s | %-3s |' "$1" "$2" "peak resident memory" "" "" "$3" "$met")")
 }
 
+# Stillreel's sheet against one ffmpeg run per cell, JOBS at a time, taken
+# in turn RUNS times: both reported, their ratio, and a row of the table.
+versus_parallel() {  # WORK THEIR_LABEL TARGET CLIP GRID CELL JOBS TIMES_FILE [LAUNCHER]
+  local work=$1 their_label=$2 target=$3 clip=$4 grid=$5 cell=$6 jobs=$7 times=$8 launcher=${9:-}
+  local ours=() theirs=()
+  for ((r = 0; r < runs; r++)); do
+    ours+=("$(timed $launcher stillreel "$clip" "$scratch/versus.jpg" /m "$grid" /s "$cell")")
+    theirs+=("$(timed $launcher parallel_cells "$clip" "$cell" "$jobs" "$times")")
+  done
+  report "Stillreel headless" "${ours[@]}"
+  report "$their_label" "${theirs[@]}"
+  echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= $target)"
+  row "$work" "$(median "${ours[@]}")" "$their_label" "$(median "${theirs[@]}")" "$target"
+}
+
 cores=$(nproc)
 echo "cores: $cores"
 echo "runs per figure: $runs (medians; the machine may be shared, so read the runs too)"
@@ -202,27 +217,13 @@ row "3x3 at 160x120, 720p" "$sheet10" "the limit" "$limit" 1.5
 
 echo
 echo "2. 10x10 sheet at 192x108 of the same clip"
-ours=() theirs=()
-for ((r = 0; r < runs; r++)); do
-  ours+=("$(timed stillreel "$hd10" "$scratch/sheet100.jpg" /m 10x10 /s 192x108)")
-  theirs+=("$(timed parallel_cells "$hd10" 192x108 "$cores" "$times100")")
-done
-report "Stillreel headless" "${ours[@]}"
-report "a hundred ffmpeg -ss, $cores at a time" "${theirs[@]}"
-echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.7)"
-row "10x10 at 192x108, 720p" "$(median "${ours[@]}")" "100 ffmpeg -ss, nproc at a time" "$(median "${theirs[@]}")" 0.7
+versus_parallel "10x10 at 192x108, 720p" "100 ffmpeg -ss, $cores at a time" 0.7 \
+  "$hd10" 10x10 192x108 "$cores" "$times100"
 
 echo
 echo "3. 3x3 sheet at 160x120 of a 20-second 3840x2160 HEVC 10-bit clip"
-ours=() theirs=()
-for ((r = 0; r < runs; r++)); do
-  ours+=("$(timed stillreel "$uhd" "$scratch/sheet_uhd.jpg" /m 3x3 /s 160x120)")
-  theirs+=("$(timed parallel_cells "$uhd" 160x120 9 "$times9_uhd")")
-done
-report "Stillreel headless" "${ours[@]}"
-report "nine ffmpeg -ss, in parallel" "${theirs[@]}"
-echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.7)"
-row "3x3 at 160x120, 4K HEVC 10-bit" "$(median "${ours[@]}")" "nine ffmpeg -ss in parallel" "$(median "${theirs[@]}")" 0.7
+versus_parallel "3x3 at 160x120, 4K HEVC 10-bit" "nine ffmpeg -ss in parallel" 0.7 \
+  "$uhd" 3x3 160x120 9 "$times9_uhd"
 
 echo
 echo "4. single still at 5:00 of the 720p clip"
@@ -282,15 +283,8 @@ done
 if ((cores >= 2)); then
   echo
   echo "7. on 2 cores (taskset -c 0-1): 1.'s 3x3 sheet"
-  ours=() theirs=()
-  for ((r = 0; r < runs; r++)); do
-    ours+=("$(timed on_two_cores stillreel "$hd10" "$scratch/sheet2.jpg" /m 3x3 /s 160x120)")
-    theirs+=("$(timed on_two_cores parallel_cells "$hd10" 160x120 9 "$times9")")
-  done
-  report "Stillreel headless, 2 cores" "${ours[@]}"
-  report "nine ffmpeg -ss in parallel, 2 cores" "${theirs[@]}"
-  echo "  ratio: $(ratio "$(median "${ours[@]}")" "$(median "${theirs[@]}")")   (target <= 0.9)"
-  row "3x3 at 160x120, 720p, 2 cores" "$(median "${ours[@]}")" "nine ffmpeg -ss in parallel" "$(median "${theirs[@]}")" 0.9
+  versus_parallel "3x3 at 160x120, 720p, 2 cores" "nine ffmpeg -ss in parallel, 2 cores" 0.9 \
+    "$hd10" 3x3 160x120 9 "$times9" on_two_cores
 fi
 
 echo
