@@ -22,6 +22,17 @@ int CompareFractionWithHalf(std::string_view digits) {
 
 }  // namespace
 
+std::optional<int64_t> ParseDigits(std::string_view text, int64_t low, int64_t high) {
+  if (text.empty() || text.size() > 18) return std::nullopt;  // 18 digits always fit 64 bits
+  int64_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
 int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
 std::optional<int64_t> ParseRoundedNumber(std::string_view text) {

@@ -18,6 +18,10 @@ std::optional<int64_t> ParseRoundedNumber(std::string_view text);
 bool ConvertToInt32(std::string_view text, int32_t& target);
 bool ConvertToUInt8(std::string_view text, uint8_t& target);
 
+// A whole number written with digits alone (no blanks, sign or fraction), as
+// the batch and thumbnail options take them, within [low, high]; nothing otherwise.
+std::optional<int64_t> ParseDigits(std::string_view text, int64_t low, int64_t high);
+
 // Round to nearest, ties to even, as every fraction-to-whole conversion here does.
 int64_t RoundHalfEven(double value);
 

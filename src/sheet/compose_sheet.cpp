@@ -104,12 +104,12 @@ bool SheetPainter::Begin() {
   return true;
 }
 
-void SheetPainter::PaintCell(size_t slot, PictureObject& picture, std::optional<int32_t> time) {
+void SheetPainter::PaintCell(size_t slot, PictureObject* picture, std::optional<int32_t> time) {
   if (!fits_ || input_.columns < 1) return;
   const auto columns = static_cast<size_t>(input_.columns);
   const SheetPoint cell = CellOrigin(static_cast<int64_t>(slot % columns) + 1, static_cast<int64_t>(slot / columns) + 1,
                                      input_.cellWidth, input_.cellHeight);
-  DrawCell(canvas_, input_, cell, &picture, time, thousandths_);
+  DrawCell(canvas_, input_, cell, picture, time, thousandths_);
 }
 
 void SheetPainter::ReportCell(size_t slot, DrawingSurface& strip) const {
@@ -122,20 +122,13 @@ void SheetPainter::ReportCell(size_t slot, DrawingSurface& strip) const {
 void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
   SheetPainter painter(canvas, input);
   if (!painter.Begin()) return;
-  const int64_t cells = int64_t(input.columns) * input.rows;
-  const bool thousandths = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
-  size_t slot = 0;
-  for (int64_t row = 1; row <= input.rows; ++row) {
-    for (int64_t column = 1; column <= input.columns; ++column) {
-      PictureObject* thumbnail =
-          input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
-      std::optional<int32_t> time;
-      if (input.cellTimes && slot < input.cellTimes->size()) time = (*input.cellTimes)[slot];
-      DrawCell(canvas, input, CellOrigin(column, row, input.cellWidth, input.cellHeight), thumbnail, time,
-               thousandths);
-      painter.ReportCell(slot, strip);
-      ++slot;
-    }
+  const size_t cells = input.columns > 0 && input.rows > 0 ? size_t(input.columns) * size_t(input.rows) : 0;
+  for (size_t slot = 0; slot < cells; ++slot) {
+    PictureObject* thumbnail = input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
+    std::optional<int32_t> time;
+    if (input.cellTimes && slot < input.cellTimes->size()) time = (*input.cellTimes)[slot];
+    painter.PaintCell(slot, thumbnail, time);
+    painter.ReportCell(slot, strip);
   }
 }
 

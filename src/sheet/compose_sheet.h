@@ -39,9 +39,9 @@ class SheetPainter {
   // Clears the canvas, sizes it and draws the header. False for a sheet no
   // picture can hold: the canvas stays cleared and PaintCell draws nothing.
   bool Begin();
-  // The cell of the slot (0-based, row by row): its picture, released once
-  // drawn, and its time's label.
-  void PaintCell(size_t slot, PictureObject& picture, std::optional<int32_t> time);
+  // The cell of the slot (0-based, row by row): its picture (none: the cell
+  // stays blank), released once drawn, and its time's label.
+  void PaintCell(size_t slot, PictureObject* picture, std::optional<int32_t> time);
   // The strip's report of the slot's cell: step slot + 3 of N + 4.
   void ReportCell(size_t slot, DrawingSurface& strip) const;
 

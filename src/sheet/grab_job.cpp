@@ -12,6 +12,7 @@
 
 #include "common/cancellation.h"
 #include "picture/picture_io.h"
+#include "sheet/cell_picture.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_limits.h"
 #include "sheet/grid_positions.h"
@@ -38,7 +39,6 @@ const QString kSaveCaption = QStringLiteral("Save picture...");
 constexpr const char* kNoDecoderMessage = "没有合适这个视频的解码器!";
 const std::string kNoVideoStreamMessage = "The file has no video stream:\n";
 constexpr const char* kFrameFailureMessage = "There was an error writing the AVI to the screen.";
-constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kSaveFormat = ".jpg";
 constexpr const char* kRecordFailureMessage = "The record of the picture could not be written:\n";
@@ -54,21 +54,6 @@ int64_t MicrosecondsOf(const StreamTime& time) {
   Wide quotient = scaled / time.timeBaseDen;
   if (scaled % time.timeBaseDen != 0 && scaled < 0) --quotient;
   return static_cast<int64_t>(quotient);
-}
-
-// The frame as a picture when it came at the cell size: 24-bit rows,
-// bottom-up, each padded to 4 bytes, read as they are.
-std::optional<PictureObject> PictureOfCellFrame(const clsDIB& dib, const SizePair& cell) {
-  if (dib.BitCount() != 24 || dib.Compression() != 0 || dib.Width() != cell.first || dib.Height() != cell.second ||
-      cell.first < 1 || cell.second < 1)
-    return std::nullopt;
-  const int64_t stride = (int64_t{cell.first} * 3 + 3) / 4 * 4;
-  if (!dib.PointerToBits() || dib.SizeImage() < stride * cell.second) return std::nullopt;
-  const QImage rows(dib.PointerToBits(), cell.first, cell.second, static_cast<qsizetype>(stride),
-                    QImage::Format_BGR888);
-  PictureObject picture(rows.mirrored(false, true));  // a copy, top-down
-  if (picture.IsEmpty()) return std::nullopt;
-  return picture;
 }
 
 // The frames a grid asks for, in the order it asks: the video layer decodes
@@ -209,11 +194,7 @@ class GrabRun {
   // the video layer made it at that size; otherwise loaded fitted from its BMP
   // bytes. The output path is not touched before the save.
   PictureObject CellPicture(SizePair& cell, ImagingToken* token) const {
-    if (std::optional<PictureObject> picture = PictureOfCellFrame(dib_, cell)) return std::move(*picture);
-    const std::string frameFile = dib_.FileBytes();
-    const QByteArray file = QByteArray::fromRawData(frameFile.data(), static_cast<qsizetype>(frameFile.size()));
-    auto picture = LoadPictureFittedFromBytes(file, outputPath_, cell.first, cell.second, kBlack, true, token);
-    return picture ? std::move(*picture) : PictureObject{};
+    return CellPictureOf(dib_, cell, outputPath_, token);
   }
 
   // The picture in memory fitted into the preview's inner size, on white. A
@@ -290,7 +271,7 @@ class GrabRun {
       if (!TakeFrame(FetchCell(divisor, i))) return JobOutcome::Failed;
       const std::optional<int32_t> time = ShownFrameMilliseconds();
       PictureObject picture = CellAndPreview(cell);
-      painter.PaintCell(static_cast<size_t>(i - 1), picture, time);
+      painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
       ProgressStrip(strip_, static_cast<int32_t>(i + 1), maximum, kGrabberCaption);
       if (CancelRequested()) return JobOutcome::Cancelled;
     }

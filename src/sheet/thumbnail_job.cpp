@@ -5,12 +5,13 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "common/numbers.h"
 #include "picture/replace_file.h"
+#include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
+#include "video/frame_server_module.h"
 #include "video/frame_source.h"
 
 namespace stillreel {
@@ -20,36 +21,15 @@ constexpr int kColumns = 2;
 constexpr int kRows = 2;
 constexpr int kCells = kColumns * kRows;
 
-bool EndsWithScriptExtension(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-  return tail == ".avs";
-}
-
-// The packed DIB (a 40-byte header and bottom-up rows of 24 or 32 bits) as an image.
-QImage ImageOfPackedDib(const uint8_t* dib) {
-  BitmapInfoHeader header;
-  std::memcpy(&header, dib, sizeof header);
-  const int width = header.biWidth;
-  const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-  const int bytesPerPixel = header.biBitCount / 8;
-  if (width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
-  const qsizetype stride = (static_cast<qsizetype>(width) * header.biBitCount + 31) / 32 * 4;
-  const uint8_t* bits = dib + header.biSize;
-  const QImage view(bits, width, height, stride, bytesPerPixel == 3 ? QImage::Format_BGR888 : QImage::Format_RGB32);
-  return header.biHeight > 0 ? view.mirrored(false, true) : view.copy();
-}
-
 class ThumbnailRun {
  public:
   explicit ThumbnailRun(const ThumbnailRequest& request) : request_(request) {}
 
   bool Run(std::string& error) {
-    if (EndsWithScriptExtension(request_.inputPath)) return Fail(error, "frame-server scripts are not opened");
+    if (IsFrameServerScriptPath(request_.inputPath)) return Fail(error, "frame-server scripts are not opened");
     if (!Open()) return Fail(error, "the file cannot be read as a video");
-    const CellSize cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
-    QImage sheet(cell.width * kColumns, cell.height * kRows, QImage::Format_RGB32);
+    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
+    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
     sheet.fill(Qt::black);
     if (!DrawCells(sheet, cell)) return Fail(error, "a frame cannot be decoded");
     return Save(sheet, error);
@@ -69,19 +49,20 @@ class ThumbnailRun {
             source_.OpenGetFrameBestDisplayFormat());
   }
 
-  bool DrawCells(QImage& sheet, const CellSize& cell) {
+  // The video layer makes each frame at the cell size, as a sheet's cells.
+  bool DrawCells(QImage& sheet, SizePair& cell) {
     std::vector<int64_t> indexes;
     for (int i = 1; i <= kCells; ++i) indexes.push_back(GridFramePosition(info_.dwLength, kCells + 1, i).frameIndex);
+    source_.SetCellSize(cell.first, cell.second);
     source_.PlanFrames(indexes);
     QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    clsDIB frame;
     for (int i = 0; i < kCells; ++i) {
       const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
-      if (!dib) return false;
-      const QImage frame = ImageOfPackedDib(dib);
-      if (frame.isNull()) return false;
-      const QRect target((i % kColumns) * cell.width, (i / kColumns) * cell.height, cell.width, cell.height);
-      painter.drawImage(target, frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
+      const PictureObject picture = CellPictureOf(frame, cell, request_.inputPath, nullptr);
+      if (picture.IsEmpty()) return false;
+      painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
     return true;
   }
@@ -103,7 +84,7 @@ class ThumbnailRun {
 
 }  // namespace
 
-CellSize ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size) {
+SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size) {
   const int32_t side = std::max(1, size / kColumns);
   if (videoWidth <= 0 || videoHeight <= 0) return {side, side};
   if (videoWidth >= videoHeight) {

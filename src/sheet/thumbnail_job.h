@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sheet/size_text.h"
+
 namespace stillreel {
 
 struct ThumbnailRequest {
@@ -14,13 +16,9 @@ struct ThumbnailRequest {
   int32_t size = 0;  // the longer side of the picture at most
 };
 
-// The cell of a 2x2 thumbnail of a video of this displayed size: the frame's
-// shape kept, two cells side by side fitting size.
-struct CellSize {
-  int32_t width = 0;
-  int32_t height = 0;
-};
-CellSize ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size);
+// The cell (width, height) of a 2x2 thumbnail of a video of this displayed
+// size: the frame's shape kept, two cells side by side fitting size.
+SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size);
 
 // Writes the thumbnail at the output path (replaced whole, or left as it
 // was); false with the reason in error.

@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+#include "common/standalone.h"
+
 namespace stillreel {
 namespace {
 
@@ -52,14 +54,6 @@ bool IsThisMachine(const std::string& host) {
   return gethostname(name, sizeof name - 1) == 0 && host == name;
 }
 
-bool StartsWithFileScheme(const std::string& url) {
-  static const std::string kScheme = "file:";
-  if (url.size() < kScheme.size()) return false;
-  for (size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> DroppedFilePath(const std::string& uriList) {
@@ -69,7 +63,7 @@ std::optional<std::string> DroppedFilePath(const std::string& uriList) {
 }
 
 std::optional<std::string> LocalPathOfFileUrl(const std::string& url) {
-  if (!StartsWithFileScheme(url)) return std::nullopt;
+  if (url.size() < 5 || !EqualsIgnoringCase(std::string_view(url).substr(0, 5), "file:")) return std::nullopt;
   std::string rest = url.substr(5);
   if (rest.rfind("//", 0) == 0) {
     const size_t pathStart = rest.find('/', 2);

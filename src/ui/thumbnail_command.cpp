@@ -6,7 +6,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/numbers.h"
 #include "common/program_end.h"
 #include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
@@ -27,14 +27,6 @@ constexpr int kLongestSeconds = 3600;
 // Far more than four frames of any ordinary video take; a hostile file meets
 // the limit instead of the machine's memory.
 constexpr rlim_t kMemoryLimitBytes = rlim_t{2} << 30;
-
-std::optional<int64_t> WholeNumber(std::string_view text, int64_t low, int64_t high) {
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    return std::nullopt;
-  return value;
-}
 
 // The address space sanitizers reserve is far beyond any limit worth setting.
 void LimitMemory() {
@@ -103,7 +95,7 @@ std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::s
     }
     if (i + 1 >= arguments.size()) return std::nullopt;
     const std::string& value = arguments[++i];
-    auto number = WholeNumber(value, 1, argument == "-s" ? kLargestSize : kLongestSeconds);
+    auto number = ParseDigits(value, 1, argument == "-s" ? kLargestSize : kLongestSeconds);
     if (!number) return std::nullopt;
     (argument == "-s" ? command.size : command.seconds) = static_cast<int32_t>(*number);
   }

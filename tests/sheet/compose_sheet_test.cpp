@@ -239,7 +239,7 @@ TEST_F(ComposeSheetTest, CellsPaintedAsTheyArriveMakeTheSameSheetAndReports) {
     SheetPainter painter(painted.canvas, painted.input);
     ASSERT_TRUE(painter.Begin());
     for (size_t slot = 0; slot < painted.thumbnails.size(); ++slot) {
-      painter.PaintCell(slot, painted.thumbnails[slot], painted.times[slot]);
+      painter.PaintCell(slot, &painted.thumbnails[slot], painted.times[slot]);
       EXPECT_TRUE(painted.thumbnails[slot].IsEmpty()) << slot;  // released once drawn
     }
     EXPECT_TRUE(paintedReports.empty());

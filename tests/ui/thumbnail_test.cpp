@@ -62,9 +62,9 @@ TEST(ThumbnailCommandTest, CellsKeepTheFramesShapeAndTwoFitTheSize) {
       {100, 100, 33, 16, 16},   {16400, 16, 64, 32, 1},    {0, 0, 64, 32, 32},
   };
   for (const auto& c : cases) {
-    const CellSize cell = ThumbnailCellSize(c.width, c.height, c.size);
-    EXPECT_EQ(cell.width, c.cellWidth) << c.width << "x" << c.height << " in " << c.size;
-    EXPECT_EQ(cell.height, c.cellHeight) << c.width << "x" << c.height << " in " << c.size;
+    const SizePair cell = ThumbnailCellSize(c.width, c.height, c.size);
+    EXPECT_EQ(cell.first, c.cellWidth) << c.width << "x" << c.height << " in " << c.size;
+    EXPECT_EQ(cell.second, c.cellHeight) << c.width << "x" << c.height << " in " << c.size;
   }
 }
 

@@ -53,13 +53,19 @@ std::string DefaultDemuxer(const fs::path& path, int& width) {
   return context->iformat->name;
 }
 
+// The list as "video.mp4", beside a copy of the clip it names.
+fs::path WriteList(const ScratchFolder& folder, const ListCase& list) {
+  fs::copy_file(test_support::Fixture(list.clip), folder.path() / list.clip);
+  const fs::path path = folder.path() / "video.mp4";
+  WriteWholeFile(path, list.text);
+  return path;
+}
+
 TEST(MediaInputTest, ListsAndPlaylistsNamedMp4AreRefused) {
   for (const ListCase& list : kLists) {
     SCOPED_TRACE(list.name);
     ScratchFolder folder;
-    fs::copy_file(test_support::Fixture(list.clip), folder.path() / list.clip);
-    const fs::path path = folder.path() / "video.mp4";
-    WriteWholeFile(path, list.text);
+    const fs::path path = WriteList(folder, list);
     int width = 0;
     ASSERT_EQ(DefaultDemuxer(path, width), list.demuxer);
     ASSERT_EQ(width, 320) << "FFmpeg's defaults follow the list to the clip";
@@ -76,9 +82,7 @@ TEST(MediaInputTest, ListsAreRefusedDirectlyAndThroughAScript) {
   for (const ListCase& list : kLists) {
     SCOPED_TRACE(list.name);
     ScratchFolder folder;
-    fs::copy_file(test_support::Fixture(list.clip), folder.path() / list.clip);
-    const fs::path path = folder.path() / "video.mp4";
-    WriteWholeFile(path, list.text);
+    const fs::path path = WriteList(folder, list);
     const fs::path script = folder.path() / "VB263.avs";
     WriteWholeFile(script, "SetMemoryMax(32)\r\nDirectshowSource(\"" + path.string() + "\")\r\nreturn last\r\n");
     for (const fs::path& opened : {path, script}) {

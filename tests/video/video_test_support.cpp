@@ -34,6 +34,17 @@ struct PipeCloser {
   void operator()(FILE* pipe) const { pclose(pipe); }
 };
 
+// Everything the command writes on standard output.
+std::vector<uint8_t> CommandOutput(const std::string& command) {
+  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+  std::vector<uint8_t> bytes;
+  if (!pipe) return bytes;
+  uint8_t buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  return bytes;
+}
+
 }  // namespace
 
 std::string Fixture(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
@@ -57,28 +68,13 @@ SequentialDecode DecodeSequentially(const std::string& path) {
 }
 
 std::vector<uint8_t> OracleFrame(const std::string& path, int64_t n, const std::string& pixelFormat) {
-  std::string command = "ffmpeg -v error -noautorotate -i '" + path + "' -vf 'select=eq(n\\," +
-                        std::to_string(n) + ")' -fps_mode passthrough -frames:v 1 -f rawvideo -pix_fmt " +
-                        pixelFormat + " - 2>/dev/null";
-  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-  std::vector<uint8_t> bytes;
-  if (!pipe) return bytes;
-  uint8_t buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  return bytes;
+  return CommandOutput("ffmpeg -v error -noautorotate -i '" + path + "' -vf 'select=eq(n\\," + std::to_string(n) +
+                       ")' -fps_mode passthrough -frames:v 1 -f rawvideo -pix_fmt " + pixelFormat + " - 2>/dev/null");
 }
 
 std::vector<uint8_t> OracleBgr(const std::string& path, const std::string& filters) {
-  std::string command = "ffmpeg -v error -noautorotate -i '" + path + "' -vf '" + filters +
-                        "' -fps_mode passthrough -frames:v 1 -f rawvideo -pix_fmt bgr24 - 2>/dev/null";
-  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-  std::vector<uint8_t> bytes;
-  if (!pipe) return bytes;
-  uint8_t buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  return bytes;
+  return CommandOutput("ffmpeg -v error -noautorotate -i '" + path + "' -vf '" + filters +
+                       "' -fps_mode passthrough -frames:v 1 -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
 }
 
 double PsnrAgainst(const uint8_t* dib, const std::vector<uint8_t>& bgr) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/path_helpers.h"
+#include "common/standalone.h"
 #include "startup/command_line.h"
 
 namespace stillreel {
@@ -24,12 +25,6 @@ constexpr std::array kVideoExtensions = {
     "mkv", "flv", "pmp", "divx", "avi", "mp4", "3gp", "dat", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "rmvb",
     "rm", "asf", "3gp2", "3g2", "3gpp", "fli", "flc", "m4v", "dv", "ogm", "dsm", "vob", "cin", "ts", "trp",
     "webm", "ogv"};
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool IsFolder(const std::string& path, bool followLink) {
   struct stat info {};
@@ -113,8 +108,9 @@ void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchIte
 bool HasVideoExtension(const std::string& fileName) {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
-  const std::string extension = LowerAscii(fileName.substr(dot + 1));
-  return std::find(kVideoExtensions.begin(), kVideoExtensions.end(), extension) != kVideoExtensions.end();
+  const std::string_view extension = std::string_view(fileName).substr(dot + 1);
+  return std::any_of(kVideoExtensions.begin(), kVideoExtensions.end(),
+                     [extension](std::string_view known) { return EqualsIgnoringCase(extension, known); });
 }
 
 std::string BatchOutputPath(const BatchOptions& options, const std::string& videoPath,

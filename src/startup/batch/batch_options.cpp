@@ -1,38 +1,29 @@
 #include "startup/batch/batch_options.h"
 
-#include <charconv>
 #include <functional>
 #include <map>
 #include <string_view>
 
+#include "common/numbers.h"
+
 namespace stillreel {
 namespace {
-
-// A whole number written with digits only, within [low, high].
-std::optional<int64_t> StrictNumber(std::string_view text, int64_t low, int64_t high) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || text.front() == '-' || value < low || value > high)
-    return std::nullopt;
-  return value;
-}
 
 // "AxB" with both sides whole numbers from 1 up.
 bool IsPairText(std::string_view text, char separator) {
   const size_t at = text.find(separator);
   if (at == std::string_view::npos) return false;
   constexpr int64_t kLargest = 1'000'000;
-  return StrictNumber(text.substr(0, at), 1, kLargest) && StrictNumber(text.substr(at + 1), 1, kLargest);
+  return ParseDigits(text.substr(0, at), 1, kLargest) && ParseDigits(text.substr(at + 1), 1, kLargest);
 }
 
 std::optional<Shard> ShardFrom(std::string_view text) {
   const size_t at = text.find('/');
   if (at == std::string_view::npos) return std::nullopt;
   constexpr int64_t kLargest = 1'000'000'000;
-  auto count = StrictNumber(text.substr(at + 1), 1, kLargest);
+  auto count = ParseDigits(text.substr(at + 1), 1, kLargest);
   if (!count) return std::nullopt;
-  auto index = StrictNumber(text.substr(0, at), 0, *count - 1);
+  auto index = ParseDigits(text.substr(0, at), 0, *count - 1);
   if (!index) return std::nullopt;
   return Shard{*index, *count};
 }
@@ -45,18 +36,18 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
       {"--size", [](BatchOptions& o, const std::string& v) { return IsPairText(v, 'x') && (o.cellSize = v, true); }},
       {"--position",
        [](BatchOptions& o, const std::string& v) {
-         auto n = StrictNumber(v, 0, INT32_MAX);
+         auto n = ParseDigits(v, 0, INT32_MAX);
          return n && (o.position = static_cast<int32_t>(*n), true);
        }},
       {"--quality",
        [](BatchOptions& o, const std::string& v) {
-         auto n = StrictNumber(v, 0, UINT8_MAX);
+         auto n = ParseDigits(v, 0, UINT8_MAX);
          return n && (o.quality = static_cast<uint8_t>(*n), true);
        }},
       {"--output-dir", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.outputFolder = v, true); }},
       {"--jobs",
        [](BatchOptions& o, const std::string& v) {
-         auto n = StrictNumber(v, 1, 4096);
+         auto n = ParseDigits(v, 1, 4096);
          return n && (o.jobs = *n, true);
        }},
       {"--frames-from",

@@ -23,6 +23,7 @@
 #include "startup/batch/child_process.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/settings.h"
+#include "video/core/plan_split.h"
 
 namespace stillreel {
 namespace {
@@ -33,14 +34,6 @@ constexpr int kPollMilliseconds = 250;
 // Each copy decodes with threads of its own; two cores each keeps
 // copies × decoder threads within the cores.
 constexpr int kCoresPerCopy = 2;
-
-int UsableCores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
 
 // The cores a slot's copies are pinned to: slot s of n takes every n-th
 // allowed core from the s-th on (all of them when there are fewer cores than slots).
@@ -88,7 +81,7 @@ class BatchRun {
  public:
   BatchRun(const BatchOptions& options, std::deque<BatchItem> queue, BatchProgress& progress)
       : options_(options), queue_(std::move(queue)), progress_(progress) {
-    const int cores = UsableCores();
+    const int cores = MachineCores();
     slots_ = static_cast<int>(options.jobs > 0 ? options.jobs : std::max(1, cores / kCoresPerCopy));
   }
 
