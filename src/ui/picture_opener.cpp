@@ -9,47 +9,21 @@
 #include <system_error>
 #include <thread>
 
+#include "common/spawn_child.h"
+
 extern char** environ;
 
 namespace stillreel {
-namespace {
-
-// The child starts with the signals as a fresh program has them: the stop
-// signals this program blocks unblocked, and a file-size limit's signal at
-// its default again.
-bool PrepareChildSignals(posix_spawnattr_t& attributes) {
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  return posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-         posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-}
-
-std::vector<char*> ArgumentPointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-}  // namespace
-
 void StartDetached(const ProgramLaunch& launch) {
   std::vector<std::string> argv{launch.program};
   argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_init(&actions);
+  SpawnAttributes attributes;
+  SpawnActions actions;
   pid_t child = 0;
-  const bool ready = PrepareChildSignals(attributes) &&
-                     posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str()) == 0;
-  const bool started = ready && posix_spawnp(&child, launch.program.c_str(), &actions, &attributes,
+  const bool ready = StartWithFreshSignals(attributes.attributes) &&
+                     posix_spawn_file_actions_addchdir_np(&actions.actions, launch.workingFolder.c_str()) == 0;
+  const bool started = ready && posix_spawnp(&child, launch.program.c_str(), &actions.actions, &attributes.attributes,
                                              ArgumentPointers(argv).data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   // The opener may run as long as the viewer does; it is reaped on the side.
   if (started) std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }

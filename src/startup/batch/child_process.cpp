@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "common/spawn_child.h"
+
 extern char** environ;
 
 namespace stillreel {
@@ -18,35 +20,6 @@ namespace {
 constexpr const char* kProductTitle = "Stillreel: ";
 // A child's messages are a few lines; more is kept from its start only.
 constexpr size_t kMaxErrorBytes = 16 * 1024;
-
-struct SpawnActions {
-  posix_spawn_file_actions_t actions{};
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-};
-
-struct SpawnAttributes {
-  posix_spawnattr_t attributes{};
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
-// Own process group, so a terminal's Ctrl-C reaches the batch run alone and
-// each child hears of it once, from the run. Signals unblocked and defaulted.
-void SetUpAttributes(posix_spawnattr_t& attributes) {
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signalNumber);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-}
 
 // The calling thread's affinity is what a spawned child starts with.
 class PinnedThread {
@@ -87,16 +60,16 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions.actions, writeEnd.get(), STDERR_FILENO);
+  // Own process group, so a terminal's Ctrl-C reaches the batch run alone and
+  // each child hears of it once, from the run.
   SpawnAttributes attributes;
-  SetUpAttributes(attributes.attributes);
+  posix_spawnattr_setpgroup(&attributes.attributes, 0);
+  if (!StartWithFreshSignals(attributes.attributes, POSIX_SPAWN_SETPGROUP)) return false;
 
   std::vector<std::string> environment = HeadlessEnvironment();
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> envp = ArgumentPointers(environment);
+  std::vector<std::string> argumentTexts = arguments;
+  std::vector<char*> argv = ArgumentPointers(argumentTexts);
   PinnedThread pinned(cores);
   if (posix_spawn(&pid_, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), envp.data()) != 0) {
     pid_ = -1;
