@@ -47,14 +47,7 @@ constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 // A time after t0 in whole microseconds, cut (not rounded) so that the frame
 // on screen at the written time is the frame itself.
-int64_t MicrosecondsOf(const StreamTime& time) {
-  if (time.timeBaseDen <= 0) return 0;
-  __extension__ typedef __int128 Wide;
-  const Wide scaled = Wide{time.ticks} * time.timeBaseNum * kMicrosecondsPerSecond;
-  Wide quotient = scaled / time.timeBaseDen;
-  if (scaled % time.timeBaseDen != 0 && scaled < 0) --quotient;
-  return static_cast<int64_t>(quotient);
-}
+int64_t MicrosecondsOf(const StreamTime& time) { return TimeInUnits(time, kMicrosecondsPerSecond).value_or(0); }
 
 // The frames a grid asks for, in the order it asks: the video layer decodes
 // them ahead while the job works on the ones it has.

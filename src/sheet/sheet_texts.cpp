@@ -15,13 +15,20 @@ constexpr int64_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
-std::optional<int32_t> MillisecondsOf(const StreamTime& time) {
+std::optional<int64_t> TimeInUnits(const StreamTime& time, int64_t unitsPerSecond) {
   if (time.timeBaseDen <= 0) return std::nullopt;
-  const Wide scaled = Wide{time.ticks} * time.timeBaseNum * kMillisecondsPerSecond;
-  if (scaled < 0) return std::nullopt;
-  const Wide milliseconds = scaled / time.timeBaseDen;  // not negative: division cuts as floor does
-  if (milliseconds > std::numeric_limits<int32_t>::max()) return std::nullopt;
-  return static_cast<int32_t>(milliseconds);
+  const Wide scaled = Wide{time.ticks} * time.timeBaseNum * unitsPerSecond;
+  Wide quotient = scaled / time.timeBaseDen;
+  if (scaled % time.timeBaseDen != 0 && scaled < 0) --quotient;  // division cuts towards zero
+  if (quotient > std::numeric_limits<int64_t>::max() || quotient < std::numeric_limits<int64_t>::min())
+    return std::nullopt;
+  return static_cast<int64_t>(quotient);
+}
+
+std::optional<int32_t> MillisecondsOf(const StreamTime& time) {
+  const std::optional<int64_t> milliseconds = TimeInUnits(time, kMillisecondsPerSecond);
+  if (!milliseconds || *milliseconds < 0 || *milliseconds > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(*milliseconds);
 }
 
 bool LabelsNeedThousandths(int32_t durationMilliseconds, int64_t cells) {

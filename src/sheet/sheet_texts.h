@@ -12,6 +12,10 @@
 
 namespace stillreel {
 
+// The time in whole units of 1 / unitsPerSecond s, rounded down (1.9999 s in
+// milliseconds gives 1999); nothing without a time base or outside 64 bits.
+std::optional<int64_t> TimeInUnits(const StreamTime& time, int64_t unitsPerSecond);
+
 // The time in whole milliseconds, cut (1.9999 s gives 1999); nothing for a
 // time below zero, outside 32 bits or without a time base.
 std::optional<int32_t> MillisecondsOf(const StreamTime& time);
