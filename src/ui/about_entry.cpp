@@ -11,7 +11,7 @@ namespace stillreel {
 
 std::string AboutText() {
   static constexpr const char* kLineEnd = "\r\n";
-  return ProductLine() + kLineEnd + kCopyrightNotice + kLineEnd + kRightsReserved + kLineEnd + kLineEnd +
+  return ProductLine() + kLineEnd + kCopyrightNotice + kLineEnd + kLicenseLine + kLineEnd + kLineEnd +
          "Home page:" + kLineEnd + kHomePageAddress;
 }
 
