@@ -91,26 +91,21 @@ void PrepareNamedInput(JobSettings& job) {
 
 }  // namespace
 
-std::string JoinArguments(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text.push_back(' ');
-    text += argv[i];
-  }
-  return text;
-}
-
 void EndForMissingFrameServer() {
   ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
   EndProgramNow(kExitUsage);
 }
 
-std::optional<int> HandleInformationRequest(const std::string& arguments) {
-  if (arguments == "--help" || arguments == "-h") {
+std::optional<int> HandleInformationRequest(const SingleRunArguments& arguments) {
+  if (!arguments.refused.empty()) {
+    std::cerr << "stillreel: unknown option " << arguments.refused << "\n\n" << UsageText() << std::flush;
+    return kExitUsage;
+  }
+  if (arguments.help) {
     std::cout << UsageText() << std::flush;
     return kExitOk;
   }
-  if (arguments == "--version") {
+  if (arguments.version) {
     std::cout << ProductLine() << '\n' << std::flush;
     return kExitOk;
   }
@@ -139,7 +134,10 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
 }
 
 StartupResult RunStartup(const std::string& arguments) {
-  const InstanceLock lock = TakeInstanceLock();
+  // A run that shows no window takes no lock and hands nothing over: each has
+  // a private folder of its own, so headless runs go side by side, also while
+  // a window is open. Only window sessions keep to one copy.
+  const InstanceLock lock = IsHeadless() ? InstanceLock::Unavailable : TakeInstanceLock();
   if (lock == InstanceLock::HeldElsewhere) EndAsSecondCopy(arguments);
   StartupResult result{.openWindow = true, .status = kExitOk, .handOffs = ListenForHandOffs(lock)};
   JobSettings& job = CurrentJob();

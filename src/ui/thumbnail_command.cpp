@@ -74,6 +74,41 @@ void LimitTime(int seconds) {
   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
+// An option and, when given with it ("--size=256", "-s256"), its value.
+struct ThumbnailOption {
+  std::string name;  // "-s" or "--time-limit", whichever spelling was used
+  std::optional<std::string> value;
+  bool isSize = false;
+};
+
+std::optional<ThumbnailOption> ThumbnailOptionOf(const std::string& argument) {
+  std::string name = argument;
+  std::optional<std::string> value;
+  if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+    name = argument.substr(0, equals);
+    value = argument.substr(equals + 1);
+  } else if (argument.starts_with("-s") && argument.size() > 2 && argument[2] != '-') {
+    name = "-s";
+    value = argument.substr(2);
+  }
+  if (name == "-s" || name == "--size") return ThumbnailOption{name, value, true};
+  if (name == "--time-limit") return ThumbnailOption{name, value, false};
+  return std::nullopt;
+}
+
+bool SetThumbnailValue(const ThumbnailOption& option, ThumbnailCommand& command) {
+  auto number = ParseDigits(*option.value, 1, option.isSize ? kLargestSize : kLongestSeconds);
+  if (!number) return false;
+  (option.isSize ? command.size : command.seconds) = static_cast<int32_t>(*number);
+  return true;
+}
+
+std::string RefusedValueText(const ThumbnailOption& option) {
+  const std::string expected = option.isSize ? "a whole number of pixels from 1 to " + std::to_string(kLargestSize)
+                                             : "whole seconds from 1 to " + std::to_string(kLongestSeconds);
+  return "bad value for " + option.name + ": " + *option.value + " (expected " + expected + ")";
+}
+
 }  // namespace
 
 std::optional<std::string> LocalPathOfInput(const std::string& input) {
@@ -83,36 +118,76 @@ std::optional<std::string> LocalPathOfInput(const std::string& input) {
   return input;
 }
 
-std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments) {
+ThumbnailParse ParseThumbnailArguments(const std::vector<std::string>& arguments) {
+  ThumbnailParse parse;
   ThumbnailCommand command;
-  std::vector<std::string> positional;
+  std::vector<std::string> operands;
+  const auto refuse = [&parse](std::string error) {
+    parse.error = std::move(error);
+    return parse;
+  };
+  bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const bool takesValue = argument == "-s" || argument == "--time-limit";
-    if (!takesValue) {
-      positional.push_back(argument);
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      operands.push_back(argument);
       continue;
     }
-    if (i + 1 >= arguments.size()) return std::nullopt;
-    const std::string& value = arguments[++i];
-    auto number = ParseDigits(value, 1, argument == "-s" ? kLargestSize : kLongestSeconds);
-    if (!number) return std::nullopt;
-    (argument == "-s" ? command.size : command.seconds) = static_cast<int32_t>(*number);
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      parse.help = true;
+      return parse;
+    }
+    std::optional<ThumbnailOption> option = ThumbnailOptionOf(argument);
+    if (!option) return refuse("unknown option " + argument);
+    if (!option->value) {
+      if (i + 1 >= arguments.size()) return refuse(option->name + " needs a value");
+      option->value = arguments[++i];
+    }
+    if (!SetThumbnailValue(*option, command)) return refuse(RefusedValueText(*option));
   }
-  if (positional.size() != 2 || command.size == 0) return std::nullopt;
-  auto input = LocalPathOfInput(positional[0]);
-  if (!input) return std::nullopt;
+  if (command.size == 0) return refuse("-s SIZE is needed");
+  if (operands.size() != 2)
+    return refuse("INPUT and OUTPUT are needed, and nothing else: " + std::to_string(operands.size()) +
+                  (operands.size() == 1 ? " file named" : " files named"));
+  auto input = LocalPathOfInput(operands[0]);
+  if (!input) return refuse("not a local file: " + operands[0]);
   command.input = *input;
-  command.output = positional[1];
-  return command;
+  command.output = operands[1];
+  parse.command = command;
+  return parse;
+}
+
+std::string ThumbnailUsageText() {
+  return "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] [--] INPUT OUTPUT\n"
+         "       stillreel --thumbnail --help | -h\n"
+         "\n"
+         "A 2x2 sheet of evenly spaced frames of INPUT (a path or a file:// URI), without\n"
+         "header and labels, fitted into SIZE x SIZE, as PNG at OUTPUT.\n"
+         "\n"
+         "  -s, --size SIZE         the largest width and height, 1 to 4096 pixels\n"
+         "  --time-limit SECONDS    give up this long after the start, 1 to 3600 (default 10)\n"
+         "  -h, --help              this usage\n"
+         "\n"
+         "A value follows as the next argument, after \"=\" (--size=256) or joined to -s\n"
+         "(-s256); \"--\" ends the options. Exit status: 0 the PNG was written, 1 it\n"
+         "could not be made, 2 unusable command line.\n";
 }
 
 int RunThumbnailCommand(const std::vector<std::string>& arguments) {
-  const std::optional<ThumbnailCommand> command = ParseThumbnailArguments(arguments);
-  if (!command) {
-    std::cerr << "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] INPUT OUTPUT\n";
+  const ThumbnailParse parse = ParseThumbnailArguments(arguments);
+  if (parse.help) {
+    std::cout << ThumbnailUsageText() << std::flush;
+    return kExitOk;
+  }
+  if (!parse.command) {
+    std::cerr << "stillreel --thumbnail: " << parse.error << "\n" << ThumbnailUsageText();
     return kExitUsage;
   }
+  const std::optional<ThumbnailCommand>& command = parse.command;
   LimitTime(command->seconds);
   LimitMemory();
   std::string error;

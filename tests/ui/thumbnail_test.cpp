@@ -39,18 +39,67 @@ TEST(ThumbnailCommandTest, InputsMayBeFileUrisDecodedByteForByte) {
   for (const auto& c : cases) EXPECT_EQ(LocalPathOfInput(c.input), c.path) << c.input;
 }
 
-TEST(ThumbnailCommandTest, SizeAndBothFilesAreNeeded) {
-  const auto command = ParseThumbnailArguments({"-s", "256", "file:///v/a.mkv", "/t/out.png"});
-  ASSERT_TRUE(command);
-  EXPECT_EQ(command->size, 256);
-  EXPECT_EQ(command->seconds, kDefaultThumbnailSeconds);
-  EXPECT_EQ(command->input, "/v/a.mkv");
-  EXPECT_EQ(command->output, "/t/out.png");
-  EXPECT_EQ(ParseThumbnailArguments({"--time-limit", "3", "-s", "64", "a", "b"})->seconds, 3);
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"a", "b"}, {"-s", "0", "a", "b"}, {"-s", "x", "a", "b"}, {"-s", "64", "a"},
-        {"-s", "64", "a", "b", "c"}, {"-s"}, {"--time-limit", "0", "-s", "64", "a", "b"}})
-    EXPECT_FALSE(ParseThumbnailArguments(bad));
+// Every spelling of the options gives the same command; "--" lets a file
+// named like an option through.
+TEST(ThumbnailCommandTest, OptionsInEveryFormAndFilesAfterTheMarkerOfTheEnd) {
+  const struct {
+    std::vector<std::string> arguments;
+    int32_t size, seconds;
+    const char *input, *output;
+  } cases[] = {
+      {{"-s", "256", "file:///v/a.mkv", "/t/out.png"}, 256, kDefaultThumbnailSeconds, "/v/a.mkv", "/t/out.png"},
+      {{"--time-limit", "3", "-s", "64", "a", "b"}, 64, 3, "a", "b"},
+      {{"-s64", "--time-limit=3", "a", "b"}, 64, 3, "a", "b"},
+      {{"a", "--size=64", "b"}, 64, kDefaultThumbnailSeconds, "a", "b"},
+      {{"--size", "64", "-s", "32", "a", "b"}, 32, kDefaultThumbnailSeconds, "a", "b"},  // the later one holds
+      {{"-s", "64", "--", "-a.mkv", "--b.png"}, 64, kDefaultThumbnailSeconds, "-a.mkv", "--b.png"},
+      {{"-s", "64", "-", "b"}, 64, kDefaultThumbnailSeconds, "-", "b"},
+  };
+  for (const auto& c : cases) {
+    const ThumbnailParse parse = ParseThumbnailArguments(c.arguments);
+    ASSERT_TRUE(parse.command) << c.arguments[0] << ": " << parse.error;
+    EXPECT_FALSE(parse.help);
+    EXPECT_EQ(parse.command->size, c.size) << c.arguments[0];
+    EXPECT_EQ(parse.command->seconds, c.seconds) << c.arguments[0];
+    EXPECT_EQ(parse.command->input, c.input) << c.arguments[0];
+    EXPECT_EQ(parse.command->output, c.output) << c.arguments[0];
+  }
+}
+
+TEST(ThumbnailCommandTest, HelpInEitherSpellingAnywhereBeforeTheEndOfTheOptions) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"-s", "64", "a", "b", "-h"}, {"--time-limit=3", "--help"}})
+    EXPECT_TRUE(ParseThumbnailArguments(arguments).help) << arguments.back();
+  EXPECT_FALSE(ParseThumbnailArguments({"-s", "64", "--", "-h", "b"}).help);
+}
+
+// Each refusal says what was wrong.
+TEST(ThumbnailCommandTest, UnusableCommandLinesAreRefusedWithTheirReason) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } cases[] = {
+      {{"a", "b"}, "-s SIZE is needed"},
+      {{"-s", "0", "a", "b"}, "bad value for -s: 0 (expected a whole number of pixels from 1 to 4096)"},
+      {{"--size=x", "a", "b"}, "bad value for --size: x (expected a whole number of pixels from 1 to 4096)"},
+      {{"-s4097", "a", "b"}, "bad value for -s: 4097 (expected a whole number of pixels from 1 to 4096)"},
+      {{"--time-limit", "0", "-s", "64", "a", "b"},
+       "bad value for --time-limit: 0 (expected whole seconds from 1 to 3600)"},
+      {{"-s", "64", "a"}, "INPUT and OUTPUT are needed, and nothing else: 1 file named"},
+      {{"-s", "64", "a", "b", "c"}, "INPUT and OUTPUT are needed, and nothing else: 3 files named"},
+      {{"-s"}, "-s needs a value"},
+      {{"-s", "64", "a", "b", "--time-limit"}, "--time-limit needs a value"},
+      {{"-v", "-s", "64", "a", "b"}, "unknown option -v"},
+      {{"-s", "64", "--bogus", "a", "b"}, "unknown option --bogus"},
+      {{"-s", "64", "-i", "a", "-o", "b"}, "unknown option -i"},
+      {{"-s", "64", "http://example.invalid/a.mkv", "b"}, "not a local file: http://example.invalid/a.mkv"},
+  };
+  for (const auto& c : cases) {
+    const ThumbnailParse parse = ParseThumbnailArguments(c.arguments);
+    EXPECT_FALSE(parse.command) << c.reason;
+    EXPECT_FALSE(parse.help) << c.reason;
+    EXPECT_EQ(parse.error, c.reason);
+  }
 }
 
 TEST(ThumbnailCommandTest, CellsKeepTheFramesShapeAndTwoFitTheSize) {

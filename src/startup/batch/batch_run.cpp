@@ -209,10 +209,17 @@ bool TakeRecordedFrames(BatchOptions& options) {
   return true;
 }
 
-std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments) {
+// Nothing when the run ends at once, with status (the usage asked for: 0).
+std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments, int& status) {
   JobSettings settings;
   LoadSettingsFrom(SettingsFilePath(), settings);
   BatchParse parse = ParseBatchArguments(arguments, settings);
+  status = kExitUsage;
+  if (parse.help) {
+    std::cout << BatchUsageText() << std::flush;
+    status = kExitOk;
+    return std::nullopt;
+  }
   if (!parse.options) {
     std::cerr << "stillreel --batch: " << parse.error << '\n' << BatchUsageText();
     return std::nullopt;
@@ -225,8 +232,9 @@ std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& argument
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments) {
-  const std::optional<BatchOptions> options = ReadOptions(arguments);
-  if (!options) return kExitUsage;
+  int status = kExitUsage;
+  const std::optional<BatchOptions> options = ReadOptions(arguments, status);
+  if (!options) return status;
   BatchSelection selection = SelectBatchItems(*options);
   BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
