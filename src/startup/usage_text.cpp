@@ -40,7 +40,7 @@ std::string UsageText() {
          "ends after it; headless runs go side by side, window sessions one at a time.\n"
          "\n"
          "Exit status: 0 picture saved, 1 job failed, 2 unusable command line or\n"
-         "missing frame server, 3 another copy is running.\n";
+         "missing frame server, 3 another window session is running.\n";
 }
 
 }  // namespace stillreel
