@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sheet/thumbnail_job.h"
+#include "support/program_copy.h"
 #include "support/scratch.h"
 #include "ui/thumbnail_command.h"
 
@@ -115,6 +116,23 @@ TEST(ThumbnailCommandTest, CellsKeepTheFramesShapeAndTwoFitTheSize) {
     EXPECT_EQ(cell.first, c.cellWidth) << c.width << "x" << c.height << " in " << c.size;
     EXPECT_EQ(cell.second, c.cellHeight) << c.width << "x" << c.height << " in " << c.size;
   }
+}
+
+// The built program: the usage asked for on standard output with status 0, a
+// refusal on standard error with its reason, status 2.
+TEST(ThumbnailCommandTest, TheProgramPrintsItsUsageOrWhatWasWrong) {
+  test_support::ProgramCopy copy;
+  for (const char* help : {"--help", "-h"}) {
+    const test_support::ProgramRun run = copy.Run({"--thumbnail", help});
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out, ThumbnailUsageText()) << help;
+    EXPECT_EQ(run.err, "") << help;
+  }
+  const test_support::ProgramRun refused = copy.Run({"--thumbnail", "-s", "0", "a.mp4", "b.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "stillreel --thumbnail: bad value for -s: 0 (expected a whole number of pixels from 1 to "
+                         "4096)\n" + ThumbnailUsageText());
 }
 
 // The thumbnailer stopped until past its limit gives up as soon as it runs
