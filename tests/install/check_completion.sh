@@ -19,6 +19,24 @@ for option in "${options[@]}"; do
   grep -qF -- "$option" "$zsh_script" || fail "zsh completion lacks $option"
 done
 
+# Completes the words given as an interactive zsh would (in a pseudo-terminal,
+# with compinit and the script on its function path), recording every
+# candidate offered, and waits up to five seconds for the one expected.
+zsh_offers() {
+  local words=$1 expected=$2 out="$work/zsh-offered"
+  rm -f "$out"
+  (cd "$work" && zsh -f -c '
+    zmodload zsh/zpty
+    zpty z zsh -f -i
+    zpty -w z "PROMPT=; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
+    zpty -w z "_record() { compadd() { builtin compadd -O got \"\$@\"; print -rl -- \$got >> $2; builtin compadd \"\$@\"; }; _main_complete; unfunction compadd; }"
+    zpty -w z "zle -C record complete-word _record; bindkey \"^T\" record"
+    zpty -w -n z "$3"$'"'"'\x14'"'"'
+    for _ in {1..50}; do grep -qxF -- "$4" $2 2>/dev/null && break; sleep 0.1; done
+    zpty -d z' _ "$folder" "$out" "$words" "$expected")
+  grep -qxF -- "$expected" "$out" 2>/dev/null
+}
+
 # Completes the words given (the last is the one under the cursor) as bash
 # would, from a folder holding a video, a record and a subfolder; prints the
 # candidates on one line, sorted.
@@ -53,5 +71,18 @@ done <<'CASES'
 /a |0 1
 --hea|--headless
 /i |clip.mp4 clips sheet.json
+CASES
+
+# words to complete | one candidate zsh must offer
+while IFS='|' read -r words expected; do
+  [ -n "$words" ] || continue
+  zsh_offers "stillreel $words" "$expected" || fail "zsh: stillreel $words<TAB> did not offer '$expected'"
+done <<'CASES'
+--batch --rec|--recursive
+--batch --output-dir |clips
+--thumbnail --ti|--time-limit
+--thumbnail -s 64 |clip.mp4
+--hea|--headless
+/i |clip.mp4
 CASES
 exit $failed

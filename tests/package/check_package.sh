@@ -45,6 +45,9 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 unset QT_QPA_PLATFORM
 
 echo "== the installed program"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(/usr/bin/stillreel --version)" = "Stillreel v$version" ] ||
+  fail "the package is version $version, the program says $(/usr/bin/stillreel --version)"
 saved=$(/usr/bin/stillreel --headless /i "$work/sample.mp4" /m 3x3 /s 160x90 /o "$work/sheet.jpg") ||
   fail "the headless run failed"
 [ "$saved" = "$work/sheet.jpg" ] || fail "the headless run printed '$saved'"
