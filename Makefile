@@ -83,8 +83,8 @@ package: deps
 # apt), runs the installed program and lintian on the package, and removes it.
 test-package: package $(SAMPLE)
 	$(SUDO) dpkg -i $(DEB) || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get -f install -y
-	bash tests/package/check_package.sh $(DEB) $(abspath $(SAMPLE))
-	$(SUDO) dpkg -r stillreel
+	bash tests/package/check_package.sh $(DEB) $(abspath $(SAMPLE)); status=$$?; \
+	  $(SUDO) dpkg -r stillreel; exit $$status
 
 test: test-normal test-package test-asan test-tsan test-fuzz
 
