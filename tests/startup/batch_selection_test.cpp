@@ -42,7 +42,8 @@ TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
 // "--" they are paths, as "-" alone always is.
 TEST(BatchOptionsTest, HelpBeforeTheEndOfTheOptionsAndDashPathsAfterIt) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"--grid", "4x4", "a.mkv", "-h"}, {"--json", "--help", "--bogus"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--grid", "4x4", "a.mkv", "-h"},
+        {"--json", "--help", "--bogus"}}) {
     const BatchParse parse = Parse(arguments);
     EXPECT_TRUE(parse.help) << arguments.back();
     EXPECT_FALSE(parse.options) << arguments.back();
@@ -71,18 +72,22 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
 }
 
 TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
+  const std::string kGridForm = " (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)";
+  const std::string kSizeForm =
+      " (expected WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x)";
+  const std::string kShardForm = " (expected I/N: share I of N, counted from 0, so I below N)";
   const struct {
     std::vector<std::string> arguments;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {{"--frobnicate", "a.mkv"}, "unknown option --frobnicate"},
-      {{"--grid", "3by3", "a.mkv"}, "bad value for --grid: 3by3 (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)"},
-      {{"--grid", "0x3", "a.mkv"}, "bad value for --grid: 0x3 (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)"},
-      {{"--grid", "3x", "a.mkv"}, "bad value for --grid: 3x (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)"},
-      {{"--size", "-320x180", "a.mkv"}, "bad value for --size: -320x180 (expected WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x)"},
+      {{"--grid", "3by3", "a.mkv"}, "bad value for --grid: 3by3" + kGridForm},
+      {{"--grid", "0x3", "a.mkv"}, "bad value for --grid: 0x3" + kGridForm},
+      {{"--grid", "3x", "a.mkv"}, "bad value for --grid: 3x" + kGridForm},
+      {{"--size", "-320x180", "a.mkv"}, "bad value for --size: -320x180" + kSizeForm},
       {{"--quality", "256", "a.mkv"}, "bad value for --quality: 256 (expected a whole number from 0 to 255)"},
-      {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4 (expected I/N: share I of N, counted from 0, so I below N)"},
-      {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0 (expected I/N: share I of N, counted from 0, so I below N)"},
+      {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4" + kShardForm},
+      {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0" + kShardForm},
       {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0 (expected a whole number from 1 to 4096)"},
       {{"--recursive=1", "a.mkv"}, "--recursive takes no value"},
       {{"--json=yes", "a.mkv"}, "--json takes no value"},
