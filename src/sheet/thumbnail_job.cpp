@@ -43,8 +43,8 @@ class ThumbnailRun {
 
   bool Open() {
     AviStreamInfo stream;
-    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() != -1 &&
-           source_.StreamLength() > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
+    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
+           source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
            (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
             source_.OpenGetFrameBestDisplayFormat());
   }
@@ -60,7 +60,7 @@ class ThumbnailRun {
     for (int i = 0; i < kCells; ++i) {
       const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
       if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
-      const PictureObject picture = CellPictureOf(frame, cell, request_.inputPath, nullptr);
+      const PictureObject picture = CellPictureOf(frame, cell);
       if (picture.IsEmpty()) return false;
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }

@@ -54,19 +54,19 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
   // A negative count leaves the sheet without a side to draw on.
   auto negative = RefuseOversizedJob({-2, 3}, {160, 120}, video);
   ASSERT_TRUE(negative);
-  EXPECT_NE(negative->find("-2x3"), std::string::npos) << *negative;
+  EXPECT_NE(MessageText(*negative).find("-2x3"), std::string::npos) << MessageText(*negative);
 
   auto huge = RefuseOversizedJob({3, 3}, {100000, 100000}, video);
   ASSERT_TRUE(huge);
-  EXPECT_NE(huge->find("100000x100000"), std::string::npos) << *huge;
+  EXPECT_NE(MessageText(*huge).find("100000x100000"), std::string::npos) << MessageText(*huge);
 
   auto cells = RefuseOversizedJob({2000, 2000}, {160, 120}, video);
   ASSERT_TRUE(cells);
-  EXPECT_NE(cells->find("2000x2000"), std::string::npos) << *cells;
+  EXPECT_NE(MessageText(*cells).find("2000x2000"), std::string::npos) << MessageText(*cells);
 
   auto still = RefuseOversizedJob({1, 1}, {40000, 100}, video);
   ASSERT_TRUE(still);
-  EXPECT_NE(still->find("40000x100"), std::string::npos) << *still;
+  EXPECT_NE(MessageText(*still).find("40000x100"), std::string::npos) << MessageText(*still);
 
   // A cell of the video's own size is measured from the video.
   EXPECT_TRUE(RefuseOversizedJob({20, 1}, {-1, 240}, {7680, 4320}));
