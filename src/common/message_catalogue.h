@@ -48,6 +48,17 @@ enum class MessageId {
   UnknownPictureFormat,
   FileNotWritten,
   FolderNotWritable,
+  // The reasons of a file manager's thumbnail that could not be made.
+  ThumbnailOfScript,
+  ThumbnailNotAVideo,
+  ThumbnailFrameFailure,
+  ThumbnailNotEncoded,
+  ThumbnailNotWritten,
+  // The About box and the window's words.
+  AboutBox,
+  AboutEntry,
+  SelectButton,
+  ExitButton,
   // Captions of the progress strip and the window.
   InitializeCaption,
   CreateCaption,

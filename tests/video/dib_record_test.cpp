@@ -47,12 +47,14 @@ TEST_F(DibRecordTest, AcceptsSixteenBitsAndMoreAndRefusesFewerForTheirColours) {
     SCOPED_TRACE(bitCount);
     const Status taken = dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, bitCount, 64).data());
     ASSERT_EQ(static_cast<bool>(taken), accepted);
-    if (!accepted) EXPECT_EQ(taken.Error().what, MessageId::TooFewColours);
+    if (!accepted) {
+      EXPECT_EQ(taken.Error().what, MessageId::TooFewColours);
+    }
   }
 }
 
 TEST_F(DibRecordTest, RefusesNoBitsAndNoAddressAsNothingToTell) {
-  for (const Status taken : {dib_.CreateFromPackedDIBPointer(nullptr),
+  for (const Status& taken : {dib_.CreateFromPackedDIBPointer(nullptr),
                              dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, 24, 0).data()),
                              dib_.CreateFromPackedDIBPointer(PackedDib(4, 4, 24, -48).data())}) {
     ASSERT_FALSE(taken);
