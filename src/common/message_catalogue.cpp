@@ -17,7 +17,9 @@ constexpr const char* kError = "Error";
 constexpr const char* kSaveTitle = "错误";
 constexpr const char* kPiece = "";
 
-// One line per text, in the order of MessageId.
+// One line per text, in the order of MessageId, however long the text: a
+// change of a text is an edit of its line.
+// clang-format off
 constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::AlreadyRunning, "another copy of this program is already running.", kProduct, Warning},
     {Id::InvalidCommand, "错误的指令。", kProduct, Warning},
@@ -63,6 +65,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::FileNameHeading, "File name:\r\n", kPiece, Information},
     {Id::Unreported, "", kPiece, Information},
 });
+// clang-format on
 
 constexpr bool InMessageIdOrder() {
   for (size_t i = 0; i < kCatalogue.size(); ++i)

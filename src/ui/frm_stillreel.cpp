@@ -158,10 +158,12 @@ void frmStillreel::CreateButtons() {
   Picture3->Surface().SetFontBold(true);
 
   const QFont bold = layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, true);
-  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, FromBytes(CatalogueText(MessageId::SelectButton)));
+  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1,
+                                     FromBytes(CatalogueText(MessageId::SelectButton)));
   Command1->setFont(bold);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, FromBytes(CatalogueText(MessageId::ExitButton)));
+  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2,
+                                     FromBytes(CatalogueText(MessageId::ExitButton)));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
