@@ -233,6 +233,13 @@ TEST_F(GrabJobProgramTest, AFrameThatCannotBeDecodedIsReportedWithTheReason) {
       << broken.err;
 }
 
+TEST_F(GrabJobProgramTest, AStreamWithoutADecoderSaysSoWithTheReason) {
+  const ProgramRun run = Job("unknown_codec.avi", {"/p", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Stillreel: 没有合适这个视频的解码器!\nStillreel: no decoder for this stream\n");
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
 TEST_F(GrabJobProgramTest, UnwritableOutputShowsTheSaveFailure) {
   const fs::path notAFolder = work_.path() / "plain";
   std::ofstream(notAFolder) << "x";

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "sheet/grab_limits.h"
+#include "sheet/grab_picture.h"
 #include "sheet/grid_positions.h"
 #include "sheet/output_guard.h"
 #include "sheet/size_text.h"
@@ -70,6 +73,29 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
 
   // A cell of the video's own size is measured from the video.
   EXPECT_TRUE(RefuseOversizedJob({20, 1}, {-1, 240}, {7680, 4320}));
+}
+
+// A frame the record cannot take is the frame failure; a refusal for its
+// colours says so on the reason's line, where the record's own box once stood.
+TEST(TakeFrameTest, AFrameTheRecordRefusesIsTheFrameFailureWithItsReason) {
+  GrabRequest request;
+  request.inputPath = "/v/clip.avi";
+  BitmapInfoHeader eightBits;
+  eightBits.biWidth = eightBits.biHeight = 4;
+  eightBits.biBitCount = 8;
+  eightBits.biSizeImage = 16;
+  std::vector<uint8_t> dib(sizeof eightBits + 16);
+  std::memcpy(dib.data(), &eightBits, sizeof eightBits);
+  clsDIB record;
+  const Status refused = TakeFrame(Result<const uint8_t*>(dib.data()), record, request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(MessageText(refused.Error()),
+            "There was an error writing the AVI to the screen.\n"
+            "Error! DIB was less than 16 colors. Please try again with a higher-resolution avi.");
+  const Status fetchFailed =
+      TakeFrame(JobError{MessageId::FrameFailure, request.inputPath, "End of file", {}}, record, request);
+  ASSERT_FALSE(fetchFailed);
+  EXPECT_EQ(fetchFailed.Error().reason, "End of file");
 }
 
 class OutputGuardTest : public ::testing::Test {
