@@ -44,9 +44,8 @@ class Status {
 template <typename T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                 // NOLINT
-  Result(JobError error) : error_(std::move(error)) {}          // NOLINT
-  Result(const Status& failed) : error_(failed.Error()) {}      // NOLINT: only a failed Status
+  Result(T value) : value_(std::move(value)) {}         // NOLINT
+  Result(JobError error) : error_(std::move(error)) {}  // NOLINT
   explicit operator bool() const { return value_.has_value(); }
   const T& operator*() const { return *value_; }
   const T* operator->() const { return &*value_; }

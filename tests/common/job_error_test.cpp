@@ -82,7 +82,7 @@ TEST(Status, ConvertsToTrueOnlyWithoutAnErrorAndAResultCarriesEither) {
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, 7);
   EXPECT_TRUE(value.AsStatus());
-  const Result<int> none = failed;
+  const Result<int> none = failed.Error();
   ASSERT_FALSE(none);
   EXPECT_EQ(none.ValueOr(-1), -1);
   EXPECT_EQ(none.AsStatus().Error().what, MessageId::NoVideoStream);
