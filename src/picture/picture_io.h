@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include "common/job_error.h"
 #include "picture/imaging_token.h"
 #include "picture/picture_object.h"
 
@@ -20,12 +21,12 @@ std::unique_ptr<ImagingToken> StartImaging();
 void StopImaging(std::unique_ptr<ImagingToken> token);
 
 // Format text, compared exactly: ".jpg", ".png", ".gif", ".tiff", ".bmp".
-// Any failure shows the picture-save failure box and gives false; the target is
-// replaced only by a complete file, and a link there is replaced rather than
+// Any failure gives MessageId::SaveFailed, for the caller to show; the target
+// is replaced only by a complete file, and a link there is replaced rather than
 // written through. savedBytes (when given) receives the file's bytes, empty
 // after a failure.
 //
-// The failure box ("错误") gives one of these numbers with a description.
+// The failure ("错误") gives one of these numbers with a description.
 inline constexpr int kSaveErrorUnknownFormat = 5;  // a format text outside the table
 inline constexpr int kSaveErrorCannotWrite = 75;   // the file could not be created or fully written
 inline constexpr int kSaveErrorNoPicture = 91;     // an empty picture: nothing to save
@@ -38,9 +39,9 @@ inline constexpr int32_t kTiffCompressionLzw = 2;
 inline constexpr int32_t kTiffCompressionNone = 6;
 inline constexpr int32_t kTiffDepthRgb = 24;
 inline constexpr int32_t kTiffDepthRgba = 32;
-bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression,
-                       QByteArray* savedBytes = nullptr);
+Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
+                         uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression,
+                         QByteArray* savedBytes = nullptr);
 
 inline constexpr int kPictureLoadErrorNumber = 999;
 inline constexpr const char* kPictureLoadErrorSource = "GDI+ Module";

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "common/message_catalogue.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_style.h"
 #include "sheet/sheet_texts.h"
@@ -15,7 +16,6 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kMeasuredLetter = "M";
-constexpr const char* kCellCaption = "Create thumbnails...";
 
 struct HeaderLine {
   double points;
@@ -115,7 +115,7 @@ void SheetPainter::PaintCell(size_t slot, PictureObject* picture, std::optional<
 void SheetPainter::ReportCell(size_t slot, DrawingSurface& strip) const {
   const int64_t cells = int64_t(input_.columns) * input_.rows;
   ProgressStrip(strip, static_cast<int32_t>(slot + 3), static_cast<int32_t>(cells + 4),
-                QString::fromLatin1(kCellCaption));
+                QString::fromUtf8(CatalogueText(MessageId::CreateCaption)));
 }
 
 // Row by row, left to right; the strip reports cell j as step j + 2 of N + 4.

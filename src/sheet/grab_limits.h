@@ -3,7 +3,8 @@
 // larger than the picture limits, or a grid of more cells than a sheet holds.
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "common/job_error.h"
 
 #include "sheet/size_text.h"
 
@@ -12,9 +13,9 @@ namespace stillreel {
 // 100 x 100 cells: far beyond any legible sheet, and a bound on the frames one job decodes.
 inline constexpr int64_t kMaxSheetCells = 10000;
 
-// The message naming the sizes, or nothing when the job may go ahead. A cell
+// The refusal naming the sizes, or nothing when the job may go ahead. A cell
 // size of -1 on either side stands for the video's own frame size.
-std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
+std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize);
 
 }  // namespace stillreel

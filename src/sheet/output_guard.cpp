@@ -12,15 +12,13 @@ bool SameFile(const struct stat& a, const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
+std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
                                             const std::string& openPath) {
   struct stat output {};
   if (stat(outputPath.c_str(), &output) != 0) return std::nullopt;  // nothing there yet
   if (SameFile(output, inputPath) || SameFile(output, openPath))
-    return "The output picture would overwrite the video itself:\r\n" + outputPath +
-           "\r\nChoose another output path.";
-  if (!S_ISREG(output.st_mode))
-    return "The output path names something that is not a plain file:\r\n" + outputPath;
+    return JobError{MessageId::OutputOverwritesVideo, outputPath, "", {}};
+  if (!S_ISREG(output.st_mode)) return JobError{MessageId::OutputNotPlainFile, outputPath, "", {}};
   return std::nullopt;
 }
 

@@ -25,26 +25,25 @@ class ThumbnailRun {
  public:
   explicit ThumbnailRun(const ThumbnailRequest& request) : request_(request) {}
 
-  bool Run(std::string& error) {
-    if (IsFrameServerScriptPath(request_.inputPath)) return Fail(error, "frame-server scripts are not opened");
-    if (!Open()) return Fail(error, "the file cannot be read as a video");
+  Status Run() {
+    if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
+    if (!Open()) return Failure(MessageId::ThumbnailNotAVideo);
     SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
     QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
     sheet.fill(Qt::black);
-    if (!DrawCells(sheet, cell)) return Fail(error, "a frame cannot be decoded");
-    return Save(sheet, error);
+    if (!DrawCells(sheet, cell)) return Failure(MessageId::ThumbnailFrameFailure);
+    return Save(sheet);
   }
 
  private:
-  static bool Fail(std::string& error, const char* reason) {
-    error = reason;
-    return false;
+  JobError Failure(MessageId what, const std::string& reason = "") const {
+    return JobError{what, request_.inputPath, reason, {}};
   }
 
   bool Open() {
     AviStreamInfo stream;
-    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() != -1 &&
-           source_.StreamLength() > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
+    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
+           source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
            (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
             source_.OpenGetFrameBestDisplayFormat());
   }
@@ -60,21 +59,21 @@ class ThumbnailRun {
     for (int i = 0; i < kCells; ++i) {
       const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
       if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
-      const PictureObject picture = CellPictureOf(frame, cell, request_.inputPath, nullptr);
+      const PictureObject picture = CellPictureOf(frame, cell);
       if (picture.IsEmpty()) return false;
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
     return true;
   }
 
-  bool Save(const QImage& sheet, std::string& error) const {
+  Status Save(const QImage& sheet) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!sheet.save(&buffer, "PNG")) return Fail(error, "the picture cannot be encoded");
+    if (!sheet.save(&buffer, "PNG")) return Failure(MessageId::ThumbnailNotEncoded);
     const auto reason = ReplaceFileContents(request_.outputPath, std::string_view(bytes.constData(), bytes.size()));
-    if (reason) error = "the picture cannot be written: " + *reason;
-    return !reason;
+    if (reason) return Failure(MessageId::ThumbnailNotWritten, *reason);
+    return {};
   }
 
   const ThumbnailRequest& request_;
@@ -95,8 +94,6 @@ SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size
   return {static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(width))), side};
 }
 
-bool MakeThumbnail(const ThumbnailRequest& request, std::string& error) {
-  return ThumbnailRun(request).Run(error);
-}
+Status MakeThumbnail(const ThumbnailRequest& request) { return ThumbnailRun(request).Run(); }
 
 }  // namespace stillreel

@@ -10,6 +10,7 @@
 #include "startup/batch/batch_run.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/command_line.h"
+#include "common/job_error.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
@@ -22,9 +23,6 @@
 
 namespace stillreel {
 namespace {
-
-constexpr const char* kInvalidCommandText = "错误的指令。";
-constexpr const char* kAlreadyRunningText = "another copy of this program is already running.";
 
 std::string WorkingFolder() {
   std::string buffer(4096, '\0');
@@ -51,7 +49,8 @@ bool HandOffToRunningWindow(const std::string& arguments) {
 // shows no box: one line on standard error.
 [[noreturn]] void EndAsSecondCopy(const std::string& arguments) {
   if (!IsHeadless() && HandOffToRunningWindow(arguments)) EndProgramNow(kExitOk);
-  StderrMessageService().Show(kAlreadyRunningText, kProductName, MessageIcon::Warning);
+  const CatalogueEntry& running = CatalogueEntryOf(MessageId::AlreadyRunning);
+  StderrMessageService().Show(running.text, running.title, running.icon);
   EndProgramNow(kExitAlreadyRunning);
 }
 
@@ -73,28 +72,30 @@ void ApplyHeadlessRules(JobSettings& job) {
   job.ExitAfterJob = true;
 }
 
+// Shows that the frame server is missing and ends the program at once with
+// status 2, with no window handler run.
+[[noreturn]] void EndForMissingFrameServer() {
+  ShowError(JobError{MessageId::MissingFrameServer, "", "", {}});
+  EndProgramNow(kExitUsage);
+}
+
 void PrepareNamedInput(JobSettings& job) {
   const PreparedInput prepared = PrepareInput(job.InputPath, job.AVSInput);
   if (prepared.outcome == PrepareOutcome::FrameServerMissing) EndForMissingFrameServer();
   if (prepared.outcome == PrepareOutcome::NoPrivateFolder) {
-    ShowMessage(kNoPrivateFolderText + prepared.problem, "Error", MessageIcon::Error);
+    ShowError(JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
     EndProgramNow(kExitJobFailed);
   }
   job.OpenPath = prepared.openPath;
   if (!prepared.scriptPath.empty()) job.ScriptPath = prepared.scriptPath;
   if (job.OpenPath.empty()) {
-    ShowMessage(kInvalidCommandText, kProductName, MessageIcon::Warning);
+    ShowError(JobError{MessageId::InvalidCommand, "", "", {}});
     EndProgramNow(kExitUsage);
   }
   if (job.OutputPath.empty()) job.OutputPath = DefaultOutputPath(job.InputPath);
 }
 
 }  // namespace
-
-void EndForMissingFrameServer() {
-  ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
-  EndProgramNow(kExitUsage);
-}
 
 std::optional<int> HandleInformationRequest(const SingleRunArguments& arguments) {
   if (!arguments.refused.empty()) {

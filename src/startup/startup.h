@@ -25,10 +25,6 @@ struct StartupResult {
   std::unique_ptr<HandOffListener> handOffs;
 };
 
-// Shows that the frame server is missing and ends the program at once with
-// status 2, with no window handler run.
-[[noreturn]] void EndForMissingFrameServer();
-
 // A copy started by a batch run (after kBatchItemFlag): the job from its
 // separate arguments, with no settings file, no single-instance rule, no
 // frame-server script (the video is opened directly) and no window; a run

@@ -190,9 +190,8 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
   const std::optional<ThumbnailCommand>& command = parse.command;
   LimitTime(command->seconds);
   LimitMemory();
-  std::string error;
-  if (!MakeThumbnail({command->input, command->output, command->size}, error)) {
-    std::cerr << "stillreel --thumbnail: " << command->input << ": " << error << '\n';
+  if (const Status made = MakeThumbnail({command->input, command->output, command->size}); !made) {
+    std::cerr << "stillreel --thumbnail: " << command->input << ": " << MessageText(made.Error()) << '\n';
     return kExitJobFailed;
   }
   return kExitOk;

@@ -34,10 +34,12 @@ PictureObject Gradient(int width, int height) {
   return PictureObject(image);
 }
 
-// Whether the saver said it saved; every failure must also have shown its box.
+// Whether the saver said it saved; a failure is shown as the job shows it.
 bool Save(const PictureObject& picture, const std::string& path, const std::string& format, uint8_t quality = 85,
           int32_t depth = kTiffDepthRgb, int32_t compression = kTiffCompressionNone) {
-  return SavePictureToFile(picture, path, format, quality, depth, compression);
+  const Status saved = SavePictureToFile(picture, path, format, quality, depth, compression);
+  if (!saved) ShowError(saved.Error());
+  return static_cast<bool>(saved);
 }
 
 // "jpeg", "png", ... as decided from the bytes, and the decoded image.

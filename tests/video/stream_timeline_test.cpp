@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "le
 TEST_P(TimelineSeek, TheDurationCoversEveryFrame) {
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture(GetParam())) && source.GetVideoStream());
-  const int64_t frames = source.StreamLength();
+  const int64_t frames = source.StreamLength().ValueOr(-1);
   StreamTimes times;
   ASSERT_TRUE(source.ReadStreamTimes(times));
   ASSERT_GT(frames, 0);

@@ -51,6 +51,8 @@ class VideoDecoder {
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  // Before a fetch, so that a failed one reports its own cause only.
+  void ForgetError() { error_.clear(); }
   const std::string& Path() const { return path_; }
   // The time base and frame rate of the stream, with t0 left at 0.
   StreamTiming BaseTiming() const;

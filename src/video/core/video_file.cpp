@@ -260,6 +260,7 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
 const uint8_t* VideoFile::FetchIndex(int64_t index) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
+  decoder_.ForgetError();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   // A plan made by the stated count hands out nothing before the count is
@@ -283,6 +284,7 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
 const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
+  decoder_.ForgetError();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   ExactFrameReader* reader = Reader();

@@ -1,0 +1,61 @@
+#include "sheet/grab_record.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "sheet/sheet_texts.h"
+#include "picture/replace_file.h"
+
+namespace stillreel {
+
+int64_t MicrosecondsOf(const StreamTime& time) { return TimeInUnits(time, kMicrosecondsPerSecond).value_or(0); }
+
+void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
+  if (!request_.record) return;
+  RecordedCell cell;
+  int64_t index = 0;
+  if (source.ReadFrameIndex(index)) cell.frameIndex = index;
+  StreamTime time;
+  if (source.ReadFrameTime(time)) cell.timeMicroseconds = MicrosecondsOf(time);
+  cell.slotMicroseconds = slotMicroseconds;
+  cells_.push_back(cell);
+}
+
+Status GrabRecord::Write(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
+  if (!request_.record) return {};
+  const std::string path = SheetRecordPath(request_.outputPath);
+  StreamTimes times;
+  const Result<int64_t> frameCount = video.source.StreamLength(LengthNeeded::Yes);
+  std::optional<std::string> problem;
+  if (!frameCount || !video.source.ReadStreamTimes(times)) problem = CatalogueText(MessageId::LengthNotMeasured);
+  if (!problem) problem = ReplaceFileContents(path, SheetRecordJson(RecordFor(video, cell, grid, *frameCount, times)));
+  if (!problem) return {};
+  return JobError{MessageId::RecordNotWritten, path, *problem, {}};
+}
+
+SheetRecord GrabRecord::RecordFor(GrabVideo& video, const SizePair& cell, const SizePair& grid, int64_t frameCount,
+                                  const StreamTimes& times) const {
+  SheetRecord record;
+  record.videoPath = ShownPath(request_);
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(record.videoPath, error);
+  record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
+  record.container = video.source.ContainerName();
+  record.codec = video.source.CodecName();
+  record.width = video.fileInfo.dwWidth;
+  record.height = video.fileInfo.dwHeight;
+  record.rateNumerator = times.rate;
+  record.rateDenominator = times.scale;
+  record.rateStated = times.timesKnown != 0;
+  record.frameCount = frameCount;
+  record.durationMicroseconds = MicrosecondsOf(times.duration);
+  record.columns = grid.first;
+  record.rows = grid.second;
+  record.cellWidth = cell.first;
+  record.cellHeight = cell.second;
+  record.cells = cells_;
+  return record;
+}
+
+}  // namespace stillreel
