@@ -10,7 +10,7 @@
 #include "startup/batch/batch_run.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 #include "ui/session.h"
 
 namespace {

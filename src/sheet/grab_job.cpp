@@ -21,7 +21,7 @@
 #include "sheet/size_text.h"
 #include "common/messages.h"
 #include "common/numbers.h"
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "picture/replace_file.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"

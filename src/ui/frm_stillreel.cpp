@@ -27,7 +27,7 @@
 #include "startup/command_line.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 #include "ui/last_folder.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"

@@ -2,7 +2,7 @@
 // passage through one argument of a batch copy.
 #include <gtest/gtest.h>
 
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "startup/batch/recorded_frames.h"
 
 namespace stillreel {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 
 namespace stillreel {
 namespace {

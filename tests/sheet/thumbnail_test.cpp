@@ -12,7 +12,7 @@
 
 #include "sheet/thumbnail_job.h"
 #include "support/scratch.h"
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 
 #include <cstdio>
 
