@@ -217,8 +217,7 @@ class GrabRun {
 
   // The one write to the output path; savedFile receives what was written.
   bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone,
-                             savedFile);
+    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, savedFile);
   }
 
   JobOutcome SingleStill() {
