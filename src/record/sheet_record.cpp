@@ -1,11 +1,17 @@
 #include "record/sheet_record.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "version.h"
 
 namespace stillreel {
 namespace {
+
+// Keeps the keys in the order written.
+using Json = nlohmann::ordered_json;
 
 // "1.10": the version as the product line gives it.
 std::string VersionText() {
@@ -14,57 +20,100 @@ std::string VersionText() {
   return at == std::string::npos ? line : line.substr(at + 2);
 }
 
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+// Milliseconds for the record, written with three decimals (see Scalar): a
+// double holds every microsecond exactly enough for that below 4.5e12 ms, a
+// hundred years and more.
+double Milliseconds(int64_t microseconds) { return static_cast<double>(microseconds) / 1000.0; }
+
+Json CellJson(const RecordedCell& cell) {
+  return Json{{"frame_index", cell.frameIndex ? Json(*cell.frameIndex) : Json(nullptr)},
+              {"time_ms", Milliseconds(cell.timeMicroseconds)},
+              {"slot_time_ms", Milliseconds(cell.slotMicroseconds)}};
 }
 
-// Microseconds as milliseconds with three decimals: 33366 gives "33.366".
-std::string Milliseconds(int64_t microseconds) {
-  const bool negative = microseconds < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(microseconds) : static_cast<uint64_t>(microseconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%llu.%03llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude / 1000),
-                static_cast<unsigned long long>(magnitude % 1000));
+Json VideoJson(const SheetRecord& record) {
+  const bool utf8 = IsUtf8(record.videoPath);
+  return Json{{"path", utf8 ? record.videoPath : PercentEncoded(record.videoPath)},
+              {"path_encoding", utf8 ? "utf-8" : "percent"},
+              {"size_bytes", record.videoBytes},
+              {"container", record.container},
+              {"codec", record.codec},
+              {"width", record.width},
+              {"height", record.height},
+              {"frame_rate",
+               Json{{"numerator", record.rateNumerator},
+                    {"denominator", record.rateDenominator},
+                    {"stated", record.rateStated}}},
+              {"frame_count", record.frameCount},
+              {"duration_ms", Milliseconds(record.durationMicroseconds)}};
+}
+
+Json RecordJson(const SheetRecord& record) {
+  Json cells = Json::array();
+  for (const RecordedCell& cell : record.cells) cells.push_back(CellJson(cell));
+  return Json{{"format", kRecordFormatName},
+              {"format_version", kRecordFormatVersion},
+              {"program", Json{{"name", kProductName}, {"version", VersionText()}}},
+              {"video", VideoJson(record)},
+              {"grid", Json{{"columns", record.columns}, {"rows", record.rows}}},
+              {"cell", Json{{"width", record.cellWidth}, {"height", record.cellHeight}}},
+              {"cells", std::move(cells)}};
+}
+
+// A string as the library escapes it, except that the record has always
+// written every control character as \u00XX, the short forms too.
+std::string StringText(const Json& text) {
+  const std::string dumped = text.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  for (size_t i = 0; i < dumped.size(); ++i) {
+    if (dumped[i] != '\\' || i + 1 == dumped.size()) {
+      out += dumped[i];
+      continue;
+    }
+    const char escaped = dumped[++i];
+    const char* code = escaped == 'b'   ? "0008"
+                       : escaped == 'f' ? "000c"
+                       : escaped == 'n' ? "000a"
+                       : escaped == 'r' ? "000d"
+                       : escaped == 't' ? "0009"
+                                        : nullptr;
+    out += '\\';
+    out += code ? std::string("u") + code : std::string(1, escaped);
+  }
+  return out;
+}
+
+// Strings, whole numbers, true, false and null as the library writes them;
+// the only fractions, the milliseconds, with three decimals.
+std::string Scalar(const Json& value) {
+  if (value.is_string()) return StringText(value);
+  if (!value.is_number_float()) return value.dump();
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value.get<double>());
   return text;
 }
 
-std::string Cell(const RecordedCell& cell) {
-  const std::string index = cell.frameIndex ? std::to_string(*cell.frameIndex) : "null";
-  return "{\"frame_index\": " + index + ", \"time_ms\": " + Milliseconds(cell.timeMicroseconds) +
-         ", \"slot_time_ms\": " + Milliseconds(cell.slotMicroseconds) + "}";
+bool HoldsObjectOrArray(const Json& value) {
+  return std::any_of(value.begin(), value.end(), [](const Json& item) { return item.is_structured(); });
 }
 
-std::string Video(const SheetRecord& record) {
-  const bool utf8 = IsUtf8(record.videoPath);
-  std::string text = "  \"video\": {\n";
-  text += "    \"path\": " + Quoted(utf8 ? record.videoPath : PercentEncoded(record.videoPath)) + ",\n";
-  text += std::string("    \"path_encoding\": \"") + (utf8 ? "utf-8" : "percent") + "\",\n";
-  text += "    \"size_bytes\": " + std::to_string(record.videoBytes) + ",\n";
-  text += "    \"container\": " + Quoted(record.container) + ",\n";
-  text += "    \"codec\": " + Quoted(record.codec) + ",\n";
-  text += "    \"width\": " + std::to_string(record.width) + ",\n";
-  text += "    \"height\": " + std::to_string(record.height) + ",\n";
-  text += "    \"frame_rate\": {\"numerator\": " + std::to_string(record.rateNumerator) +
-          ", \"denominator\": " + std::to_string(record.rateDenominator) +
-          ", \"stated\": " + (record.rateStated ? "true" : "false") + "},\n";
-  text += "    \"frame_count\": " + std::to_string(record.frameCount) + ",\n";
-  text += "    \"duration_ms\": " + Milliseconds(record.durationMicroseconds) + "\n";
-  return text + "  },\n";
+// The record's layout: an object or array that holds an object or array has
+// one member a line, indented two spaces a level; any other is on one line.
+std::string Laid(const Json& value, size_t indent) {
+  if (!value.is_structured()) return Scalar(value);
+  const bool object = value.is_object();
+  const bool lines = HoldsObjectOrArray(value);
+  const std::string inner(indent + 2, ' ');
+  std::string text(1, object ? '{' : '[');
+  bool first = true;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    text += first ? (lines ? "\n" + inner : "") : (lines ? ",\n" + inner : ", ");
+    first = false;
+    if (object) text += StringText(Json(member.key())) + ": ";
+    text += Laid(member.value(), indent + 2);
+  }
+  if (lines && !first) text += "\n" + std::string(indent, ' ');
+  return text + (object ? '}' : ']');
 }
 
 // Code points from these lead bytes need their second byte in a narrower range.
@@ -116,20 +165,6 @@ std::string PercentEncoded(const std::string& bytes) {
   return out;
 }
 
-std::string SheetRecordJson(const SheetRecord& record) {
-  std::string text = "{\n";
-  text += std::string("  \"format\": \"") + kRecordFormatName + "\",\n";
-  text += "  \"format_version\": " + std::to_string(kRecordFormatVersion) + ",\n";
-  text += "  \"program\": {\"name\": " + Quoted(kProductName) + ", \"version\": " + Quoted(VersionText()) + "},\n";
-  text += Video(record);
-  text += "  \"grid\": {\"columns\": " + std::to_string(record.columns) + ", \"rows\": " + std::to_string(record.rows) +
-          "},\n";
-  text += "  \"cell\": {\"width\": " + std::to_string(record.cellWidth) +
-          ", \"height\": " + std::to_string(record.cellHeight) + "},\n";
-  text += "  \"cells\": [";
-  for (size_t i = 0; i < record.cells.size(); ++i) text += (i ? ",\n    " : "\n    ") + Cell(record.cells[i]);
-  text += record.cells.empty() ? "]\n" : "\n  ]\n";
-  return text + "}\n";
-}
+std::string SheetRecordJson(const SheetRecord& record) { return Laid(RecordJson(record), 0) + "\n"; }
 
 }  // namespace stillreel
