@@ -104,10 +104,4 @@ void ReadStopSignals() {
 
 void EndForStopSignal() { EndForSignal(CancelSignal()); }
 
-void RestoreStopSignalsInChild() {
-  const sigset_t set = StopSignalSet();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  signal(SIGXFSZ, SIG_DFL);
-}
-
 }  // namespace stillreel

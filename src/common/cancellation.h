@@ -39,8 +39,5 @@ void ReadStopSignals();
 // EndProgramNow (which removes the run's folder), with exit status 128 + the
 // signal's number, as a shell expects.
 [[noreturn]] void EndForStopSignal();
-// Undoes TakeOverStopSignals in a child process, which would otherwise keep
-// the block through exec: called in the child between fork and exec.
-void RestoreStopSignalsInChild();
 
 }  // namespace stillreel

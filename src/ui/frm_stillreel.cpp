@@ -100,10 +100,6 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   return request;
 }
 
-std::string FileNameCaption(const std::string& inputPath) {
-  return kFileNameHeading + TextAfterLast(inputPath, kPathSeparator);
-}
-
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
   SetUpWindow();
   CreateControls();
