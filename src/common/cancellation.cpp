@@ -81,8 +81,8 @@ CancelCause CancelCauseNow() { return static_cast<CancelCause>(cause.load()); }
 int CancelSignal() { return signalNumber.load(); }
 
 void ClearCancel() {
-  cause.store(static_cast<int>(CancelCause::None));
-  signalNumber.store(0);
+  int user = static_cast<int>(CancelCause::User);
+  cause.compare_exchange_strong(user, static_cast<int>(CancelCause::None));
 }
 
 void TakeOverStopSignals() {

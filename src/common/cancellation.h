@@ -17,7 +17,9 @@ bool CancelRequested();
 CancelCause CancelCauseNow();
 // The signal that asked, or 0.
 int CancelSignal();
-// Before a new job starts.
+// Before a new job starts: forgets a stop the user asked for. A stop signal's
+// stays, as the program ends for it, even when it came in between two jobs
+// before anyone looked.
 void ClearCancel();
 
 // Stop signals: SIGINT, SIGTERM and SIGHUP are blocked in the calling thread,

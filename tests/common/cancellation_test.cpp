@@ -49,11 +49,21 @@ TEST(StopSignalTest, TheFirstSignalAsksForAStopAndNamesItself) {
           const bool recorded = CancelRequested() && CancelCauseNow() == CancelCause::Signal && CancelSignal() == number;
           ReadStopSignals();
           const bool emptied = !BecomesReadableNow(StopSignalDescriptor());
-          ExitWith(quietBefore && woken && recorded && emptied);
+          ClearCancel();  // the next job's start does not forget a signal's stop
+          const bool kept = CancelRequested() && CancelSignal() == number;
+          ExitWith(quietBefore && woken && recorded && emptied && kept);
         },
         ::testing::ExitedWithCode(0), "")
         << number;
   }
+}
+
+TEST(StopSignalTest, AJobsStartForgetsOnlyAStopTheUserAskedFor) {
+  RequestCancel(CancelCause::User);
+  EXPECT_TRUE(CancelRequested());
+  ClearCancel();
+  EXPECT_FALSE(CancelRequested());
+  EXPECT_EQ(CancelCauseNow(), CancelCause::None);
 }
 
 // A thread busy for seconds (measuring a long file's length) never asks; the
