@@ -1,7 +1,8 @@
 #include "record/sheet_record.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -84,13 +85,14 @@ std::string StringText(const Json& text) {
 }
 
 // Strings, whole numbers, true, false and null as the library writes them;
-// the only fractions, the milliseconds, with three decimals.
+// the only fractions, the milliseconds, with three decimals and a point
+// whatever the locale (the window's Qt takes the user's).
 std::string Scalar(const Json& value) {
   if (value.is_string()) return StringText(value);
   if (!value.is_number_float()) return value.dump();
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3f", value.get<double>());
-  return text;
+  char text[400];  // room for any double in fixed form
+  const auto written = std::to_chars(std::begin(text), std::end(text), value.get<double>(), std::chars_format::fixed, 3);
+  return std::string(text, written.ptr);
 }
 
 bool HoldsObjectOrArray(const Json& value) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -85,6 +87,24 @@ TEST(SheetRecordText, IsByteForByteTheTextWrittenBefore) {
   const std::vector<std::string> texts = GoldenTexts();
   ASSERT_EQ(texts.size(), records.size()) << STILLREEL_GOLDEN_RECORDS;
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(SheetRecordJson(records[i]), texts[i]) << "record " << i;
+}
+
+// The window's Qt takes the user's locale, whose decimal mark may be a comma.
+TEST(SheetRecordText, IsTheSameTextInALocaleWithADecimalComma) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  setenv("LOCPATH", STILLREEL_TEST_LOCALES, 0);  // the build's own, where the system has none
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+    if (std::setlocale(LC_ALL, name)) {
+      found = true;
+      break;
+    }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma here";
+  const std::vector<SheetRecord> records = GoldenRecords();
+  const std::vector<std::string> texts = GoldenTexts();
+  ASSERT_EQ(texts.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(SheetRecordJson(records[i]), texts[i]) << "record " << i;
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace
