@@ -14,11 +14,6 @@
 
 namespace stillreel {
 
-// What a group of loads shares (the scaler contexts of one frame's two loads);
-// freed by StopImaging. Defined in imaging_token.h so that callers can hold one.
-std::unique_ptr<ImagingToken> StartImaging();
-void StopImaging(std::unique_ptr<ImagingToken> token);
-
 // Format text, compared exactly: ".jpg", ".png".
 // Any failure shows the picture-save failure box and gives false; the target is
 // replaced only by a complete file, and a link there is replaced rather than
