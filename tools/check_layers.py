@@ -28,6 +28,9 @@ starts with `QtWidgets`; anything else is a system header and is not
 checked. A quoted include that is none of these is refused too, as it would
 hide an edge, and so is any include that reaches outside SRC_DIR by `..`.
 
+A header and its source file make one unit; units that include each other,
+directly or round a longer loop, are refused too, within a layer as well.
+
 Prints one line per refused include and exits 1 when there is one; exits 2
 when the table or the arguments are unusable.
 """
@@ -217,7 +220,60 @@ def source_files(src_dir):
                 yield path, os.path.relpath(path, src_dir).replace(os.sep, '/')
 
 
+def unit_of(relative_path):
+    """A header and its source file are one unit: the path without its suffix."""
+    return relative_path.rsplit('.', 1)[0]
+
+
+def unit_cycles(edges):
+    """The groups of two or more units that reach each other through their
+    includes (strongly connected components), each sorted, in sorted order."""
+    index, low, on_stack, stack, cycles = {}, {}, set(), [], []
+    for start in sorted(edges):
+        if start in index:
+            continue
+        # Tarjan's algorithm, without recursion: (unit, its targets left to visit).
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            unit, targets = work[-1]
+            target = next(targets, None)
+            if target is not None:
+                if target not in index:
+                    index[target] = low[target] = len(index)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(edges.get(target, ())))))
+                elif target in on_stack:
+                    low[unit] = min(low[unit], index[target])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[unit])
+            if low[unit] == index[unit]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == unit:
+                        break
+                if len(group) > 1:
+                    cycles.append(sorted(group))
+    return sorted(cycles)
+
+
 def refused_includes(src_dir, allowed, generated, widgets):
+    edges = {}
+    yield from refused_edges(src_dir, allowed, generated, widgets, edges)
+    for group in unit_cycles(edges):
+        yield f'units that include each other: {" ".join("src/" + unit for unit in group)}'
+
+
+def refused_edges(src_dir, allowed, generated, widgets, edges):
+    """The refused includes; fills edges with unit -> the units it includes."""
     for path, relative in source_files(src_dir):
         own_layer = layer_of(relative, allowed)
         if own_layer is None:
@@ -229,6 +285,8 @@ def refused_includes(src_dir, allowed, generated, widgets):
                 yield f'{where}: the include {name} names no header in "..." or <...>'
                 continue
             target, reached = included_layer(form, name, path, src_dir, allowed, generated, widgets)
+            if reached is not None and unit_of(reached) != unit_of(relative):
+                edges.setdefault(unit_of(relative), set()).add(unit_of(reached))
             if target is None:
                 yield f'{where}: "{name}" is no header under src/ nor a generated one of the table'
             elif target and target != own_layer and not allows(allowed[own_layer], target):
@@ -250,7 +308,8 @@ def main(arguments):
     for line in refused:
         print(line)
     if refused:
-        print(f'check_layers: {len(refused)} include(s) outside the table in {table}', file=sys.stderr)
+        print(f'check_layers: {len(refused)} refusal(s) by the table in {table} or by units that include each other',
+              file=sys.stderr)
         return 1
     return 0
 

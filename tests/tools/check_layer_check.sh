@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The layer check refuses what it should: each case copies src/, plants a new
-# file holding one include (its text read as printf's %b reads it, so \n
+# The layer check refuses what it should: each case copies src/, plants a
+# file (a new one, or one written over) holding one include (its text read as printf's %b reads it, so \n
 # breaks a line) and expects the check to fail (status 1) naming that include.
 # Usage: check_layer_check.sh PYTHON CHECKER SRC_DIR TABLE_FILE WIDGETS_DIR WORK_DIR
 set -euo pipefail
@@ -50,6 +50,7 @@ digraph|sheet/planted.cpp|%:include "ui/session.h"|sheet may not include ui/sess
 include_next|sheet/planted.cpp|#include_next <ui/session.h>|sheet may not include ui/session.h (ui)
 inline_file|picture/planted.inl|#include "surface/drawing_surface.h"|src/picture/planted.inl:1: picture may not include surface/drawing_surface.h (surface)
 template_file|common/planted.h.in|#include "video/frame_source.h"|common may not include video/frame_source.h (video)
+units_in_a_loop|video/core/frame_clock.cpp|#include "video/core/video_decoder.h"|units that include each other: src/video/core/frame_clock src/video/core/video_decoder
 not_in_normal_form|sheet/planted.cpp|#include "sheet/./grab_job.h"|write "sheet/./grab_job.h" as "sheet/grab_job.h"
 CASES
 exit $((failures > 0))
