@@ -10,11 +10,12 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-image-formats-plugins libgl-dev \
-  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libgif-dev \
+  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
   python3 python3-jsonschema \
-  debhelper dpkg-dev lintian appstream bash-completion zsh
+  debhelper dpkg-dev lintian appstream bash-completion zsh \
+  nlohmann-json3-dev
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 

@@ -12,7 +12,7 @@
 #include "startup/single_run_arguments.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 #include "ui/session.h"
 
 namespace {
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
   // Before Qt or the video layer start a thread, so that every thread keeps
-  // the stop signals blocked and they are read where the job can end cleanly.
+  // the stop signals blocked and only the thread that waits for them hears them.
   stillreel::TakeOverStopSignals();
   const bool batchItem = first == stillreel::kBatchItemFlag;
   const stillreel::SingleRunArguments single =

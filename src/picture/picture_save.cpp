@@ -19,7 +19,7 @@
 namespace stillreel {
 namespace {
 
-enum class PictureFormat { Jpeg, Png, Gif, Tiff, Bmp };
+enum class PictureFormat { Jpeg, Png };
 
 struct FormatEntry {
   std::string_view text;
@@ -27,12 +27,9 @@ struct FormatEntry {
 };
 
 // Compared exactly and case-sensitively, first match wins.
-constexpr std::array<FormatEntry, 5> kFormatTable = {{
+constexpr std::array<FormatEntry, 2> kFormatTable = {{
     {".jpg", PictureFormat::Jpeg},
     {".png", PictureFormat::Png},
-    {".gif", PictureFormat::Gif},
-    {".tiff", PictureFormat::Tiff},
-    {".bmp", PictureFormat::Bmp},
 }};
 
 struct SaveFailure {
@@ -42,8 +39,6 @@ struct SaveFailure {
 
 struct SaveSettings {
   int quality;
-  int32_t tiffColorDepth;
-  int32_t tiffCompression;
 };
 
 std::optional<PictureFormat> LookUpFormat(const std::string& text) {
@@ -57,9 +52,6 @@ EncodeFailure Encode(PictureFormat format, const QImage& image, QIODevice& devic
   switch (format) {
     case PictureFormat::Jpeg: return WriteJpeg(image, device, settings.quality);
     case PictureFormat::Png: return WritePng(image, device);
-    case PictureFormat::Gif: return WriteGif(image, device);
-    case PictureFormat::Tiff: return WriteTiff(image, device, settings.tiffColorDepth, settings.tiffCompression);
-    case PictureFormat::Bmp: return WriteBmp(image, device);
   }
   return "no encoder";
 }
@@ -115,9 +107,9 @@ JobError SaveFailureError(const SaveFailure& failure, const std::string& path) {
 }  // namespace
 
 Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                         uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression, QByteArray* savedBytes) {
+                         uint8_t quality, QByteArray* savedBytes) {
   BusyCursor busy;
-  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), tiffColorDepth, tiffCompression};
+  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality)};
   QByteArray encoded;
   const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
   if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);

@@ -69,8 +69,7 @@ SheetInput SheetFor(GrabVideo& video, const GrabRequest& request, const SizePair
 }
 
 Status SaveOutput(const PictureObject& picture, const GrabRequest& request) {
-  return SavePictureToFile(picture, request.outputPath, kSaveFormat, request.quality, kTiffDepthRgb,
-                           kTiffCompressionNone);
+  return SavePictureToFile(picture, request.outputPath, kSaveFormat, request.quality);
 }
 
 }  // namespace stillreel

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/job_error.h"
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "sheet/grab_opening.h"
 #include "sheet/grab_request.h"
 #include "sheet/size_text.h"

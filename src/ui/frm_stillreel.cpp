@@ -27,7 +27,7 @@
 #include "startup/command_line.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 #include "ui/last_folder.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"
@@ -96,10 +96,6 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.record = job.Record == 1;
   request.cellTimesMicroseconds = job.CellTimes;
   return request;
-}
-
-std::string FileNameCaption(const std::string& inputPath) {
-  return CatalogueText(MessageId::FileNameHeading) + TextAfterLast(inputPath, kPathSeparator);
 }
 
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {

@@ -62,9 +62,6 @@ struct WindowServices {
 // The grab job's request for the run's settings and paths.
 GrabRequest GrabRequestFor(const JobSettings& job);
 
-// "File name:", CR LF, and the part of the input path after its last "/".
-std::string FileNameCaption(const std::string& inputPath);
-
 class frmStillreel final : public QWidget {
   Q_OBJECT
 

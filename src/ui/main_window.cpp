@@ -17,7 +17,7 @@
 #include "common/run_folder.h"
 #include "startup/startup.h"
 #include "ui/frm_stillreel.h"
-#include "ui/terminal_progress.h"
+#include "surface/terminal_progress.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {

@@ -63,7 +63,7 @@ bool VideoFile::EnsureStartMeasured() {
 // A file whose timestamps jump gets one continuous timeline, from a read of
 // the whole file, which also gives the count; the probe that decides is cheap.
 void VideoFile::FollowJumpingTimestamps() {
-  if (!TimestampsMayJump(decoder_)) return;
+  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.Path())) return;
   std::shared_ptr<const StreamTimeline> timeline =
       ScanTimeline(decoder_.Path(), decoder_.Stream()->index, timing_.FrameInterval());
   if (!timeline) return;

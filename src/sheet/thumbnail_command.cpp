@@ -1,4 +1,4 @@
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include "common/program_end.h"
 #include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 
 namespace stillreel {
 namespace {

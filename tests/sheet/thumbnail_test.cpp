@@ -13,7 +13,7 @@
 #include "sheet/thumbnail_job.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 
 extern char** environ;
 
