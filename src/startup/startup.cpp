@@ -26,31 +26,12 @@ namespace {
 constexpr const char* kInvalidCommandText = "错误的指令。";
 constexpr const char* kAlreadyRunningText = "another copy of this program is already running.";
 
-std::string WorkingFolder() {
-  std::string buffer(4096, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
-// The video the argument text names, handed to the running copy's window.
-// False when it names none or the window did not take it.
-bool HandOffToRunningWindow(const std::string& arguments) {
-  if (arguments.empty()) return false;
-  JobSettings named;
-  ReadArgumentText(arguments, named);
-  const std::string workingFolder = WorkingFolder();
-  if (named.InputPath.empty() || workingFolder.empty()) return false;
-  const std::string socket = InstanceSocketPath(TempFolder(), ProgramFilePath());
-  return SendHandOff(socket, AbsoluteHandOff(named.InputPath, named.OutputPath, workingFolder),
-                     kHandOffConnectRetry);
-}
-
-// A second copy opens no window. In a window session one that names a video
-// hands it to the running copy's window and ends with status 0; any other
-// shows no box: one line on standard error.
+// A second copy opens no window. In a window session it hands its request to
+// the running copy's window and ends with what that gives
+// (startup/hand_off.h); a headless one shows no box: one line on standard error.
 [[noreturn]] void EndAsSecondCopy(const std::string& arguments) {
-  if (!IsHeadless() && HandOffToRunningWindow(arguments)) EndProgramNow(kExitOk);
+  if (!IsHeadless())
+    EndProgramNow(HandOverToRunningWindow(arguments, InstanceSocketPath(TempFolder(), ProgramFilePath())));
   StderrMessageService().Show(kAlreadyRunningText, kProductName, MessageIcon::Warning);
   EndProgramNow(kExitAlreadyRunning);
 }

@@ -25,6 +25,7 @@
 #include "common/program_end.h"
 #include "picture/picture_io.h"
 #include "startup/command_line.h"
+#include "surface/drawing_surface.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
 #include "ui/dropped_file.h"
@@ -100,6 +101,13 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   return request;
 }
 
+void ApplyHandedOptions(const HandOff& handed, GrabRequest& request) {
+  if (handed.grid) request.grid = *handed.grid;
+  if (handed.cellSize) request.cellSize = *handed.cellSize;
+  if (handed.position) request.position = *handed.position;
+  if (handed.quality) request.quality = *handed.quality;
+}
+
 std::string FileNameCaption(const std::string& inputPath) {
   return kFileNameHeading + TextAfterLast(inputPath, kPathSeparator);
 }
@@ -114,8 +122,8 @@ frmStillreel::~frmStillreel() = default;
 void frmStillreel::SetUpWindow() {
   setObjectName(QStringLiteral("frmStillreel"));
   setWindowTitle(QString::fromLatin1(kProductName));
-  // A title and nothing else: no minimise, maximise or close button.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A title and a close button: no minimise or maximise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(layout::kClientWidthTwips / kTwipsPerPixel, layout::kClientHeightTwips / kTwipsPerPixel);
   setFont(layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, false));
   SetColour(this, QPalette::Window, layout::kButtonFace);
@@ -191,7 +199,10 @@ void frmStillreel::Load() {
   if (!IsHeadless()) ShowCentred();
   Command1->setFocus(Qt::OtherFocusReason);
   YieldToEvents();  // the window paints before any work starts
-  if (CurrentJob().OpenPath.empty()) return;
+  if (CurrentJob().OpenPath.empty()) {
+    if (closeRequested_) Unload();  // closed while the window was first painting
+    return;
+  }
   RunJob();
 }
 
@@ -203,11 +214,17 @@ void frmStillreel::ShowCentred() {
   show();
 }
 
-void frmStillreel::RunJob() {
+void frmStillreel::RunJob(const HandOff* handed) {
+  if (closeRequested_) {  // closed while the steps before the job yielded
+    lastJobFailed_ = true;
+    Unload();
+    return;
+  }
   Command1->setEnabled(false);
   Command2->setEnabled(false);
   // A copy: the job must not see the paths change under it.
-  const GrabRequest request = GrabRequestFor(CurrentJob());
+  GrabRequest request = GrabRequestFor(CurrentJob());
+  if (handed) ApplyHandedOptions(*handed, request);
   ClearCancel();
   jobRunning_ = true;
   const JobOutcome outcome = services_.grabJob(request, Canvas(), Preview(), Strip());
@@ -224,7 +241,7 @@ void frmStillreel::RunJob() {
   Command1->setEnabled(true);
   Command2->setEnabled(true);
   Command1->setFocus(Qt::OtherFocusReason);
-  if (CurrentJob().ExitAfterJob && queuedVideos_.empty()) Unload();
+  if (closeRequested_ || (CurrentJob().ExitAfterJob && queuedVideos_.empty())) Unload();
 }
 
 // Where a pixel is several device pixels, the picture the job fitted the
@@ -354,9 +371,15 @@ void frmStillreel::Unload() {
   emit unloaded();
 }
 
+// The close box, Alt+F4 or the desktop session ending. Idle, the window
+// unloads as "Exit" does. While a job runs, or the steps before one yield,
+// the close stops the job as Esc does; the window unloads once the job has
+// wound down, and the cancelled job makes the status 1.
 void frmStillreel::closeEvent(QCloseEvent* event) {
-  if (event->spontaneous() && !unloaded_) {
+  if (!unloaded_ && (jobRunning_ || InsideYieldToEvents())) {
     event->ignore();
+    closeRequested_ = true;
+    if (jobRunning_) RequestCancel(CancelCause::User);
     return;
   }
   event->accept();

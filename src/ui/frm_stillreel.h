@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "sheet/grab_job.h"
+#include "startup/hand_off.h"
 #include "ui/picture_opener.h"
 
 class QCloseEvent;
@@ -58,6 +59,9 @@ struct WindowServices {
 // The grab job's request for the run's settings and paths.
 GrabRequest GrabRequestFor(const JobSettings& job);
 
+// The options a later copy named, in place of the window's own.
+void ApplyHandedOptions(const HandOff& handed, GrabRequest& request);
+
 // "File name:", CR LF, and the part of the input path after its last "/".
 std::string FileNameCaption(const std::string& inputPath);
 
@@ -79,12 +83,15 @@ class frmStillreel final : public QWidget {
   // The program's exit status for this window: kExitJobFailed when the last job failed, else kExitOk.
   int ExitStatus() const;
 
-  // A video handed over by a later copy of the program (frm_stillreel_queue.cpp).
-  // It runs as if chosen with "Select" (an empty outputPath: derived from the
-  // input path), after the job in progress and every video queued before it;
-  // never under a modal dialog or box. With ExitAfterJob the window unloads
-  // once a job ends with the queue empty.
-  void EnqueueVideo(const std::string& inputPath, const std::string& outputPath = {});
+  // A request handed over by a later copy of the program, or a dropped video
+  // (frm_stillreel_queue.cpp). The window raises itself at once. A video runs
+  // as if chosen with "Select" (an empty outputPath: derived from the input
+  // path), with the options the request names in place of the window's own
+  // for that job only, after the job in progress and every video queued
+  // before it; never under a modal dialog or box. The reply gets the job's
+  // exit status; a request with no video gets 0 once the window is raised.
+  // With ExitAfterJob the window unloads once a job ends with the queue empty.
+  void EnqueueVideo(HandOff request, HandOffReply reply = {});
 
   // The three picture boxes that the job draws on.
   DrawingSurface& Canvas();   // Picture3
@@ -95,8 +102,8 @@ class frmStillreel final : public QWidget {
   void unloaded();
 
  protected:
-  // A close request from the window manager is ignored: "Exit" is the way
-  // out. A close from the application itself (the desktop session ending) unloads.
+  // Idle, a close request (the close box, Alt+F4, the session ending) unloads
+  // the window; during a job it cancels the job and unloads after it.
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,18 +122,21 @@ class frmStillreel final : public QWidget {
   static std::optional<std::string> DroppedVideo(const QMimeData& data);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
-  void RunJob();
+  // The job of the paths in the run's record; the options a handed-over
+  // request names take the place of the window's own for this job.
+  void RunJob(const HandOff* handed = nullptr);
   void ShowSharpPreview();
   void SetCaption(const std::string& text);
   void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal);
 
   struct QueuedVideo {
-    std::string inputPath, outputPath;
+    HandOff request;
+    HandOffReply reply;
   };
   bool IdleForQueuedVideo() const;
   void RunNextQueuedVideo();
-  void StartQueuedVideo(const QueuedVideo& video);
+  void StartQueuedVideo(QueuedVideo& video);
 
   WindowServices services_;
   bool loaded_ = false;
@@ -135,6 +145,7 @@ class frmStillreel final : public QWidget {
   std::deque<QueuedVideo> queuedVideos_;
   QTimer* queueTimer_ = nullptr;  // made by the first EnqueueVideo; Qt owns it through the window
   bool jobRunning_ = false;
+  bool closeRequested_ = false;  // closed during a job: unload once it has ended
 
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "sheet/grab_job.h"
 #include "common/cancellation.h"
@@ -65,10 +66,15 @@ JobOutcome RunGrabJob(const GrabRequest& request, DrawingSurface& canvas, Drawin
 }
 
 // A stop signal while the window waits ends the program; during a job, the
-// job hears it and ends first.
+// job hears it between frames and ends first. A job waiting under a modal box
+// (a message, About) would hear it only once the box is dismissed, and a
+// session's logout sends one signal: then the program ends at once, the box
+// with it. The output is untouched either way: a picture is only ever
+// written by a save that runs without yielding.
 void OnStopSignal() {
   ReadStopSignals();
-  if (!g_jobRunning && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
+  if (CancelCauseNow() != CancelCause::Signal) return;
+  if (!g_jobRunning || QApplication::activeModalWidget() != nullptr) EndForStopSignal();
 }
 
 // Videos handed over by later copies of the program join the window's queue.
@@ -76,7 +82,8 @@ void OnStopSignal() {
 void ReceiveHandOffs(HandOffListener& listener, frmStillreel& window) {
   auto* notifier = new QSocketNotifier(listener.fd(), QSocketNotifier::Read, &window);
   QObject::connect(notifier, &QSocketNotifier::activated, &window, [&listener, &window] {
-    for (const HandOff& handOff : listener.TakeWaiting()) window.EnqueueVideo(handOff.inputPath, handOff.outputPath);
+    for (ReceivedHandOff& received : listener.TakeWaiting())
+      window.EnqueueVideo(std::move(received.request), std::move(received.reply));
   });
 }
 

@@ -16,6 +16,7 @@
 
 #include <fstream>
 
+#include "common/cancellation.h"
 #include "common/program_end.h"
 #include "common/path_helpers.h"
 #include "window_fixture.h"
@@ -127,17 +128,59 @@ TEST_F(FrmStillreelTest, ExitWithoutScriptDeletesNothingAndSaysNothing) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(FrmStillreelTest, CloseRequestFromTheWindowManagerIsIgnored) {
-  frmStillreel& w = MakeWindow();
-  w.Load();
-  ASSERT_TRUE(w.windowHandle());
-  // What the title bar's close button or the window manager's menu delivers.
+// What the title bar's close button, Alt+F4 or the window manager's menu delivers.
+bool SendCloseRequest(frmStillreel& w) {
   QCloseEvent request;
   QSpontaneKeyEvent::setSpontaneous(&request);
   QApplication::sendEvent(w.windowHandle(), &request);
-  EXPECT_FALSE(request.isAccepted());
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.IsUnloaded());
+  return request.isAccepted();
+}
+
+TEST_F(FrmStillreelTest, CloseRequestWhileIdleUnloadsAsExitDoes) {
+  QTemporaryDir dir;
+  CurrentJob().ScriptPath = WriteFile(dir, "VB263.avs");
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  ASSERT_TRUE(w.windowHandle());
+  EXPECT_TRUE(SendCloseRequest(w));
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(FileExists(CurrentJob().ScriptPath));
+  EXPECT_EQ(w.ExitStatus(), kExitOk);
+}
+
+// The close stops the job on the path Esc takes; the window goes once the job
+// has wound down, with the status of a cancelled job, and no queued video runs.
+TEST_F(FrmStillreelTest, CloseRequestDuringAJobCancelsItAndUnloadsAfterIt) {
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/lang.mkv";
+  bool unloadedInsideJob = true;
+  duringJob = [&](DrawingSurface&, DrawingSurface&, DrawingSurface&) {
+    window->EnqueueVideo(test_support::VideoRequest("/v/next.mkv"));
+    EXPECT_FALSE(SendCloseRequest(*window));
+    EXPECT_EQ(CancelCauseNow(), CancelCause::User);
+    unloadedInsideJob = window->IsUnloaded();
+    outcome = JobOutcome::Cancelled;
+  };
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  EXPECT_FALSE(unloadedInsideJob);
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_EQ(w.ExitStatus(), kExitJobFailed);
+  YieldToEvents();
+  EXPECT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Closed while the window first paints, before the job of a named video
+// starts: no job runs.
+TEST_F(FrmStillreelTest, CloseRequestBeforeTheJobStartsRunsNoJob) {
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/a.mkv";
+  frmStillreel& w = MakeWindow();
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  w.Load();
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(w.ExitStatus(), kExitJobFailed);
 }
 
 TEST_F(FrmStillreelTest, ClosingEveryWindowAtSessionEndUnloads) {

@@ -13,14 +13,14 @@ namespace {
 
 using test_support::FrmStillreelTest;
 
-TEST_F(FrmStillreelTest, WindowIsAFixedCaptionedFrameWithoutCloseOrSizeButtons) {
+TEST_F(FrmStillreelTest, WindowIsAFixedCaptionedFrameWithACloseButtonAndNoSizeButtons) {
   frmStillreel& w = MakeWindow();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Stillreel"));
   EXPECT_EQ(w.minimumSize(), QSize(500, 332));
   EXPECT_EQ(w.maximumSize(), QSize(500, 332));
   const Qt::WindowFlags flags = w.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
-  EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(w.windowIcon().isNull());

@@ -48,8 +48,8 @@ TEST_F(VideoQueueTest, VideosHandedOverDuringAJobRunAfterItInOrder) {
   CurrentJob().OutputPath = "/v/a.jpg";
   frmStillreel& w = MakeWindow();
   TrackNesting([&w] {
-    w.EnqueueVideo("/v/b.mkv");
-    w.EnqueueVideo("/v/My Clips/c.d.mkv", "/out/c.png");
+    w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv"));
+    w.EnqueueVideo(test_support::VideoRequest("/v/My Clips/c.d.mkv", "/out/c.png"));
     YieldFor(600);  // longer than the queue's retry: it must keep waiting
   });
   w.Load();
@@ -72,7 +72,7 @@ TEST_F(VideoQueueTest, VideosHandedOverDuringAJobRunAfterItInOrder) {
 TEST_F(VideoQueueTest, IdleWindowRunsAHandedOverVideoAtOnce) {
   frmStillreel& w = MakeWindow();
   w.Load();
-  w.EnqueueVideo("/v/b.mkv");
+  w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv"));
   ASSERT_TRUE(WaitForJobs(1));
   EXPECT_EQ(jobs[0].outputPath, "/v/b.jpg");
   EXPECT_EQ(CurrentJob().OpenPath, "/v/b.mkv");
@@ -84,7 +84,7 @@ TEST_F(VideoQueueTest, ExitAfterJobUnloadsOnceTheQueueIsEmpty) {
   CurrentJob().ExitAfterJob = true;
   frmStillreel& w = MakeWindow();
   TrackNesting([this, &w] {
-    w.EnqueueVideo("/v/b.mkv");
+    w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv"));
     outcome = JobOutcome::Failed;  // the queued job's outcome
   });
   w.Load();
@@ -100,7 +100,7 @@ TEST_F(VideoQueueTest, NothingStartsUnderAModalBox) {
   QDialog box(&w);
   box.setWindowModality(Qt::ApplicationModal);
   box.show();
-  w.EnqueueVideo("/v/b.mkv");
+  w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv"));
   QTest::qWait(600);
   EXPECT_TRUE(jobs.empty());
   box.close();
@@ -114,8 +114,8 @@ TEST_F(VideoQueueTest, UnpreparedVideoIsReportedAndTheQueueGoesOn) {
   prepare = [](const std::string& input) { return input == "/v/bad.mkv" ? std::string() : "/run/" + input.substr(3); };
   frmStillreel& w = MakeWindow();
   w.Load();
-  w.EnqueueVideo("/v/bad.mkv");
-  w.EnqueueVideo("/v/good.mkv");
+  w.EnqueueVideo(test_support::VideoRequest("/v/bad.mkv"));
+  w.EnqueueVideo(test_support::VideoRequest("/v/good.mkv"));
   ASSERT_TRUE(WaitForJobs(1));
   EXPECT_EQ(jobs[0].openPath, "/run/good.mkv");
   EXPECT_EQ(jobs[0].outputPath, "/v/good.jpg");
@@ -128,7 +128,7 @@ TEST_F(VideoQueueTest, UnloadedWindowTakesNoMoreVideos) {
   frmStillreel& w = MakeWindow();
   w.Load();
   w.Unload();
-  w.EnqueueVideo("/v/b.mkv");
+  w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv"));
   QTest::qWait(100);
   EXPECT_TRUE(jobs.empty());
 }

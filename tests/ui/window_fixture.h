@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,16 @@ namespace stillreel::test_support {
 struct JobCall {
   std::string openPath, outputPath;
   bool selectEnabled, exitEnabled;
+  GrabRequest request;
 };
+
+// A video handed over with no options of its own.
+inline HandOff VideoRequest(std::string inputPath, std::string outputPath = {}) {
+  HandOff request;
+  request.inputPath = std::move(inputPath);
+  request.outputPath = std::move(outputPath);
+  return request;
+}
 
 class FrmStillreelTest : public WindowTest {
  protected:
@@ -33,7 +43,7 @@ class FrmStillreelTest : public WindowTest {
     services.grabJob = [this](const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                               DrawingSurface& strip) {
       jobs.push_back({request.openPath, request.outputPath, Button("Command1")->isEnabled(),
-                      Button("Command2")->isEnabled()});
+                      Button("Command2")->isEnabled(), request});
       if (duringJob) duringJob(canvas, preview, strip);
       return outcome;
     };
