@@ -107,10 +107,10 @@ std::string StartupRemoveMessage(const std::string& startupId) {
 
 void RaiseAndActivate(QWidget& window, const std::string& startupId, const std::string& activationToken) {
   if (window.isMinimized()) window.showNormal();
-  window.raise();
   QWindow* handle = window.windowHandle();
-  if (handle == nullptr) return;
   const QString platform = QGuiApplication::platformName();
+  if (handle == nullptr || platform == QLatin1String("offscreen")) return;
+  window.raise();
   if (platform == QLatin1String("xcb") && ActivateOnX11(*handle, startupId)) return;
   // Qt's Wayland shell hands the compositor the token it finds here with its next activation.
   if (platform.startsWith(QLatin1String("wayland")) && !activationToken.empty())
