@@ -32,6 +32,16 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+// The launch's tokens as the program was started with them. Qt's X11 and
+// Wayland platforms take these variables out of the environment when the
+// application object is made, which is before start-up runs; so they are
+// read during static initialisation, before main.
+struct LaunchTokens {
+  std::string startupId = Environment("DESKTOP_STARTUP_ID");
+  std::string activationToken = Environment("XDG_ACTIVATION_TOKEN");
+};
+const LaunchTokens kLaunchTokens;
+
 // Two readings of the argument text over records whose option fields all
 // differ: a field the text sets comes out the same from both, one it leaves
 // alone keeps the two records' different values. A value that does not
@@ -53,8 +63,8 @@ HandOff RequestOf(const std::string& arguments) {
   if (one.ScreenSize == other.ScreenSize) request.cellSize = one.ScreenSize;
   if (one.Position == other.Position) request.position = one.Position;
   if (one.Quality == other.Quality) request.quality = one.Quality;
-  request.startupId = Environment("DESKTOP_STARTUP_ID");
-  request.activationToken = Environment("XDG_ACTIVATION_TOKEN");
+  request.startupId = kLaunchTokens.startupId;
+  request.activationToken = kLaunchTokens.activationToken;
   return request;
 }
 
