@@ -168,10 +168,11 @@ void frmStillreel::CreateButtons() {
   Picture3->Surface().SetFontBold(true);
 
   const QFont bold = layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, true);
-  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("Select"));
+  // Alt+S and Alt+X; the captions read "Select" and "Exit".
+  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("&Select"));
   Command1->setFont(bold);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("Exit"));
+  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("E&xit"));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
@@ -197,13 +198,22 @@ void frmStillreel::Load() {
   YieldToEvents();
   ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
   if (!IsHeadless()) ShowCentred();
-  Command1->setFocus(Qt::OtherFocusReason);
+  FocusSelect();
   YieldToEvents();  // the window paints before any work starts
   if (CurrentJob().OpenPath.empty()) {
     if (closeRequested_) Unload();  // closed while the window was first painting
     return;
   }
   RunJob();
+}
+
+// As the keyboard gives it, so the style draws the focus ring from the start
+// rather than only after the first Tab. The window is often not active yet
+// when this runs, and Qt marks a keyboard focus change only in an active
+// window, so the mark is set here (a mouse click clears it, as usual).
+void frmStillreel::FocusSelect() {
+  Command1->setFocus(Qt::TabFocusReason);
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void frmStillreel::ShowCentred() {
@@ -240,7 +250,7 @@ void frmStillreel::RunJob(const HandOff* handed) {
   }
   Command1->setEnabled(true);
   Command2->setEnabled(true);
-  Command1->setFocus(Qt::OtherFocusReason);
+  FocusSelect();
   if (closeRequested_ || (CurrentJob().ExitAfterJob && queuedVideos_.empty())) Unload();
 }
 

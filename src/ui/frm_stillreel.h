@@ -116,6 +116,7 @@ class frmStillreel final : public QWidget {
   void CreateButtons();
   void CreateSurfaces();
   void ShowCentred();
+  void FocusSelect();
 
   void Command1_Click();  // "Select"
   void TakeVideo(const std::string& video);

@@ -66,8 +66,9 @@ TEST_F(FrmStillreelTest, StackingPutsTheStripOnTopAndTheBackdropAtTheBottom) {
 
 TEST_F(FrmStillreelTest, ButtonsAndCaptionHaveTheirTextsAndFonts) {
   MakeWindow();
-  EXPECT_EQ(Button("Command1")->text(), QStringLiteral("Select"));
-  EXPECT_EQ(Button("Command2")->text(), QStringLiteral("Exit"));
+  // Mnemonics: Alt+S and Alt+X; the ampersand only underlines its letter.
+  EXPECT_EQ(Button("Command1")->text(), QStringLiteral("&Select"));
+  EXPECT_EQ(Button("Command2")->text(), QStringLiteral("E&xit"));
   for (const char* name : {"Command1", "Command2"}) {
     EXPECT_TRUE(Button(name)->font().bold()) << name;
     EXPECT_EQ(Button(name)->font().pixelSize(), 11) << name;

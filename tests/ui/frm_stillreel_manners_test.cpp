@@ -151,6 +151,48 @@ TEST_F(FrmStillreelTest, SelectHasTheFocusAtStartAndAfterEveryJob) {
   EXPECT_EQ(again.focusWidget(), Button("Command1"));
 }
 
+QImage Rendered(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  widget.render(&image);
+  return image;
+}
+
+// The focus ring shows as soon as the window is up, not only after a Tab.
+TEST_F(FrmStillreelTest, SelectShowsItsFocusRingFromTheStart) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  QPushButton& select = *Button("Command1");
+  ASSERT_TRUE(select.hasFocus());
+  const QImage withRing = Rendered(select);
+  Button("Command2")->setFocus(Qt::MouseFocusReason);
+  const QImage without = Rendered(select);
+  EXPECT_NE(withRing, without) << "no focus ring drawn on the button that has the focus";
+}
+
+// Alt+S opens the dialog as "Select" does, Alt+X ends the window as "Exit" does.
+TEST_F(FrmStillreelTest, AltSAndAltXPressTheButtons) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  bool dialogShown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialogShown = true;
+      dialog->reject();
+    }
+  });
+  closer.start(10);
+  QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown; }, 5000));
+  closer.stop();
+  EXPECT_FALSE(w.IsUnloaded());
+  w.activateWindow();  // the dialog has gone: the window takes keys again
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.IsUnloaded(); }, 2000));
+}
+
 TEST_F(FrmStillreelTest, ReturnAndEnterPressTheFocusedButton) {
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
