@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "startup/picture_folder.h"
 #include "startup/settings.h"
 #include "startup/single_instance.h"
 #include "startup/usage_text.h"
@@ -67,7 +68,8 @@ void PrepareNamedInput(JobSettings& job) {
     ShowMessage(kInvalidCommandText, kProductName, MessageIcon::Warning);
     EndProgramNow(kExitUsage);
   }
-  if (job.OutputPath.empty()) job.OutputPath = DefaultOutputPath(job.InputPath);
+  if (job.OutputPath.empty())
+    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
 }
 
 }  // namespace

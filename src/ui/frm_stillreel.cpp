@@ -25,12 +25,14 @@
 #include "common/program_end.h"
 #include "picture/picture_io.h"
 #include "startup/command_line.h"
+#include "startup/picture_folder.h"
 #include "surface/drawing_surface.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
 #include "ui/dropped_file.h"
 #include "ui/last_folder.h"
 #include "ui/open_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "surface/progress_strip.h"
 #include "ui/surface_box.h"
 #include "ui/window_layout.h"
@@ -86,6 +88,15 @@ QPixmap Backdrop() {
 }
 
 }  // namespace
+
+void TakePreferences(const JobSettings& saved) {
+  JobSettings& job = CurrentJob();
+  job.Thumbnails = saved.Thumbnails;
+  job.ScreenSize = saved.ScreenSize;
+  job.Position = saved.Position;
+  job.Quality = saved.Quality;
+  job.PictureFolder = saved.PictureFolder;
+}
 
 GrabRequest GrabRequestFor(const JobSettings& job) {
   GrabRequest request;
@@ -192,6 +203,7 @@ int frmStillreel::ExitStatus() const { return lastJobFailed_ ? kExitJobFailed : 
 void frmStillreel::Load() {
   if (loaded_) return;
   loaded_ = true;
+  AddPreferencesEntry(*this, [](const JobSettings& saved) { TakePreferences(saved); });
   AddAboutToSystemMenu(*this);
   const JobSettings& job = CurrentJob();
   SetFileCaption(job.InputPath);
@@ -320,7 +332,7 @@ void frmStillreel::TakeVideo(const std::string& video) {
   }
   job.InputPath = video;
   job.OpenPath = openPath;
-  job.OutputPath = DefaultOutputPath(job.InputPath);
+  job.OutputPath = WindowOutputPath(job.InputPath, job.PictureFolder);
   SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();

@@ -56,6 +56,9 @@ struct WindowServices {
   ProgramStarter startProgram = StartDetached;
 };
 
+// Saved preferences for the window's next job: grid, size, position, quality, pictures folder.
+void TakePreferences(const JobSettings& saved);
+
 // The grab job's request for the run's settings and paths.
 GrabRequest GrabRequestFor(const JobSettings& job);
 

@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/program_end.h"
 #include "startup/command_line.h"
+#include "startup/picture_folder.h"
 #include "surface/drawing_surface.h"
 #include "ui/frm_stillreel.h"
 #include "ui/window_activation.h"
@@ -73,7 +74,7 @@ void frmStillreel::StartQueuedVideo(QueuedVideo& video) {
   }
   job.InputPath = inputPath;
   job.OpenPath = openPath;
-  job.OutputPath = video.request.outputPath.empty() ? DefaultOutputPath(inputPath) : video.request.outputPath;
+  job.OutputPath = video.request.outputPath.empty() ? WindowOutputPath(inputPath, job.PictureFolder) : video.request.outputPath;
   SetFileCaption(job.InputPath);
   RunJob(&video.request);
   video.reply.SendStatus(lastJobFailed_ ? kExitJobFailed : kExitOk);

@@ -290,7 +290,7 @@ TEST_F(FrmStillreelTest, AboutOpensOnF1) {
 }
 
 // A right-click on a control reaches the window's menu, which offers About.
-TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersAbout) {
+TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersPreferencesAndAbout) {
   MakeWindow().Load();
   QStringList offered;
   QTimer::singleShot(0, [&offered] {
@@ -302,7 +302,7 @@ TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersAbout) {
   QWidget* label = Caption();
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(label, &click);
-  EXPECT_EQ(offered, QStringList{QStringLiteral("&About")});
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Preferences..."), QStringLiteral("&About")}));
 }
 
 }  // namespace
