@@ -216,6 +216,7 @@ void frmStillreel::Load() {
     if (closeRequested_) Unload();  // closed while the window was first painting
     return;
   }
+  if (!AskForUnwritableOutput()) return;
   RunJob();
 }
 
@@ -226,6 +227,22 @@ void frmStillreel::Load() {
 void frmStillreel::FocusSelect() {
   Command1->setFocus(Qt::TabFocusReason);
   setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// A video named on the command line whose picture would go beside it, in a
+// folder the user cannot write: asked where instead. False when the user
+// cancelled: no job, and with ExitAfterJob the window ends with status 1.
+bool frmStillreel::AskForUnwritableOutput() {
+  JobSettings& job = CurrentJob();
+  if (IsHeadless() || job.OutputPath != WindowOutputPath(job.InputPath, job.PictureFolder)) return true;
+  const std::optional<std::string> outputPath = OutputPathFor(job.InputPath, {});
+  if (outputPath) {
+    job.OutputPath = *outputPath;
+    return true;
+  }
+  lastJobFailed_ = true;
+  if (job.ExitAfterJob) Unload();
+  return false;
 }
 
 void frmStillreel::ShowCentred() {
@@ -316,6 +333,8 @@ void frmStillreel::Command1_Click() {
 // preparation, the output path beside the video, the caption and the job.
 void frmStillreel::TakeVideo(const std::string& video) {
   RememberVideoFolder(video);
+  const std::optional<std::string> outputPath = OutputPathFor(video, {});
+  if (!outputPath) return;
   JobSettings& job = CurrentJob();
   // Input preparation records the script it chooses in the job; a video that
   // cannot be prepared must leave the earlier job's paths as they were.
@@ -332,10 +351,17 @@ void frmStillreel::TakeVideo(const std::string& video) {
   }
   job.InputPath = video;
   job.OpenPath = openPath;
-  job.OutputPath = WindowOutputPath(job.InputPath, job.PictureFolder);
+  job.OutputPath = *outputPath;
   SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();
+}
+
+std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputPath, const std::string& named) {
+  if (!named.empty()) return named;
+  const std::string derived = WindowOutputPath(inputPath, CurrentJob().PictureFolder);
+  if (IsHeadless() || services_.folderWritable(derived)) return derived;
+  return AskWhereToSave(this, derived);
 }
 
 // A drop is taken only when it names one local file and no job runs; the

@@ -18,6 +18,7 @@
 #include "sheet/grab_job.h"
 #include "startup/hand_off.h"
 #include "ui/picture_opener.h"
+#include "ui/save_dialog.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -54,6 +55,8 @@ struct WindowServices {
   // not be written, with the message when preparation has one of its own.
   std::function<WindowPreparation(const std::string& inputPath)> prepareInput;
   ProgramStarter startProgram = StartDetached;
+  // Whether a picture can be made in the folder of a path (ui/save_dialog.h).
+  std::function<bool(const std::string& path)> folderWritable = FolderOfIsWritable;
 };
 
 // Saved preferences for the window's next job: grid, size, position, quality, pictures folder.
@@ -120,9 +123,14 @@ class frmStillreel final : public QWidget {
   void CreateSurfaces();
   void ShowCentred();
   void FocusSelect();
+  bool AskForUnwritableOutput();
 
   void Command1_Click();  // "Select"
   void TakeVideo(const std::string& video);
+  // The picture's path for a video: the one named, else the one beside it (or
+  // in the pictures folder), or, when that folder cannot be written, where
+  // the user says; nothing when the user cancelled.
+  std::optional<std::string> OutputPathFor(const std::string& inputPath, const std::string& named);
   static std::optional<std::string> DroppedVideo(const QMimeData& data);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();

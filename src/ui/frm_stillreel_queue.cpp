@@ -60,6 +60,13 @@ void frmStillreel::RunNextQueuedVideo() {
 void frmStillreel::StartQueuedVideo(QueuedVideo& video) {
   JobSettings& job = CurrentJob();
   const std::string& inputPath = video.request.inputPath;
+  const std::optional<std::string> outputPath = OutputPathFor(inputPath, video.request.outputPath);
+  if (!outputPath) {  // the user did not say where its picture goes
+    lastJobFailed_ = true;
+    video.reply.SendStatus(kExitJobFailed);
+    if (job.ExitAfterJob && queuedVideos_.empty()) Unload();
+    return;
+  }
   const std::string scriptBefore = job.ScriptPath;
   const WindowPreparation prepared = services_.prepareInput(inputPath);
   const std::string& openPath = prepared.openPath;
@@ -74,7 +81,7 @@ void frmStillreel::StartQueuedVideo(QueuedVideo& video) {
   }
   job.InputPath = inputPath;
   job.OpenPath = openPath;
-  job.OutputPath = video.request.outputPath.empty() ? WindowOutputPath(inputPath, job.PictureFolder) : video.request.outputPath;
+  job.OutputPath = *outputPath;
   SetFileCaption(job.InputPath);
   RunJob(&video.request);
   video.reply.SendStatus(lastJobFailed_ ? kExitJobFailed : kExitOk);

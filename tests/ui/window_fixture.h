@@ -52,6 +52,9 @@ class FrmStillreelTest : public WindowTest {
       return prepare ? prepare(inputPath) : WindowPreparation(inputPath);
     };
     services.startProgram = [this](const ProgramLaunch& launch) { launches.push_back(launch); };
+    services.folderWritable = [this](const std::string& path) {
+      return folderWritable ? folderWritable(path) : true;
+    };
     window = std::make_unique<frmStillreel>(std::move(services));
     return *window;
   }
@@ -67,6 +70,7 @@ class FrmStillreelTest : public WindowTest {
   std::vector<std::string> prepared;
   std::function<WindowPreparation(const std::string&)> prepare;  // empty: the input itself
   std::vector<ProgramLaunch> launches;
+  std::function<bool(const std::string&)> folderWritable;  // empty: every folder can be written
 };
 
 }  // namespace stillreel::test_support
