@@ -22,29 +22,6 @@
 namespace stillreel {
 namespace {
 
-// The window's form of input preparation: "" when the path was refused or
-// its script could not be written, so that "Select" reports it and runs no
-// job; with no private folder for the script, with the message that says
-// why. A written script is recorded in the job, to be deleted at unload.
-WindowPreparation PrepareForWindow(const std::string& inputPath) {
-  const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
-  switch (prepared.outcome) {
-    case PrepareOutcome::FrameServerMissing:
-      EndForMissingFrameServer();
-    case PrepareOutcome::NoPrivateFolder:
-      return WindowPreparation({}, kNoPrivateFolderText + prepared.problem);
-    case PrepareOutcome::PathRefused:
-    case PrepareOutcome::ScriptNotWritten:
-      return {};
-    case PrepareOutcome::ScriptWritten:
-      CurrentJob().ScriptPath = prepared.scriptPath;
-      return prepared.openPath;
-    case PrepareOutcome::OpenedDirectly:
-      break;
-  }
-  return prepared.openPath;
-}
-
 bool g_jobRunning = false;
 
 // A job stopped by a signal ends the program as the signal asks; one stopped
@@ -88,6 +65,29 @@ void ReceiveHandOffs(HandOffListener& listener, frmStillreel& window) {
 }
 
 }  // namespace
+
+// A path that no script can hold (a double quote, a line break) is opened
+// directly, as batch copies and the thumbnailer open every video: the video
+// core reads the formats itself, and nothing quotes the path.
+WindowPreparation PrepareForWindow(const std::string& inputPath) {
+  const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
+  switch (prepared.outcome) {
+    case PrepareOutcome::FrameServerMissing:
+      EndForMissingFrameServer();
+    case PrepareOutcome::NoPrivateFolder:
+      return WindowPreparation({}, kNoPrivateFolderText + prepared.problem);
+    case PrepareOutcome::PathRefused:
+      return inputPath;
+    case PrepareOutcome::ScriptNotWritten:
+      return {};
+    case PrepareOutcome::ScriptWritten:
+      CurrentJob().ScriptPath = prepared.scriptPath;
+      return prepared.openPath;
+    case PrepareOutcome::OpenedDirectly:
+      break;
+  }
+  return prepared.openPath;
+}
 
 int RunMainWindow(std::unique_ptr<HandOffListener> handOffs) {
   std::optional<TerminalProgress> progress;
