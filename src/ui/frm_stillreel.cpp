@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -48,6 +49,8 @@ constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel
 constexpr const char* kCancelledCaption = "Cancelled.";
 constexpr uint32_t kPreviewBack = 0xFFFFFF;  // white, as the job fits the preview
 const std::string kFileNameHeading = "File name:\r\n";
+constexpr const char* kSavedHeading = "Saved: ";
+constexpr const char* kOpenFolderLink = "Open folder";
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -169,7 +172,15 @@ void frmStillreel::CreateBackdrop() {
 
   PicturePreview = AddSurfaceBox(Picture1, "PicturePreview", layout::kPicturePreview, Qt::white);
   PicturePreview->setCursor(Qt::PointingHandCursor);
+  PicturePreview->ClickableFromTheKeyboard();
   connect(PicturePreview, &SurfaceBox::clicked, this, [this] { PicturePreview_Click(); });
+
+  SavedLine = AddControl<QLabel>(Picture1, "SavedLine", layout::kSavedLine);
+  SavedLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SavedLine->setTextFormat(Qt::RichText);
+  SavedLine->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  SetColour(SavedLine, QPalette::WindowText, layout::kLabelText);
+  connect(SavedLine, &QLabel::linkActivated, this, [this] { OpenPictureFolder(); });
 }
 
 // Picture3 lies between the bands and the buttons in the stacking order.
@@ -186,6 +197,9 @@ void frmStillreel::CreateButtons() {
   Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("E&xit"));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  setTabOrder(Command1, Command2);
+  setTabOrder(Command2, PicturePreview);
+  setTabOrder(PicturePreview, SavedLine);
 }
 
 void frmStillreel::CreateSurfaces() {
@@ -264,6 +278,7 @@ void frmStillreel::RunJob(const HandOff* handed) {
   // A copy: the job must not see the paths change under it.
   GrabRequest request = GrabRequestFor(CurrentJob());
   if (handed) ApplyHandedOptions(*handed, request);
+  ShowSavedLine({});
   ClearCancel();
   jobRunning_ = true;
   const JobOutcome outcome = services_.grabJob(request, Canvas(), Preview(), Strip());
@@ -273,6 +288,7 @@ void frmStillreel::RunJob(const HandOff* handed) {
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
   else ShowSharpPreview();
+  if (!lastJobFailed_) ShowSavedLine(request.outputPath);
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
     SetCaption(kCancelledCaption);
@@ -432,6 +448,33 @@ void frmStillreel::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   Unload();
+}
+
+// "Saved: <path>" with an "Open folder" link, the path losing its middle when
+// too long (the tooltip keeps it whole); nothing for an empty path.
+void frmStillreel::ShowSavedLine(const std::string& picturePath) {
+  savedPicture_ = picturePath;
+  if (picturePath.empty()) {
+    SavedLine->clear();
+    SavedLine->setToolTip(QString());
+    return;
+  }
+  const QString path = QFile::decodeName(QByteArray::fromStdString(picturePath));
+  const QString link = QString::fromLatin1(kOpenFolderLink);
+  const QFontMetrics metrics = SavedLine->fontMetrics();
+  const int room = SavedLine->contentsRect().width() - metrics.horizontalAdvance(QString::fromLatin1(kSavedHeading)) -
+                   metrics.horizontalAdvance(QStringLiteral("  ") + link);
+  const QString shown = metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
+  SavedLine->setText(QString::fromLatin1(kSavedHeading) + shown.toHtmlEscaped() +
+                     QStringLiteral("&nbsp; <a href=\"folder\">") + link + QStringLiteral("</a>"));
+  SavedLine->setToolTip(path);
+}
+
+void frmStillreel::OpenPictureFolder() {
+  const size_t slash = savedPicture_.rfind(kPathSeparator);
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? std::string(1, kPathSeparator) : savedPicture_.substr(0, slash);
+  if (const std::optional<ProgramLaunch> launch = ViewerLaunchFor(folder)) services_.startProgram(*launch);
 }
 
 void frmStillreel::SetCaption(const std::string& text) { Label1->setText(FromBytes(text)); }

@@ -139,6 +139,8 @@ class frmStillreel final : public QWidget {
   void RunJob(const HandOff* handed = nullptr);
   void ShowSharpPreview();
   void SetCaption(const std::string& text);
+  void ShowSavedLine(const std::string& picturePath);
+  void OpenPictureFolder();
   void SetFileCaption(const std::string& inputPath);
   void ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal);
 
@@ -162,6 +164,8 @@ class frmStillreel final : public QWidget {
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;
   QLabel* Label1 = nullptr;
+  QLabel* SavedLine = nullptr;  // where the last picture went, with a link to its folder
+  std::string savedPicture_;
   SurfaceBox* PicturePreview = nullptr;
   QWidget* Picture2 = nullptr;
   QWidget* picProgress = nullptr;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -223,6 +224,47 @@ TEST_F(FrmStillreelTest, PreviewClickOpensAnExistingPictureWhenNoJobDraws) {
     EXPECT_EQ(launches[0].workingFolder, dir.path().toStdString());
   }
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// Where the picture went shows after a saved job, with a link that opens its
+// folder; a failed job shows none.
+TEST_F(FrmStillreelTest, ASavedJobShowsItsPathWithALinkToItsFolder) {
+  QTemporaryDir dir;
+  const std::string picture = WriteFile(dir, "talk <sheet> & co.jpg");
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/talk.mkv";
+  CurrentJob().OutputPath = picture;
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  auto* line = w.findChild<QLabel*>(QStringLiteral("SavedLine"));
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Saved: ")));
+  EXPECT_TRUE(line->text().contains(QStringLiteral("talk &lt;sheet&gt; &amp; co.jpg")) ||
+              line->text().contains(QChar(0x2026)))
+      << line->text().toStdString();
+  EXPECT_EQ(line->toolTip(), QString::fromStdString(picture));
+  emit line->linkActivated(QStringLiteral("folder"));
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{dir.path().toStdString()});
+
+  outcome = JobOutcome::Failed;
+  w.EnqueueVideo(test_support::VideoRequest("/v/broken.mkv"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 2; }, 5000));
+  EXPECT_TRUE(line->text().isEmpty());
+}
+
+// Tab reaches the preview after the buttons; there Return or Space opens the picture.
+TEST_F(FrmStillreelTest, ThePreviewTakesTheFocusAndOpensThePictureFromTheKeyboard) {
+  QTemporaryDir dir;
+  CurrentJob().OutputPath = WriteFile(dir, "talk.jpg");
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), Box("PicturePreview"));
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(Box("PicturePreview"), key);
+  EXPECT_EQ(launches.size(), 2u);
 }
 
 TEST_F(FrmStillreelTest, PreviewClickMakesARelativeOutputAbsolute) {
