@@ -23,6 +23,7 @@
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
+#include "common/video_extensions.h"
 #include "common/program_end.h"
 #include "picture/picture_io.h"
 #include "startup/command_line.h"
@@ -380,29 +381,45 @@ std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputP
   return AskWhereToSave(this, derived);
 }
 
-// A drop is taken only when it names one local file and no job runs; the
-// job starts once the drop is over, so the file manager is not kept waiting.
+// A drop of files is taken at any time: its videos join the queue (after the
+// job in progress, if one runs) once the drop is over, so the file manager is
+// not kept waiting. What is not a video is refused first, with a short box.
 void frmStillreel::dragEnterEvent(QDragEnterEvent* event) {
-  if (!jobRunning_ && DroppedVideo(*event->mimeData())) event->acceptProposedAction();
+  if (!DroppedItemsOf(*event->mimeData()).paths.empty()) event->acceptProposedAction();
   else event->ignore();
 }
 
 void frmStillreel::dropEvent(QDropEvent* event) {
-  const std::optional<std::string> video = jobRunning_ ? std::nullopt : DroppedVideo(*event->mimeData());
-  if (!video) {
+  const DroppedItems items = DroppedItemsOf(*event->mimeData());
+  if (items.paths.empty()) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
-  QTimer::singleShot(0, this, [this, path = *video] {
-    if (!jobRunning_) TakeVideo(path);
+  std::vector<std::string> videos, refused = items.others;
+  for (const std::string& path : items.paths) (HasVideoExtension(path) ? videos : refused).push_back(path);
+  QTimer::singleShot(0, this, [this, videos, refused] {
+    if (!refused.empty()) ReportRefusedDrops(refused);
+    for (const std::string& video : videos) {
+      RememberVideoFolder(video);
+      HandOff request;
+      request.inputPath = video;
+      EnqueueVideo(std::move(request));
+    }
   });
 }
 
-std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
+DroppedItems frmStillreel::DroppedItemsOf(const QMimeData& data) {
   const QString type = QString::fromLatin1(kUriListMimeType);
-  if (!data.hasFormat(type)) return std::nullopt;
-  return DroppedFilePath(data.data(type).toStdString());
+  if (!data.hasFormat(type)) return {};
+  return DroppedFiles(data.data(type).toStdString());
+}
+
+void frmStillreel::ReportRefusedDrops(const std::vector<std::string>& refused) {
+  std::string names;
+  for (const std::string& item : refused) names += "\n" + TextAfterLast(item, kPathSeparator);
+  const char* heading = refused.size() == 1 ? "Not a video, so not taken:" : "Not videos, so not taken:";
+  ShowMessage(heading + names, kProductName, MessageIcon::Warning);
 }
 
 void frmStillreel::ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal) {

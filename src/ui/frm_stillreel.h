@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QWidget>
 
 #include "sheet/grab_job.h"
 #include "startup/hand_off.h"
+#include "ui/dropped_file.h"
 #include "ui/picture_opener.h"
 #include "ui/save_dialog.h"
 
@@ -131,7 +133,8 @@ class frmStillreel final : public QWidget {
   // in the pictures folder), or, when that folder cannot be written, where
   // the user says; nothing when the user cancelled.
   std::optional<std::string> OutputPathFor(const std::string& inputPath, const std::string& named);
-  static std::optional<std::string> DroppedVideo(const QMimeData& data);
+  static DroppedItems DroppedItemsOf(const QMimeData& data);
+  void ReportRefusedDrops(const std::vector<std::string>& refused);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
   // The job of the paths in the run's record; the options a handed-over
