@@ -66,7 +66,10 @@ PreferencesDialog::PreferencesDialog(const JobSettings& settings, QWidget* paren
   form->addRow(QStringLiteral("Frame &size:"), size_);
   form->addRow(QStringLiteral("Still &position:"), position_);
   form->addRow(QStringLiteral("JPEG &quality:"), quality_);
-  form->addRow(QStringLiteral("Pictures &folder:"), folderRow);
+  // A row of two widgets has no buddy of its own: the label names the field.
+  auto* folderLabel = new QLabel(QStringLiteral("Pictures &folder:"));
+  folderLabel->setBuddy(folder_);
+  form->addRow(folderLabel, folderRow);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
