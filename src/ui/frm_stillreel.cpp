@@ -3,13 +3,9 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QFile>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QTimer>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -23,11 +19,9 @@
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
-#include "common/video_extensions.h"
 #include "common/program_end.h"
 #include "picture/picture_io.h"
 #include "startup/command_line.h"
-#include "startup/picture_folder.h"
 #include "surface/drawing_surface.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
@@ -50,8 +44,6 @@ constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel
 constexpr const char* kCancelledCaption = "Cancelled.";
 constexpr uint32_t kPreviewBack = 0xFFFFFF;  // white, as the job fits the preview
 const std::string kFileNameHeading = "File name:\r\n";
-constexpr const char* kSavedHeading = "Saved: ";
-constexpr const char* kOpenFolderLink = "Open folder";
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -244,22 +236,6 @@ void frmStillreel::FocusSelect() {
   setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-// A video named on the command line whose picture would go beside it, in a
-// folder the user cannot write: asked where instead. False when the user
-// cancelled: no job, and with ExitAfterJob the window ends with status 1.
-bool frmStillreel::AskForUnwritableOutput() {
-  JobSettings& job = CurrentJob();
-  if (IsHeadless() || job.OutputPath != WindowOutputPath(job.InputPath, job.PictureFolder)) return true;
-  const std::optional<std::string> outputPath = OutputPathFor(job.InputPath, {});
-  if (outputPath) {
-    job.OutputPath = *outputPath;
-    return true;
-  }
-  lastJobFailed_ = true;
-  if (job.ExitAfterJob) Unload();
-  return false;
-}
-
 void frmStillreel::ShowCentred() {
   if (const QScreen* display = screen()) {
     const QRect area = display->availableGeometry();
@@ -374,53 +350,6 @@ void frmStillreel::TakeVideo(const std::string& video) {
   RunJob();
 }
 
-std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputPath, const std::string& named) {
-  if (!named.empty()) return named;
-  const std::string derived = WindowOutputPath(inputPath, CurrentJob().PictureFolder);
-  if (IsHeadless() || services_.folderWritable(derived)) return derived;
-  return AskWhereToSave(this, derived);
-}
-
-// A drop of files is taken at any time: its videos join the queue (after the
-// job in progress, if one runs) once the drop is over, so the file manager is
-// not kept waiting. What is not a video is refused first, with a short box.
-void frmStillreel::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedItemsOf(*event->mimeData()).paths.empty()) event->acceptProposedAction();
-  else event->ignore();
-}
-
-void frmStillreel::dropEvent(QDropEvent* event) {
-  const DroppedItems items = DroppedItemsOf(*event->mimeData());
-  if (items.paths.empty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  std::vector<std::string> videos, refused = items.others;
-  for (const std::string& path : items.paths) (HasVideoExtension(path) ? videos : refused).push_back(path);
-  QTimer::singleShot(0, this, [this, videos, refused] {
-    if (!refused.empty()) ReportRefusedDrops(refused);
-    for (const std::string& video : videos) {
-      RememberVideoFolder(video);
-      HandOff request;
-      request.inputPath = video;
-      EnqueueVideo(std::move(request));
-    }
-  });
-}
-
-DroppedItems frmStillreel::DroppedItemsOf(const QMimeData& data) {
-  const QString type = QString::fromLatin1(kUriListMimeType);
-  if (!data.hasFormat(type)) return {};
-  return DroppedFiles(data.data(type).toStdString());
-}
-
-void frmStillreel::ReportRefusedDrops(const std::vector<std::string>& refused) {
-  std::string names;
-  for (const std::string& item : refused) names += "\n" + TextAfterLast(item, kPathSeparator);
-  const char* heading = refused.size() == 1 ? "Not a video, so not taken:" : "Not videos, so not taken:";
-  ShowMessage(heading + names, kProductName, MessageIcon::Warning);
-}
 
 void frmStillreel::ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal) {
   if (!refusal.empty()) {
@@ -465,33 +394,6 @@ void frmStillreel::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   Unload();
-}
-
-// "Saved: <path>" with an "Open folder" link, the path losing its middle when
-// too long (the tooltip keeps it whole); nothing for an empty path.
-void frmStillreel::ShowSavedLine(const std::string& picturePath) {
-  savedPicture_ = picturePath;
-  if (picturePath.empty()) {
-    SavedLine->clear();
-    SavedLine->setToolTip(QString());
-    return;
-  }
-  const QString path = QFile::decodeName(QByteArray::fromStdString(picturePath));
-  const QString link = QString::fromLatin1(kOpenFolderLink);
-  const QFontMetrics metrics = SavedLine->fontMetrics();
-  const int room = SavedLine->contentsRect().width() - metrics.horizontalAdvance(QString::fromLatin1(kSavedHeading)) -
-                   metrics.horizontalAdvance(QStringLiteral("  ") + link);
-  const QString shown = metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 0));
-  SavedLine->setText(QString::fromLatin1(kSavedHeading) + shown.toHtmlEscaped() +
-                     QStringLiteral("&nbsp; <a href=\"folder\">") + link + QStringLiteral("</a>"));
-  SavedLine->setToolTip(path);
-}
-
-void frmStillreel::OpenPictureFolder() {
-  const size_t slash = savedPicture_.rfind(kPathSeparator);
-  if (slash == std::string::npos) return;
-  const std::string folder = slash == 0 ? std::string(1, kPathSeparator) : savedPicture_.substr(0, slash);
-  if (const std::optional<ProgramLaunch> launch = ViewerLaunchFor(folder)) services_.startProgram(*launch);
 }
 
 void frmStillreel::SetCaption(const std::string& text) { Label1->setText(FromBytes(text)); }
