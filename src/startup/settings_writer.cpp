@@ -137,11 +137,12 @@ std::string SettingsTextWith(const std::string& oldText, const JobSettings& job)
       continue;
     }
     if (!inSection) continue;
-    const std::string_view key = KeyOf(lines[i]);
+    const std::string key(KeyOf(lines[i]));  // a copy: the line may be replaced below
     for (size_t k = 0; k < keys.size(); ++k) {
       if (done[k] || key.empty() || !EqualsIgnoringCase(key, keys[k].first)) continue;
       lines[i] = keys[k].first + "=" + keys[k].second;
       done[k] = true;
+      break;
     }
   }
   std::vector<std::string> missing;
