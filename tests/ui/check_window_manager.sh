@@ -2,12 +2,13 @@
 # The window under a window manager that prevents focus stealing (metacity):
 # a later copy brings the window forward with the time of its startup
 # notification ID, where a plain activation request is refused, and ends
-# with status 0; Alt+F4 ends an idle window as "Exit" does; one stop signal
+# with status 0; Alt+F4 ends an idle window as "Exit" does, and during a job
+# stops it and ends the program with status 1; one stop signal
 # ends a window session while a message box shows, with no picture written.
 # Skips (status 77) where no X server or window manager can be started.
 set -uo pipefail
 program=$1 clip=$2 stamp=$3 other=$4
-for tool in xvfb-run xdotool xprop metacity; do
+for tool in xvfb-run xdotool xprop metacity ffmpeg; do
   command -v $tool >/dev/null || { echo "no $tool"; exit 77; }
 done
 work=$(mktemp -d)
@@ -64,6 +65,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   within sh -c "! kill -0 $window 2>/dev/null" || fail "Alt+F4 did not end the program"
   wait $window; status=$?
   [ $status = 0 ] || fail "Alt+F4 ended the program with $status"
+
+  # Alt+F4 during a job (the stand-in job of window_preview, a stage every
+  # 300 ms): the job stops as with Esc and the program ends with status 1.
+  ffmpeg -v error -f lavfi -i testsrc=size=320x180 -frames:v 1 "$work/picture.png" 2>/dev/null ||
+    fail "no picture for the stand-in job"
+  "$other" "$work/picture.png" 300 2>/dev/null & busy=$!; pids="$pids $busy"
+  within sh -c "[ \$(xdotool search --pid $busy --name \"^Stillreel$\" 2>/dev/null | wc -l) -ge 1 ]" || fail "no busy window"
+  sleep 1.5
+  xdotool key --clearmodifiers alt+F4
+  within sh -c "! kill -0 $busy 2>/dev/null" || fail "Alt+F4 during a job did not end the program"
+  wait $busy; status=$?
+  [ $status = 1 ] || fail "Alt+F4 during a job ended the program with $status, not 1"
 
   # One SIGTERM while the box of a failed job shows ends the program.
   "$program" /i "$work/missing.mp4" /o "$work/missing.jpg" 2>/dev/null & failing=$!; pids="$pids $failing"
