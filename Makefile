@@ -15,7 +15,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
   python3 python3-jsonschema \
   debhelper dpkg-dev lintian appstream bash-completion zsh \
-  nlohmann-json3-dev
+  nlohmann-json3-dev \
+  metacity libxcb1-dev
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 

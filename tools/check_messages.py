@@ -8,7 +8,8 @@ Three rules over the C++ files under SRC_DIR:
     and by the About box;
   - ShowError (an error value shown) is called only by the grab job, by
     start-up and by the window's preparation of a chosen video, the places
-    that end a job or a start;
+    that end a job or a start, and by the window's refusal of a drop and of
+    a preferences file it cannot write;
   - no string literal outside the catalogue (common/message_catalogue.cpp)
     holds a piece of a catalogue text: a text copied out of it would drift
     from the one that is shown. A piece is a text's run between its fields
@@ -30,7 +31,7 @@ MIN_PIECE = 10
 CALLERS = {
     'ShowMessage': ('common/messages.h', 'common/messages.cpp', 'common/job_error.cpp', 'ui/about_entry.cpp'),
     'ShowError': ('common/job_error.h', 'common/job_error.cpp', 'sheet/grab_job.cpp', 'startup/',
-                  'ui/frm_stillreel.cpp'),
+                  'ui/frm_stillreel.cpp', 'ui/frm_stillreel_drops.cpp', 'ui/preferences_dialog.cpp'),
 }
 
 ENTRY = re.compile(r'\{Id::(\w+),\s*"((?:[^"\\]|\\.)*)"')

@@ -62,6 +62,15 @@ std::optional<std::string> DroppedFilePath(const std::string& uriList) {
   return LocalPathOfFileUrl(urls[0]);
 }
 
+DroppedItems DroppedFiles(const std::string& uriList) {
+  DroppedItems items;
+  for (const std::string& url : UrlLines(uriList)) {
+    if (std::optional<std::string> path = LocalPathOfFileUrl(url)) items.paths.push_back(std::move(*path));
+    else items.others.push_back(url);
+  }
+  return items;
+}
+
 std::optional<std::string> LocalPathOfFileUrl(const std::string& url) {
   if (url.size() < 5 || !EqualsIgnoringCase(std::string_view(url).substr(0, 5), "file:")) return std::nullopt;
   std::string rest = url.substr(5);

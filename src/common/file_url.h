@@ -4,6 +4,7 @@
 // byte by byte, so a name that is not UTF-8 arrives as it is on disk.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stillreel {
 
@@ -14,6 +15,14 @@ inline constexpr const char* kUriListMimeType = "text/uri-list";
 // several URLs, another scheme, another host or a broken percent escape.
 // Comment lines ("#...") and blank lines do not count.
 std::optional<std::string> DroppedFilePath(const std::string& uriList);
+
+// Every URL of the list: the local paths of those that are file: URLs of this
+// machine, in order, and the others as they were written.
+struct DroppedItems {
+  std::vector<std::string> paths;
+  std::vector<std::string> others;
+};
+DroppedItems DroppedFiles(const std::string& uriList);
 
 // The local path of one file: URL of this machine, decoded as above; nothing
 // for another scheme, another host, a broken escape or an escaped NUL.

@@ -17,6 +17,7 @@ struct JobSettings {
   uint8_t Quality = 85;     // JPEG quality
   int32_t AVSInput = 0;     // 1 sends .avi and .divx through the script too
   int32_t Record = 0;       // 1 writes the record <picture>.json beside the picture
+  std::string PictureFolder;  // where window jobs put their pictures; empty: beside the video
   bool ExitAfterJob = false;
   // A batch copy's cell times (microseconds after the first frame's start)
   // from a record; empty: the evenly spaced frames.

@@ -53,10 +53,14 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::ThumbnailFrameFailure, "a frame cannot be decoded", kPiece, Information},
     {Id::ThumbnailNotEncoded, "the picture cannot be encoded", kPiece, Information},
     {Id::ThumbnailNotWritten, "the picture cannot be written: {reason}", kPiece, Information},
+    {Id::WindowClosedFirst, "the running window closed before it made the picture.", kProduct, Warning},
+    {Id::DropNotVideo, "Not a video, so not taken:{1}", kProduct, Warning},
+    {Id::DropsNotVideos, "Not videos, so not taken:{1}", kProduct, Warning},
+    {Id::PreferencesNotSaved, "The preferences could not be saved.\nFile: {file}\nReason: {reason}", kError, Error},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
     {Id::AboutEntry, "&About", kPiece, Information},
-    {Id::SelectButton, "Select", kPiece, Information},
-    {Id::ExitButton, "Exit", kPiece, Information},
+    {Id::SelectButton, "&Select", kPiece, Information},  // Alt+S; reads "Select"
+    {Id::ExitButton, "E&xit", kPiece, Information},  // Alt+X; reads "Exit"
     {Id::InitializeCaption, "Please wait...Initialize.", kPiece, Information},
     {Id::CreateCaption, "Create thumbnails...", kPiece, Information},
     {Id::GrabberCaption, "Grabber...", kPiece, Information},

@@ -54,6 +54,10 @@ enum class MessageId {
   ThumbnailFrameFailure,
   ThumbnailNotEncoded,
   ThumbnailNotWritten,
+  WindowClosedFirst,
+  DropNotVideo,
+  DropsNotVideos,
+  PreferencesNotSaved,
   // The About box and the window's words.
   AboutBox,
   AboutEntry,

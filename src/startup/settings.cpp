@@ -81,6 +81,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
 
   job.AVSInput = FileExists(path) ? Int32OrZero(Lookup(path, "AVSInput")) : 0;
   job.Record = FileExists(path) ? Int32OrZero(Lookup(path, "Record")) : 0;
+  job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";
 }
 
 void LoadSettings() { LoadSettingsFrom(SettingsFilePath(), CurrentJob()); }

@@ -1,8 +1,8 @@
 #pragma once
 // The job defaults from a settings file named after the program (its base name
 // plus ".ini"; section "Setting"), looked for in three places in turn; the
-// first one found is read whole and the others are not looked at. The file is
-// read, never written.
+// first one found is read whole and the others are not looked at. Only the
+// window's preferences write a settings file (startup/settings_writer.h).
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ std::string FindSettingsFile(const std::string& programFolder, const std::string
 // FindSettingsFile(ProgramFolder(), ProgramBaseName()).
 std::string SettingsFilePath();
 
-// Position, ScreenSize, Thumbnails, Quality and AVSInput as the file at path
+// Position, ScreenSize, Thumbnails, Quality, AVSInput, Record and PictureFolder as the file at path
 // gives them (its absence included); the other fields of job are untouched.
 void LoadSettingsFrom(const std::string& path, JobSettings& job);
 

@@ -15,6 +15,7 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "startup/picture_folder.h"
 #include "startup/settings.h"
 #include "startup/single_instance.h"
 #include "startup/usage_text.h"
@@ -24,31 +25,12 @@
 namespace stillreel {
 namespace {
 
-std::string WorkingFolder() {
-  std::string buffer(4096, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
-// The video the argument text names, handed to the running copy's window.
-// False when it names none or the window did not take it.
-bool HandOffToRunningWindow(const std::string& arguments) {
-  if (arguments.empty()) return false;
-  JobSettings named;
-  ReadArgumentText(arguments, named);
-  const std::string workingFolder = WorkingFolder();
-  if (named.InputPath.empty() || workingFolder.empty()) return false;
-  const std::string socket = InstanceSocketPath(TempFolder(), ProgramFilePath());
-  return SendHandOff(socket, AbsoluteHandOff(named.InputPath, named.OutputPath, workingFolder),
-                     kHandOffConnectRetry);
-}
-
-// A second copy opens no window. In a window session one that names a video
-// hands it to the running copy's window and ends with status 0; any other
-// shows no box: one line on standard error.
+// A second copy opens no window. In a window session it hands its request to
+// the running copy's window and ends with what that gives
+// (startup/hand_off.h); a headless one shows no box: one line on standard error.
 [[noreturn]] void EndAsSecondCopy(const std::string& arguments) {
-  if (!IsHeadless() && HandOffToRunningWindow(arguments)) EndProgramNow(kExitOk);
+  if (!IsHeadless())
+    EndProgramNow(HandOverToRunningWindow(arguments, InstanceSocketPath(TempFolder(), ProgramFilePath())));
   const CatalogueEntry& running = CatalogueEntryOf(MessageId::AlreadyRunning);
   StderrMessageService().Show(running.text, running.title, running.icon);
   EndProgramNow(kExitAlreadyRunning);
@@ -92,7 +74,8 @@ void PrepareNamedInput(JobSettings& job) {
     ShowError(JobError{MessageId::InvalidCommand, "", "", {}});
     EndProgramNow(kExitUsage);
   }
-  if (job.OutputPath.empty()) job.OutputPath = DefaultOutputPath(job.InputPath);
+  if (job.OutputPath.empty())
+    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
 }
 
 }  // namespace

@@ -5,10 +5,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QTimer>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,11 +22,13 @@
 #include "common/program_end.h"
 #include "picture/picture_io.h"
 #include "startup/command_line.h"
+#include "surface/drawing_surface.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
 #include "common/file_url.h"
 #include "ui/last_folder.h"
 #include "ui/open_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "surface/progress_strip.h"
 #include "ui/surface_box.h"
 #include "ui/window_layout.h"
@@ -84,6 +83,15 @@ QPixmap Backdrop() {
 
 }  // namespace
 
+void TakePreferences(const JobSettings& saved) {
+  JobSettings& job = CurrentJob();
+  job.Thumbnails = saved.Thumbnails;
+  job.ScreenSize = saved.ScreenSize;
+  job.Position = saved.Position;
+  job.Quality = saved.Quality;
+  job.PictureFolder = saved.PictureFolder;
+}
+
 GrabRequest GrabRequestFor(const JobSettings& job) {
   GrabRequest request;
   request.inputPath = job.InputPath;
@@ -98,6 +106,13 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   return request;
 }
 
+void ApplyHandedOptions(const HandOff& handed, GrabRequest& request) {
+  if (handed.grid) request.grid = *handed.grid;
+  if (handed.cellSize) request.cellSize = *handed.cellSize;
+  if (handed.position) request.position = *handed.position;
+  if (handed.quality) request.quality = *handed.quality;
+}
+
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
   SetUpWindow();
   CreateControls();
@@ -108,8 +123,8 @@ frmStillreel::~frmStillreel() = default;
 void frmStillreel::SetUpWindow() {
   setObjectName(QStringLiteral("frmStillreel"));
   setWindowTitle(QString::fromLatin1(kProductName));
-  // A title and nothing else: no minimise, maximise or close button.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A title and a close button: no minimise or maximise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(layout::kClientWidthTwips / kTwipsPerPixel, layout::kClientHeightTwips / kTwipsPerPixel);
   setFont(layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, false));
   SetColour(this, QPalette::Window, layout::kButtonFace);
@@ -144,7 +159,15 @@ void frmStillreel::CreateBackdrop() {
 
   PicturePreview = AddSurfaceBox(Picture1, "PicturePreview", layout::kPicturePreview, Qt::white);
   PicturePreview->setCursor(Qt::PointingHandCursor);
+  PicturePreview->ClickableFromTheKeyboard();
   connect(PicturePreview, &SurfaceBox::clicked, this, [this] { PicturePreview_Click(); });
+
+  SavedLine = AddControl<QLabel>(Picture1, "SavedLine", layout::kSavedLine);
+  SavedLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SavedLine->setTextFormat(Qt::RichText);
+  SavedLine->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  SetColour(SavedLine, QPalette::WindowText, layout::kLabelText);
+  connect(SavedLine, &QLabel::linkActivated, this, [this] { OpenPictureFolder(); });
 }
 
 // Picture3 lies between the bands and the buttons in the stacking order.
@@ -154,6 +177,7 @@ void frmStillreel::CreateButtons() {
   Picture3->Surface().SetFontBold(true);
 
   const QFont bold = layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, true);
+  // Alt+S and Alt+X; the captions read "Select" and "Exit".
   Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1,
                                      FromBytes(CatalogueText(MessageId::SelectButton)));
   Command1->setFont(bold);
@@ -162,6 +186,9 @@ void frmStillreel::CreateButtons() {
                                      FromBytes(CatalogueText(MessageId::ExitButton)));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  setTabOrder(Command1, Command2);
+  setTabOrder(Command2, PicturePreview);
+  setTabOrder(PicturePreview, SavedLine);
 }
 
 void frmStillreel::CreateSurfaces() {
@@ -182,16 +209,30 @@ int frmStillreel::ExitStatus() const {
 void frmStillreel::Load() {
   if (loaded_) return;
   loaded_ = true;
+  AddPreferencesEntry(*this, [](const JobSettings& saved) { TakePreferences(saved); });
   AddAboutToSystemMenu(*this);
   const JobSettings& job = CurrentJob();
   SetFileCaption(job.InputPath);
   YieldToEvents();
   ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
   if (!IsHeadless()) ShowCentred();
-  Command1->setFocus(Qt::OtherFocusReason);
+  FocusSelect();
   YieldToEvents();  // the window paints before any work starts
-  if (CurrentJob().OpenPath.empty()) return;
+  if (CurrentJob().OpenPath.empty()) {
+    if (closeRequested_) Unload();  // closed while the window was first painting
+    return;
+  }
+  if (!AskForUnwritableOutput()) return;
   RunJob();
+}
+
+// As the keyboard gives it, so the style draws the focus ring from the start
+// rather than only after the first Tab. The window is often not active yet
+// when this runs, and Qt marks a keyboard focus change only in an active
+// window, so the mark is set here (a mouse click clears it, as usual).
+void frmStillreel::FocusSelect() {
+  Command1->setFocus(Qt::TabFocusReason);
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void frmStillreel::ShowCentred() {
@@ -202,11 +243,18 @@ void frmStillreel::ShowCentred() {
   show();
 }
 
-void frmStillreel::RunJob() {
+void frmStillreel::RunJob(const HandOff* handed) {
+  if (closeRequested_) {  // closed while the steps before the job yielded
+    lastJobFailed_ = true;
+    Unload();
+    return;
+  }
   Command1->setEnabled(false);
   Command2->setEnabled(false);
   // A copy: the job must not see the paths change under it.
-  const GrabRequest request = GrabRequestFor(CurrentJob());
+  GrabRequest request = GrabRequestFor(CurrentJob());
+  if (handed) ApplyHandedOptions(*handed, request);
+  ShowSavedLine({});
   ClearCancel();
   jobRunning_ = true;
   const JobOutcome outcome = services_.grabJob(request, Canvas(), Preview(), Strip());
@@ -216,14 +264,15 @@ void frmStillreel::RunJob() {
   // the caption would now put under this file's name.
   if (lastJobFailed_) Preview().SetPicture(PictureObject{});
   else ShowSharpPreview();
+  if (!lastJobFailed_) ShowSavedLine(request.outputPath);
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
     SetCaption(CatalogueText(MessageId::CancelledCaption));
   }
   Command1->setEnabled(true);
   Command2->setEnabled(true);
-  Command1->setFocus(Qt::OtherFocusReason);
-  if (CurrentJob().ExitAfterJob && queuedVideos_.empty()) Unload();
+  FocusSelect();
+  if (closeRequested_ || (CurrentJob().ExitAfterJob && queuedVideos_.empty())) Unload();
 }
 
 // Where a pixel is several device pixels, the picture the job fitted the
@@ -276,6 +325,8 @@ void frmStillreel::Command1_Click() {
 // preparation, the output path beside the video, the caption and the job.
 void frmStillreel::TakeVideo(const std::string& video) {
   RememberVideoFolder(video);
+  const std::optional<std::string> outputPath = OutputPathFor(video, {});
+  if (!outputPath) return;
   JobSettings& job = CurrentJob();
   // Input preparation records the script it chooses in the job; a video that
   // cannot be prepared must leave the earlier job's paths as they were.
@@ -292,36 +343,12 @@ void frmStillreel::TakeVideo(const std::string& video) {
   }
   job.InputPath = video;
   job.OpenPath = openPath;
-  job.OutputPath = DefaultOutputPath(job.InputPath);
+  job.OutputPath = *outputPath;
   SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();
 }
 
-// A drop is taken only when it names one local file and no job runs; the
-// job starts once the drop is over, so the file manager is not kept waiting.
-void frmStillreel::dragEnterEvent(QDragEnterEvent* event) {
-  if (!jobRunning_ && DroppedVideo(*event->mimeData())) event->acceptProposedAction();
-  else event->ignore();
-}
-
-void frmStillreel::dropEvent(QDropEvent* event) {
-  const std::optional<std::string> video = jobRunning_ ? std::nullopt : DroppedVideo(*event->mimeData());
-  if (!video) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  QTimer::singleShot(0, this, [this, path = *video] {
-    if (!jobRunning_) TakeVideo(path);
-  });
-}
-
-std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
-  const QString type = QString::fromLatin1(kUriListMimeType);
-  if (!data.hasFormat(type)) return std::nullopt;
-  return DroppedFilePath(data.data(type).toStdString());
-}
 
 // The window takes a chosen video as start-up takes a named one, so it is
 // the place that shows why one could not be prepared.
@@ -353,9 +380,15 @@ void frmStillreel::Unload() {
   emit unloaded();
 }
 
+// The close box, Alt+F4 or the desktop session ending. Idle, the window
+// unloads as "Exit" does. While a job runs, or the steps before one yield,
+// the close stops the job as Esc does; the window unloads once the job has
+// wound down, and the cancelled job makes the status 1.
 void frmStillreel::closeEvent(QCloseEvent* event) {
-  if (event->spontaneous() && !unloaded_) {
+  if (!unloaded_ && (jobRunning_ || InsideYieldToEvents())) {
     event->ignore();
+    closeRequested_ = true;
+    if (jobRunning_) RequestCancel(CancelCause::User);
     return;
   }
   event->accept();

@@ -12,12 +12,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QWidget>
 
 #include "common/job_error.h"
 #include "sheet/grab_job.h"
+#include "startup/hand_off.h"
+#include "common/file_url.h"
 #include "ui/picture_opener.h"
+#include "ui/save_dialog.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -57,10 +61,18 @@ struct WindowServices {
   // not be written, with the message when preparation has one of its own.
   std::function<WindowPreparation(const std::string& inputPath)> prepareInput;
   ProgramStarter startProgram = StartDetached;
+  // Whether a picture can be made in the folder of a path (ui/save_dialog.h).
+  std::function<bool(const std::string& path)> folderWritable = FolderOfIsWritable;
 };
+
+// Saved preferences for the window's next job: grid, size, position, quality, pictures folder.
+void TakePreferences(const JobSettings& saved);
 
 // The grab job's request for the run's settings and paths.
 GrabRequest GrabRequestFor(const JobSettings& job);
+
+// The options a later copy named, in place of the window's own.
+void ApplyHandedOptions(const HandOff& handed, GrabRequest& request);
 
 class frmStillreel final : public QWidget {
   Q_OBJECT
@@ -81,12 +93,15 @@ class frmStillreel final : public QWidget {
   // ended it, else kExitJobFailed when the last job failed, else kExitOk.
   int ExitStatus() const;
 
-  // A video handed over by a later copy of the program (frm_stillreel_queue.cpp).
-  // It runs as if chosen with "Select" (an empty outputPath: derived from the
-  // input path), after the job in progress and every video queued before it;
-  // never under a modal dialog or box. With ExitAfterJob the window unloads
-  // once a job ends with the queue empty.
-  void EnqueueVideo(const std::string& inputPath, const std::string& outputPath = {});
+  // A request handed over by a later copy of the program, or a dropped video
+  // (frm_stillreel_queue.cpp). The window raises itself at once. A video runs
+  // as if chosen with "Select" (an empty outputPath: derived from the input
+  // path), with the options the request names in place of the window's own
+  // for that job only, after the job in progress and every video queued
+  // before it; never under a modal dialog or box. The reply gets the job's
+  // exit status; a request with no video gets 0 once the window is raised.
+  // With ExitAfterJob the window unloads once a job ends with the queue empty.
+  void EnqueueVideo(HandOff request, HandOffReply reply = {});
 
   // The three picture boxes that the job draws on.
   DrawingSurface& Canvas();   // Picture3
@@ -97,8 +112,8 @@ class frmStillreel final : public QWidget {
   void unloaded();
 
  protected:
-  // A close request from the window manager is ignored: "Exit" is the way
-  // out. A close from the application itself (the desktop session ending) unloads.
+  // Idle, a close request (the close box, Alt+F4, the session ending) unloads
+  // the window; during a job it cancels the job and unloads after it.
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -111,26 +126,38 @@ class frmStillreel final : public QWidget {
   void CreateButtons();
   void CreateSurfaces();
   void ShowCentred();
+  void FocusSelect();
+  bool AskForUnwritableOutput();
 
   void Command1_Click();  // "Select"
   void TakeVideo(const std::string& video);
-  static std::optional<std::string> DroppedVideo(const QMimeData& data);
+  // The picture's path for a video: the one named, else the one beside it (or
+  // in the pictures folder), or, when that folder cannot be written, where
+  // the user says; nothing when the user cancelled.
+  std::optional<std::string> OutputPathFor(const std::string& inputPath, const std::string& named);
+  static DroppedItems DroppedItemsOf(const QMimeData& data);
+  void ReportRefusedDrops(const std::vector<std::string>& refused);
   void Command2_Click();  // "Exit"
   void PicturePreview_Click();
-  void RunJob();
+  // The job of the paths in the run's record; the options a handed-over
+  // request names take the place of the window's own for this job.
+  void RunJob(const HandOff* handed = nullptr);
   void ShowSharpPreview();
   void SetCaption(const std::string& text);
+  void ShowSavedLine(const std::string& picturePath);
+  void OpenPictureFolder();
   void SetFileCaption(const std::string& inputPath);
   // Shows why the video could not be prepared; ends the session when that
   // makes all work impossible.
   void ReportUnpreparedInput(const std::string& inputPath, const WindowPreparation& prepared);
 
   struct QueuedVideo {
-    std::string inputPath, outputPath;
+    HandOff request;
+    HandOffReply reply;
   };
   bool IdleForQueuedVideo() const;
   void RunNextQueuedVideo();
-  void StartQueuedVideo(const QueuedVideo& video);
+  void StartQueuedVideo(QueuedVideo& video);
 
   WindowServices services_;
   bool loaded_ = false;
@@ -140,10 +167,13 @@ class frmStillreel final : public QWidget {
   std::deque<QueuedVideo> queuedVideos_;
   QTimer* queueTimer_ = nullptr;  // made by the first EnqueueVideo; Qt owns it through the window
   bool jobRunning_ = false;
+  bool closeRequested_ = false;  // closed during a job: unload once it has ended
 
   // The controls, named as in the window's design; Qt owns them through their parents.
   QLabel* Picture1 = nullptr;
   QLabel* Label1 = nullptr;
+  QLabel* SavedLine = nullptr;  // where the last picture went, with a link to its folder
+  std::string savedPicture_;
   SurfaceBox* PicturePreview = nullptr;
   QWidget* Picture2 = nullptr;
   QWidget* picProgress = nullptr;

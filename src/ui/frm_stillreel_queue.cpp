@@ -3,9 +3,13 @@
 #include <QTimer>
 
 #include "common/job_settings.h"
+#include "common/messages.h"
+#include "common/program_end.h"
 #include "startup/command_line.h"
+#include "startup/picture_folder.h"
 #include "surface/drawing_surface.h"
 #include "ui/frm_stillreel.h"
+#include "ui/window_activation.h"
 
 namespace stillreel {
 namespace {
@@ -15,9 +19,14 @@ constexpr int kQueueRetryMilliseconds = 200;
 
 }  // namespace
 
-void frmStillreel::EnqueueVideo(const std::string& inputPath, const std::string& outputPath) {
+void frmStillreel::EnqueueVideo(HandOff request, HandOffReply reply) {
   if (unloaded_) return;
-  queuedVideos_.push_back(QueuedVideo{inputPath, outputPath});
+  if (!IsHeadless()) RaiseAndActivate(*this, request.startupId, request.activationToken);
+  if (request.inputPath.empty()) {
+    reply.SendStatus(kExitOk);  // only the window was asked for
+    return;
+  }
+  queuedVideos_.push_back(QueuedVideo{std::move(request), std::move(reply)});
   if (queueTimer_ == nullptr) {
     queueTimer_ = new QTimer(this);
     queueTimer_->setSingleShot(true);
@@ -39,34 +48,44 @@ void frmStillreel::RunNextQueuedVideo() {
     queueTimer_->start(kQueueRetryMilliseconds);
     return;
   }
-  const QueuedVideo next = queuedVideos_.front();
+  QueuedVideo next = std::move(queuedVideos_.front());
   queuedVideos_.pop_front();
   StartQueuedVideo(next);
-  if (!queuedVideos_.empty()) queueTimer_->start(0);
+  if (!queuedVideos_.empty() && !unloaded_) queueTimer_->start(0);
 }
 
 // What "Select" does once its dialog has given a video: input preparation, the
 // output path, the caption and the job. The caption paints at the job's first
 // yield, after the buttons are disabled.
-void frmStillreel::StartQueuedVideo(const QueuedVideo& video) {
+void frmStillreel::StartQueuedVideo(QueuedVideo& video) {
   JobSettings& job = CurrentJob();
-  const std::string scriptBefore = job.ScriptPath;
-  const WindowPreparation prepared = services_.prepareInput(video.inputPath);
-  const std::string& openPath = prepared.openPath;
-  if (openPath.empty()) {
-    job.ScriptPath = scriptBefore;
-    ReportUnpreparedInput(video.inputPath, prepared);
-    if (unloaded_) return;
-    // No picture for it: with ExitAfterJob the window still ends with the queue.
+  const std::string& inputPath = video.request.inputPath;
+  const std::optional<std::string> outputPath = OutputPathFor(inputPath, video.request.outputPath);
+  if (!outputPath) {  // the user did not say where its picture goes
     lastJobFailed_ = true;
+    video.reply.SendStatus(kExitJobFailed);
     if (job.ExitAfterJob && queuedVideos_.empty()) Unload();
     return;
   }
-  job.InputPath = video.inputPath;
+  const std::string scriptBefore = job.ScriptPath;
+  const WindowPreparation prepared = services_.prepareInput(inputPath);
+  const std::string& openPath = prepared.openPath;
+  if (openPath.empty()) {
+    job.ScriptPath = scriptBefore;
+    ReportUnpreparedInput(inputPath, prepared);
+    if (unloaded_) return;
+    // No picture for it: with ExitAfterJob the window still ends with the queue.
+    lastJobFailed_ = true;
+    video.reply.SendStatus(kExitJobFailed);
+    if (job.ExitAfterJob && queuedVideos_.empty()) Unload();
+    return;
+  }
+  job.InputPath = inputPath;
   job.OpenPath = openPath;
-  job.OutputPath = video.outputPath.empty() ? DefaultOutputPath(video.inputPath) : video.outputPath;
+  job.OutputPath = *outputPath;
   SetFileCaption(job.InputPath);
-  RunJob();
+  RunJob(&video.request);
+  video.reply.SendStatus(lastJobFailed_ ? kExitJobFailed : kExitOk);
 }
 
 }  // namespace stillreel

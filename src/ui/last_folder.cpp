@@ -12,6 +12,8 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kFolderKey = "LastFolder=";
+constexpr const char* kSaveFolderKey = "SaveFolder=";
+constexpr const char* kStateKeys[] = {kFolderKey, kSaveFolderKey};
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
@@ -54,13 +56,13 @@ std::string Unescaped(const std::string& text) {
   return path;
 }
 
-std::string RememberedFolder() {
+std::string Remembered(const char* key) {
   const std::string file = StateFilePath();
   if (file.empty()) return "";
   std::ifstream in(file, std::ios::binary);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind(kFolderKey, 0) == 0) return Unescaped(line.substr(std::string(kFolderKey).size()));
+    if (line.rfind(key, 0) == 0) return Unescaped(line.substr(std::string(key).size()));
   return "";
 }
 
@@ -81,24 +83,37 @@ std::string StateFilePath() {
 }
 
 std::string OpenDialogStartFolder() {
-  const std::string folder = RememberedFolder();
+  const std::string folder = Remembered(kFolderKey);
   if (IsFolder(folder)) return folder;
   const char* home = std::getenv("HOME");
   return home ? home : "/";
 }
 
-void RememberVideoFolder(const std::string& videoPath) {
-  const size_t slash = videoPath.rfind('/');
+std::string RememberedSaveFolder() {
+  const std::string folder = Remembered(kSaveFolderKey);
+  return IsFolder(folder) ? folder : "";
+}
+
+namespace {
+
+// Sets key to the folder of path and keeps the state file's other keys.
+void RememberFolderOf(const char* key, const std::string& path) {
+  const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return;  // a bare name: no folder to speak of
-  const std::string folder = slash == 0 ? "/" : videoPath.substr(0, slash);
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   const std::string file = StateFilePath();
   if (file.empty() || !MakeFolders(file.substr(0, file.rfind('/')))) return;
+  std::string text;
+  for (const char* other : kStateKeys) {
+    const std::string value = other == key ? folder : Remembered(other);
+    if (!value.empty()) text += other + Escaped(value) + '\n';
+  }
   // Written beside the state file and renamed over it, so a reader never
   // meets half a file.
   const std::string temporary = file + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << kFolderKey << Escaped(folder) << '\n';
+    out << text;
     if (!out.flush()) {
       std::remove(temporary.c_str());
       return;
@@ -106,5 +121,11 @@ void RememberVideoFolder(const std::string& videoPath) {
   }
   if (std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
 }
+
+}  // namespace
+
+void RememberVideoFolder(const std::string& videoPath) { RememberFolderOf(kFolderKey, videoPath); }
+
+void RememberSaveFolder(const std::string& picturePath) { RememberFolderOf(kSaveFolderKey, picturePath); }
 
 }  // namespace stillreel

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "sheet/grab_job.h"
 #include "common/cancellation.h"
@@ -22,31 +23,6 @@
 
 namespace stillreel {
 namespace {
-
-// The window's form of input preparation: "" when the path was refused or
-// its script could not be written, so that "Select" reports it and runs no
-// job; with no private folder for the script, with the error that says why;
-// without the frame server, with the error that ends the session as start-up
-// ends the program. A written script is recorded in the job, to be deleted
-// at unload.
-WindowPreparation PrepareForWindow(const std::string& inputPath) {
-  const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
-  switch (prepared.outcome) {
-    case PrepareOutcome::FrameServerMissing:
-      return WindowPreparation({}, JobError{MessageId::MissingFrameServer, "", "", {}}, kExitUsage);
-    case PrepareOutcome::NoPrivateFolder:
-      return WindowPreparation({}, JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
-    case PrepareOutcome::PathRefused:
-    case PrepareOutcome::ScriptNotWritten:
-      return {};
-    case PrepareOutcome::ScriptWritten:
-      CurrentJob().ScriptPath = prepared.scriptPath;
-      return prepared.openPath;
-    case PrepareOutcome::OpenedDirectly:
-      break;
-  }
-  return prepared.openPath;
-}
 
 bool g_jobRunning = false;
 
@@ -69,10 +45,15 @@ JobOutcome RunGrabJob(const GrabRequest& request, DrawingSurface& canvas, Drawin
 }
 
 // A stop signal while the window waits ends the program; during a job, the
-// job hears it and ends first.
+// job hears it between frames and ends first. A job waiting under a modal box
+// (a message, About) would hear it only once the box is dismissed, and a
+// session's logout sends one signal: then the program ends at once, the box
+// with it. The output is untouched either way: a picture is only ever
+// written by a save that runs without yielding.
 void OnStopSignal() {
   ReadStopSignals();
-  if (!g_jobRunning && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
+  if (CancelCauseNow() != CancelCause::Signal) return;
+  if (!g_jobRunning || QApplication::activeModalWidget() != nullptr) EndForStopSignal();
 }
 
 // Videos handed over by later copies of the program join the window's queue.
@@ -80,11 +61,40 @@ void OnStopSignal() {
 void ReceiveHandOffs(HandOffListener& listener, frmStillreel& window) {
   auto* notifier = new QSocketNotifier(listener.fd(), QSocketNotifier::Read, &window);
   QObject::connect(notifier, &QSocketNotifier::activated, &window, [&listener, &window] {
-    for (const HandOff& handOff : listener.TakeWaiting()) window.EnqueueVideo(handOff.inputPath, handOff.outputPath);
+    for (ReceivedHandOff& received : listener.TakeWaiting())
+      window.EnqueueVideo(std::move(received.request), std::move(received.reply));
   });
 }
 
 }  // namespace
+
+// The window's form of input preparation: "" when the script could not be
+// written, so that "Select" reports it and runs no job; with no private folder
+// for the script, with the error that says why; without the frame server, with
+// the error that ends the session as start-up ends the program. A written
+// script is recorded in the job, to be deleted at unload. A path that no
+// script can hold (a double quote, a line break) is opened directly, as batch
+// copies and the thumbnailer open every video: the video core reads the
+// formats itself, and nothing quotes the path.
+WindowPreparation PrepareForWindow(const std::string& inputPath) {
+  const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
+  switch (prepared.outcome) {
+    case PrepareOutcome::FrameServerMissing:
+      return WindowPreparation({}, JobError{MessageId::MissingFrameServer, "", "", {}}, kExitUsage);
+    case PrepareOutcome::NoPrivateFolder:
+      return WindowPreparation({}, JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
+    case PrepareOutcome::PathRefused:
+      return inputPath;
+    case PrepareOutcome::ScriptNotWritten:
+      return {};
+    case PrepareOutcome::ScriptWritten:
+      CurrentJob().ScriptPath = prepared.scriptPath;
+      return prepared.openPath;
+    case PrepareOutcome::OpenedDirectly:
+      break;
+  }
+  return prepared.openPath;
+}
 
 int RunMainWindow(std::unique_ptr<HandOffListener> handOffs) {
   std::optional<TerminalProgress> progress;

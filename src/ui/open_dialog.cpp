@@ -4,15 +4,14 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "common/video_extensions.h"
+
 namespace stillreel {
 
 QStringList SupportedPatterns() {
-  static const char* const kPatterns[] = {
-      "*.mkv", "*.flv", "*.pmp", "*.divx", "*.avi", "*.mp4",  "*.3gp", "*.dat", "*.qt",   "*.mov",
-      "*.mpg", "*.mpeg", "*.m1v", "*.wmv", "*.rmvb", "*.rm",  "*.asf", "*.3gp2", "*.3g2", "*.3gpp",
-      "*.fli", "*.flc", "*.m4v", "*.dv",   "*.ogm",  "*.dsm", "*.vob", "*.cin",  "*.ts",  "*.trp"};
   QStringList patterns;
-  for (const char* pattern : kPatterns) patterns << QString::fromLatin1(pattern);
+  for (std::string_view extension : kVideoExtensions)
+    patterns << QStringLiteral("*.") + QString::fromLatin1(extension.data(), qsizetype(extension.size()));
   return patterns;
 }
 
@@ -21,6 +20,8 @@ QString SupportedFilesFilter() {
          QStringLiteral(")");
 }
 
+QStringList OpenDialogFilters() { return {SupportedFilesFilter(), QString::fromLatin1(kAllFilesFilter)}; }
+
 std::optional<std::string> AskForVideo(QWidget* parent, const std::string& startFolder) {
   QFileDialog dialog(parent);
   if (!startFolder.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(startFolder)));
@@ -28,10 +29,9 @@ std::optional<std::string> AskForVideo(QWidget* parent, const std::string& start
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // one file, which need not exist
-  dialog.setNameFilter(SupportedFilesFilter());
+  dialog.setNameFilters(OpenDialogFilters());
   // Linux names are case-sensitive, the patterns are not: CLIP.MKV must show.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-  dialog.setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
   // Last: the dialog puts its own "Open" title back whenever its mode changes.
   dialog.setWindowTitle(QString());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // The open dialog of "Select": Qt's own file dialog (the same on every
-// desktop), with an empty title, the single filter entry "Supported files",
-// one file at a time, no test that the file exists, and "srt" appended to a
-// typed name without an extension.
+// desktop), with an empty title, the filter entries "Supported files" (the
+// program's video extensions) and "All files", one file at a time, no test
+// that the file exists, and a typed name taken as typed.
 #include <optional>
 #include <string>
 
@@ -14,14 +14,17 @@ class QWidget;
 namespace stillreel {
 
 inline constexpr const char* kSupportedFilesName = "Supported files";
-inline constexpr const char* kDefaultSuffix = "srt";
+inline constexpr const char* kAllFilesFilter = "All files (*)";
 
-// The 30 patterns of the filter entry, in order.
+// The patterns of the first filter entry, one per video extension, in order.
 QStringList SupportedPatterns();
 
-// The filter entry as Qt reads it: "Supported files (*.mkv *.flv ...)". Qt
-// splits the patterns at blanks, so they are joined by single spaces.
+// The first filter entry as Qt reads it: "Supported files (*.mkv *.flv ...)".
+// Qt splits the patterns at blanks, so they are joined by single spaces.
 QString SupportedFilesFilter();
+
+// Both entries, "Supported files" first (in force when the dialog opens).
+QStringList OpenDialogFilters();
 
 // Shows the dialog modal to the parent, in startFolder (file-name bytes; ""
 // leaves Qt's choice); the chosen path (as file-name bytes), or nothing when

@@ -1,7 +1,9 @@
 #include "ui/surface_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 
 namespace stillreel {
 
@@ -18,6 +20,8 @@ void SurfaceBox::ShowSharp(const QImage& image) {
   update();
 }
 
+void SurfaceBox::ClickableFromTheKeyboard() { setFocusPolicy(Qt::StrongFocus); }
+
 void SurfaceBox::FollowSurface() {
   sharp_ = QImage();
   const QSize size(surface_.PixelWidth(), surface_.PixelHeight());
@@ -28,16 +32,34 @@ void SurfaceBox::FollowSurface() {
 
 void SurfaceBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!sharp_.isNull()) {
-    painter.drawImage(QPointF(0, 0), sharp_);  // its device pixel ratio gives it the box's size
-    return;
-  }
   const PictureObject image = surface_.Image();
-  if (image.IsEmpty()) {
-    painter.fillRect(rect(), surface_.BackColor());
+  if (!sharp_.isNull()) painter.drawImage(QPointF(0, 0), sharp_);  // its device pixel ratio gives it the box's size
+  else if (image.IsEmpty()) painter.fillRect(rect(), surface_.BackColor());
+  else painter.drawImage(0, 0, image.Image());
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void SurfaceBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (focusPolicy() != Qt::NoFocus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    event->accept();
+    emit clicked();
     return;
   }
-  painter.drawImage(0, 0, image.Image());
+  QWidget::keyPressEvent(event);
+}
+
+void SurfaceBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void SurfaceBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void SurfaceBox::mousePressEvent(QMouseEvent* event) {

@@ -27,6 +27,10 @@ class SurfaceBox final : public QWidget {
   // next changes; a null image goes back to the surface's.
   void ShowSharp(const QImage& image);
 
+  // Takes the keyboard focus (Tab, or a click), shows it with a dotted frame,
+  // and makes Return, Enter and Space a click.
+  void ClickableFromTheKeyboard();
+
  signals:
   void clicked();
 
@@ -34,6 +38,9 @@ class SurfaceBox final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void FollowSurface();

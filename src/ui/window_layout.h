@@ -38,6 +38,8 @@ inline constexpr TwipsRect kPicture2{0, 4200, 7500, 135};
 inline constexpr TwipsRect kPicture1{0, 0, 7500, 4200};
 inline constexpr TwipsRect kPicturePreview{3780, 390, 3375, 2385};
 inline constexpr TwipsRect kLabel1{2580, 3120, 4545, 585};
+// Below the caption, above the bottom band: where the last picture went.
+inline constexpr TwipsRect kSavedLine{2580, 3720, 4545, 420};
 
 // The classic 3-D face colour, which this platform has no system setting for.
 inline const QColor kButtonFace(240, 240, 240);

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Smoke test under a real X server: the window appears with the title
 # "Stillreel", and a job with /x ends the program by itself with its picture
-# saved. Skips (status 77) where no X server can be started.
+# saved, in the settings' PictureFolder; a headless run ignores that folder.
+# Skips (status 77) where no X server can be started.
 set -uo pipefail
 program=$1 clip=$2
 command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null || { echo "no xvfb-run or xwininfo"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/run" "$work/tmp" && chmod 700 "$work/run"
+mkdir -p "$work/run" "$work/tmp" "$work/config/stillreel" "$work/Stills" && chmod 700 "$work/run"
 cp "$clip" "$work/clip.mp4"
+printf '[Setting]\nPictureFolder=%s\n' "$work/Stills" >"$work/config/stillreel/stillreel.ini"
 export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config"
 unset QT_QPA_PLATFORM
 
@@ -30,6 +32,9 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   timeout 60 "$program" /i "$work/clip.mp4" /m 2x2 /s 160x120 /x
   status=$?
   [ $status = 0 ] || { echo "the job run ended with status $status"; exit 1; }
-  head -c 3 "$work/clip.jpg" | od -An -tx1 | grep -q "ff d8 ff" || { echo "no JPEG written"; exit 1; }
-  echo "window appeared; the job with /x ended it with its picture saved"
+  head -c 3 "$work/Stills/clip.jpg" | od -An -tx1 | grep -q "ff d8 ff" || { echo "no JPEG in the pictures folder"; exit 1; }
+  [ -e "$work/clip.jpg" ] && { echo "a picture beside the video too"; exit 1; }
+  QT_QPA_PLATFORM=offscreen timeout 60 "$program" /i "$work/clip.mp4" /m 1x1 /x >/dev/null || { echo "headless run failed"; exit 1; }
+  head -c 3 "$work/clip.jpg" | od -An -tx1 | grep -q "ff d8 ff" || { echo "the headless run put no picture beside the video"; exit 1; }
+  echo "window appeared; the job with /x ended it with its picture saved in the pictures folder"
 ' bash "$program" "$work"

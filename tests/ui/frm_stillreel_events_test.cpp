@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include <fstream>
 
+#include "common/cancellation.h"
 #include "common/program_end.h"
 #include "common/path_helpers.h"
 #include "window_fixture.h"
@@ -127,17 +129,59 @@ TEST_F(FrmStillreelTest, ExitWithoutScriptDeletesNothingAndSaysNothing) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(FrmStillreelTest, CloseRequestFromTheWindowManagerIsIgnored) {
-  frmStillreel& w = MakeWindow();
-  w.Load();
-  ASSERT_TRUE(w.windowHandle());
-  // What the title bar's close button or the window manager's menu delivers.
+// What the title bar's close button, Alt+F4 or the window manager's menu delivers.
+bool SendCloseRequest(frmStillreel& w) {
   QCloseEvent request;
   QSpontaneKeyEvent::setSpontaneous(&request);
   QApplication::sendEvent(w.windowHandle(), &request);
-  EXPECT_FALSE(request.isAccepted());
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.IsUnloaded());
+  return request.isAccepted();
+}
+
+TEST_F(FrmStillreelTest, CloseRequestWhileIdleUnloadsAsExitDoes) {
+  QTemporaryDir dir;
+  CurrentJob().ScriptPath = WriteFile(dir, "VB263.avs");
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  ASSERT_TRUE(w.windowHandle());
+  EXPECT_TRUE(SendCloseRequest(w));
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(FileExists(CurrentJob().ScriptPath));
+  EXPECT_EQ(w.ExitStatus(), kExitOk);
+}
+
+// The close stops the job on the path Esc takes; the window goes once the job
+// has wound down, with the status of a cancelled job, and no queued video runs.
+TEST_F(FrmStillreelTest, CloseRequestDuringAJobCancelsItAndUnloadsAfterIt) {
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/lang.mkv";
+  bool unloadedInsideJob = true;
+  duringJob = [&](DrawingSurface&, DrawingSurface&, DrawingSurface&) {
+    window->EnqueueVideo(test_support::VideoRequest("/v/next.mkv"));
+    EXPECT_FALSE(SendCloseRequest(*window));
+    EXPECT_EQ(CancelCauseNow(), CancelCause::User);
+    unloadedInsideJob = window->IsUnloaded();
+    outcome = JobOutcome::Cancelled;
+  };
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  EXPECT_FALSE(unloadedInsideJob);
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_EQ(w.ExitStatus(), kExitJobFailed);
+  YieldToEvents();
+  EXPECT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Closed while the window first paints, before the job of a named video
+// starts: no job runs.
+TEST_F(FrmStillreelTest, CloseRequestBeforeTheJobStartsRunsNoJob) {
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/a.mkv";
+  frmStillreel& w = MakeWindow();
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  w.Load();
+  EXPECT_TRUE(w.IsUnloaded());
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(w.ExitStatus(), kExitJobFailed);
 }
 
 TEST_F(FrmStillreelTest, ClosingEveryWindowAtSessionEndUnloads) {
@@ -180,6 +224,47 @@ TEST_F(FrmStillreelTest, PreviewClickOpensAnExistingPictureWhenNoJobDraws) {
     EXPECT_EQ(launches[0].workingFolder, dir.path().toStdString());
   }
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// Where the picture went shows after a saved job, with a link that opens its
+// folder; a failed job shows none.
+TEST_F(FrmStillreelTest, ASavedJobShowsItsPathWithALinkToItsFolder) {
+  QTemporaryDir dir;
+  const std::string picture = WriteFile(dir, "talk <sheet> & co.jpg");
+  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/talk.mkv";
+  CurrentJob().OutputPath = picture;
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  auto* line = w.findChild<QLabel*>(QStringLiteral("SavedLine"));
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("Saved: ")));
+  EXPECT_TRUE(line->text().contains(QStringLiteral("talk &lt;sheet&gt; &amp; co.jpg")) ||
+              line->text().contains(QChar(0x2026)))
+      << line->text().toStdString();
+  EXPECT_EQ(line->toolTip(), QString::fromStdString(picture));
+  emit line->linkActivated(QStringLiteral("folder"));
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].arguments, std::vector<std::string>{dir.path().toStdString()});
+
+  outcome = JobOutcome::Failed;
+  w.EnqueueVideo(test_support::VideoRequest("/v/broken.mkv"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 2; }, 5000));
+  EXPECT_TRUE(line->text().isEmpty());
+}
+
+// Tab reaches the preview after the buttons; there Return or Space opens the picture.
+TEST_F(FrmStillreelTest, ThePreviewTakesTheFocusAndOpensThePictureFromTheKeyboard) {
+  QTemporaryDir dir;
+  CurrentJob().OutputPath = WriteFile(dir, "talk.jpg");
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), Box("PicturePreview"));
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(Box("PicturePreview"), key);
+  EXPECT_EQ(launches.size(), 2u);
 }
 
 TEST_F(FrmStillreelTest, PreviewClickMakesARelativeOutputAbsolute) {
@@ -247,7 +332,7 @@ TEST_F(FrmStillreelTest, AboutOpensOnF1) {
 }
 
 // A right-click on a control reaches the window's menu, which offers About.
-TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersAbout) {
+TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersPreferencesAndAbout) {
   MakeWindow().Load();
   QStringList offered;
   QTimer::singleShot(0, [&offered] {
@@ -259,7 +344,7 @@ TEST_F(FrmStillreelTest, ContextMenuAnywhereOffersAbout) {
   QWidget* label = Caption();
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(label, &click);
-  EXPECT_EQ(offered, QStringList{QStringLiteral("&About")});
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("&Preferences..."), QStringLiteral("&About")}));
 }
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 
 using test_support::FrmStillreelTest;
 
-TEST_F(FrmStillreelTest, WindowIsAFixedCaptionedFrameWithoutCloseOrSizeButtons) {
+TEST_F(FrmStillreelTest, WindowIsAFixedCaptionedFrameWithACloseButtonAndNoSizeButtons) {
   frmStillreel& w = MakeWindow();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Stillreel"));
   EXPECT_EQ(w.minimumSize(), QSize(500, 332));
   EXPECT_EQ(w.maximumSize(), QSize(500, 332));
   const Qt::WindowFlags flags = w.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
-  EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(w.windowIcon().isNull());
@@ -66,8 +66,9 @@ TEST_F(FrmStillreelTest, StackingPutsTheStripOnTopAndTheBackdropAtTheBottom) {
 
 TEST_F(FrmStillreelTest, ButtonsAndCaptionHaveTheirTextsAndFonts) {
   MakeWindow();
-  EXPECT_EQ(Button("Command1")->text(), QStringLiteral("Select"));
-  EXPECT_EQ(Button("Command2")->text(), QStringLiteral("Exit"));
+  // Mnemonics: Alt+S and Alt+X; the ampersand only underlines its letter.
+  EXPECT_EQ(Button("Command1")->text(), QStringLiteral("&Select"));
+  EXPECT_EQ(Button("Command2")->text(), QStringLiteral("E&xit"));
   for (const char* name : {"Command1", "Command2"}) {
     EXPECT_TRUE(Button(name)->font().bold()) << name;
     EXPECT_EQ(Button(name)->font().pixelSize(), 11) << name;

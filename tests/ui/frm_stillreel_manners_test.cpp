@@ -19,6 +19,7 @@
 #include "common/file_url.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <optional>
 
 #include "window_fixture.h"
@@ -151,6 +152,48 @@ TEST_F(FrmStillreelTest, SelectHasTheFocusAtStartAndAfterEveryJob) {
   EXPECT_EQ(again.focusWidget(), Button("Command1"));
 }
 
+QImage Rendered(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  widget.render(&image);
+  return image;
+}
+
+// The focus ring shows as soon as the window is up, not only after a Tab.
+TEST_F(FrmStillreelTest, SelectShowsItsFocusRingFromTheStart) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  QPushButton& select = *Button("Command1");
+  ASSERT_TRUE(select.hasFocus());
+  const QImage withRing = Rendered(select);
+  Button("Command2")->setFocus(Qt::MouseFocusReason);
+  const QImage without = Rendered(select);
+  EXPECT_NE(withRing, without) << "no focus ring drawn on the button that has the focus";
+}
+
+// Alt+S opens the dialog as "Select" does, Alt+X ends the window as "Exit" does.
+TEST_F(FrmStillreelTest, AltSAndAltXPressTheButtons) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  bool dialogShown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialogShown = true;
+      dialog->reject();
+    }
+  });
+  closer.start(10);
+  QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown; }, 5000));
+  closer.stop();
+  EXPECT_FALSE(w.IsUnloaded());
+  w.activateWindow();  // the dialog has gone: the window takes keys again
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.IsUnloaded(); }, 2000));
+}
+
 TEST_F(FrmStillreelTest, ReturnAndEnterPressTheFocusedButton) {
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
@@ -217,6 +260,13 @@ bool DropOn(QWidget& window, const std::string& uriList) {
   return drop.isAccepted();
 }
 
+TEST(DroppedFiles, TakesEveryLocalFileAndKeepsTheRestApart) {
+  const DroppedItems items =
+      DroppedFiles("# comment\r\nfile:///v/a.mkv\r\nhttps://example.com/b.mkv\r\nfile:///v/c%20d.mp4\r\n");
+  EXPECT_EQ(items.paths, (std::vector<std::string>{"/v/a.mkv", "/v/c d.mp4"}));
+  EXPECT_EQ(items.others, std::vector<std::string>{"https://example.com/b.mkv"});
+}
+
 TEST_F(FrmStillreelTest, ADroppedFileIsTakenAsIfPickedInTheDialog) {
   test_support::ScratchFolder state;
   test_support::ScopedEnv stateHome("XDG_STATE_HOME", state.path().c_str());
@@ -225,32 +275,42 @@ TEST_F(FrmStillreelTest, ADroppedFileIsTakenAsIfPickedInTheDialog) {
   CurrentJob().OutputPath = "/given/with/o.jpg";
   ASSERT_TRUE(DropOn(w, "file:///v/Ferien/%E9t%E9%201.mkv\r\n"));
   const std::string video = "/v/Ferien/\xE9t\xE9 1.mkv";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 1; }, 5000));
   EXPECT_EQ(prepared, std::vector<std::string>{video});
-  ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].openPath, video);
   EXPECT_EQ(jobs[0].outputPath, "/v/Ferien/\xE9t\xE9 1.jpg");
   EXPECT_EQ(CurrentJob().InputPath, video);
-  EXPECT_FALSE(DropOn(w, "file:///v/a.mkv\r\nfile:///v/b.mkv\r\n"));
   EXPECT_FALSE(DropOn(w, "http://example.com/a.mkv\r\n"));
+  QTest::qWait(20);
   EXPECT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(FrmStillreelTest, ADropWhileAJobRunsIsRefusedWithNoEffect) {
+// Six videos dropped at once, and more dropped while their jobs run: all
+// queue, in order. A picture among them is refused with a box before any job.
+TEST_F(FrmStillreelTest, DroppedVideosQueueAndWhatIsNoVideoIsRefusedFirst) {
   test_support::ScratchFolder state;
   test_support::ScopedEnv stateHome("XDG_STATE_HOME", state.path().c_str());
-  CurrentJob().InputPath = CurrentJob().OpenPath = "/v/a.mkv";
-  CurrentJob().OutputPath = "/v/a.jpg";
-  bool taken = true;
-  duringJob = [&](DrawingSurface&, DrawingSurface&, DrawingSurface&) { taken = DropOn(*window, "file:///v/b.mkv"); };
+  size_t jobsWhenBoxShown = 99;
+  messages.onShow = [&] { jobsWhenBoxShown = jobs.size(); };
+  bool droppedDuringJob = false;
+  duringJob = [&](DrawingSurface&, DrawingSurface&, DrawingSurface&) {
+    if (jobs.size() == 1) droppedDuringJob = DropOn(*window, "file:///v/late.mkv\r\n");
+  };
   frmStillreel& w = MakeWindow();
   w.Load();
-  YieldToEvents();
-  EXPECT_FALSE(taken);
-  EXPECT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(prepared.empty());
-  EXPECT_EQ(CurrentJob().InputPath, "/v/a.mkv");
-  EXPECT_EQ(CurrentJob().OutputPath, "/v/a.jpg");
-  EXPECT_FALSE(std::filesystem::exists(state.path() / "stillreel" / "state"));
+  std::string six;
+  for (int i = 1; i <= 6; ++i) six += "file:///v/clip" + std::to_string(i) + ".MTS\r\n";
+  ASSERT_TRUE(DropOn(w, six + "file:///v/holiday.jpg\r\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 7; }, 5000));
+  EXPECT_TRUE(droppedDuringJob);
+  EXPECT_EQ(jobs[0].openPath, "/v/clip1.MTS");
+  EXPECT_EQ(jobs[5].openPath, "/v/clip6.MTS");
+  EXPECT_EQ(jobs[6].openPath, "/v/late.mkv");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Not a video, so not taken:\nholiday.jpg");
+  EXPECT_EQ(jobsWhenBoxShown, 0u);
+  EXPECT_EQ(std::count(prepared.begin(), prepared.end(), "/v/holiday.jpg"), 0);
 }
 
 TEST_F(FrmStillreelTest, TheOpenDialogStartsInTheFolderOfTheLastVideo) {

@@ -22,7 +22,7 @@ namespace {
 using test_support::FrmStillreelTest;
 
 constexpr int kListingTimeoutMs = 5000;
-constexpr qsizetype kListedFixtures = 4;  // the fixture files with a supported extension
+constexpr qsizetype kListedFixtures = 7;  // the fixture files with a supported extension
 
 // The names the dialog lists (and lets the user pick) in its current folder.
 QStringList ListedNames(QFileDialog& dialog) {
@@ -43,7 +43,8 @@ class SelectTest : public FrmStillreelTest {
   void SetUp() override {
     FrmStillreelTest::SetUp();
     ASSERT_TRUE(folder.isValid());
-    for (const char* name : {"CLIP.MKV", "a.mkv", "notes.txt", "say \"hi\".mkv", "two\nlines.mkv"})
+    for (const char* name : {"CLIP.MKV", "a.mkv", "notes.txt", "say \"hi\".mkv", "two\nlines.mkv", "Holiday.MTS",
+                             "talk.webm", "disc.m2ts", "noext"})
       std::ofstream(Path(name)) << "x";
   }
 
@@ -92,16 +93,27 @@ class SelectTest : public FrmStillreelTest {
   QString title = QStringLiteral("(not shown)");
 };
 
-TEST_F(SelectTest, DialogListsSupportedFilesWhateverTheirCase) {
+// The camcorder and web formats are there too; "All files" shows the rest.
+TEST_F(SelectTest, DialogListsSupportedFilesWhateverTheirCaseAndAllFilesOnRequest) {
   MakeWindow().Load();
-  SelectWith([](QFileDialog& dialog) {
+  QStringList everything;
+  SelectWith([&](QFileDialog& dialog) {
     EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
-    EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("srt"));
-    ASSERT_EQ(dialog.nameFilters().size(), 1);
+    EXPECT_EQ(dialog.defaultSuffix(), QString());
+    ASSERT_EQ(dialog.nameFilters().size(), 2);
     EXPECT_TRUE(dialog.nameFilters()[0].startsWith(QStringLiteral("Supported files (*.mkv *.flv *.pmp ")));
+    EXPECT_TRUE(dialog.nameFilters()[0].endsWith(QStringLiteral(" *.webm *.ogv *.mts *.m2ts)")));
+    EXPECT_EQ(dialog.nameFilters()[1], QStringLiteral("All files (*)"));
+    EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("Supported files"));  // the details hidden
+    dialog.selectNameFilter(dialog.nameFilters()[1]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(dialog).size() > kListedFixtures; }, kListingTimeoutMs));
+    everything = ListedNames(dialog);
   });
   EXPECT_TRUE(listingLoaded);
-  EXPECT_EQ(listed, (QStringList{"a.mkv", "CLIP.MKV", "say \"hi\".mkv", "two\nlines.mkv"}));
+  EXPECT_EQ(listed, (QStringList{"a.mkv", "CLIP.MKV", "disc.m2ts", "Holiday.MTS", "say \"hi\".mkv", "talk.webm",
+                                 "two\nlines.mkv"}));
+  EXPECT_TRUE(everything.contains(QStringLiteral("notes.txt")));
+  EXPECT_TRUE(everything.contains(QStringLiteral("noext")));
   EXPECT_TRUE(title.isEmpty());
 }
 
@@ -139,13 +151,17 @@ TEST_F(SelectTest, ChosenFileRunsAJobWithItsOutputNextToIt) {
   EXPECT_TRUE(Button("Command2")->isEnabled());
 }
 
-// No existence test: a typed name is taken as it is, with "srt" added when it has no extension.
-TEST_F(SelectTest, TypedNameIsTakenAndGetsTheDefaultSuffix) {
-  MakeWindow().Load();
-  SelectWith([](QFileDialog& dialog) { TypeAndAccept(dialog, QStringLiteral("not there")); });
-  EXPECT_EQ(CurrentJob().InputPath, Path("not there.srt"));
-  EXPECT_EQ(CurrentJob().OutputPath, Path("not there.jpg"));
-  EXPECT_EQ(jobs.size(), 1u);
+// No existence test, and nothing added: a typed name is taken as it is typed.
+TEST_F(SelectTest, TypedNameIsTakenAsTyped) {
+  for (const char* name : {"noext", "not there"}) {
+    SCOPED_TRACE(name);
+    MakeWindow().Load();
+    SelectWith([name](QFileDialog& dialog) { TypeAndAccept(dialog, QString::fromLatin1(name)); });
+    EXPECT_EQ(CurrentJob().InputPath, Path(name));
+    EXPECT_EQ(CurrentJob().OutputPath, Path(name) + ".jpg");
+    jobs.clear();
+    window.reset();
+  }
 }
 
 TEST_F(SelectTest, SelectAgainWithExitAfterJobUnloads) {

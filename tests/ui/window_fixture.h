@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,16 @@ namespace stillreel::test_support {
 struct JobCall {
   std::string openPath, outputPath;
   bool selectEnabled, exitEnabled;
+  GrabRequest request;
 };
+
+// A video handed over with no options of its own.
+inline HandOff VideoRequest(std::string inputPath, std::string outputPath = {}) {
+  HandOff request;
+  request.inputPath = std::move(inputPath);
+  request.outputPath = std::move(outputPath);
+  return request;
+}
 
 class FrmStillreelTest : public WindowTest {
  protected:
@@ -33,7 +43,7 @@ class FrmStillreelTest : public WindowTest {
     services.grabJob = [this](const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                               DrawingSurface& strip) {
       jobs.push_back({request.openPath, request.outputPath, Button("Command1")->isEnabled(),
-                      Button("Command2")->isEnabled()});
+                      Button("Command2")->isEnabled(), request});
       if (duringJob) duringJob(canvas, preview, strip);
       return outcome;
     };
@@ -42,6 +52,9 @@ class FrmStillreelTest : public WindowTest {
       return prepare ? prepare(inputPath) : WindowPreparation(inputPath);
     };
     services.startProgram = [this](const ProgramLaunch& launch) { launches.push_back(launch); };
+    services.folderWritable = [this](const std::string& path) {
+      return folderWritable ? folderWritable(path) : true;
+    };
     window = std::make_unique<frmStillreel>(std::move(services));
     return *window;
   }
@@ -57,6 +70,7 @@ class FrmStillreelTest : public WindowTest {
   std::vector<std::string> prepared;
   std::function<WindowPreparation(const std::string&)> prepare;  // empty: the input itself
   std::vector<ProgramLaunch> launches;
+  std::function<bool(const std::string&)> folderWritable;  // empty: every folder can be written
 };
 
 }  // namespace stillreel::test_support

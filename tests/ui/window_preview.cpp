@@ -4,7 +4,11 @@
 // the picture in the preview. "Exit" ends the program.
 // window_preview --about opens the About box once the window shows, and
 // window_preview --decoder-box a box with the decoder message's Chinese text,
-// and window_preview --select clicks "Select" (the open dialog).
+// and window_preview --select clicks "Select" (the open dialog);
+// --preferences opens the preferences, --save-dialog the save dialog of a
+// video in a folder that cannot be written, --refused-drop the box of a drop
+// that is no video.
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
@@ -18,6 +22,7 @@
 #include "common/messages.h"
 #include "ui/about_entry.h"
 #include "ui/frm_stillreel.h"
+#include "ui/save_dialog.h"
 #include "ui/session.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
@@ -65,6 +70,9 @@ int main(int argc, char** argv) {
   const bool about = first == QStringLiteral("--about");
   const bool decoderBox = first == QStringLiteral("--decoder-box");
   const bool select = first == QStringLiteral("--select");
+  const bool preferences = first == QStringLiteral("--preferences");
+  const bool saveDialog = first == QStringLiteral("--save-dialog");
+  const bool refusedDrop = first == QStringLiteral("--refused-drop");
   const QString picture = first.startsWith(QStringLiteral("--")) ? QString() : first;
   const int pauseMs = argc > 2 ? std::stoi(argv[2]) : 0;
   // A third argument names the video the caption shows.
@@ -90,6 +98,17 @@ int main(int argc, char** argv) {
   if (select)
     QTimer::singleShot(500, &window,
                        [&window] { window.findChild<QPushButton*>(QStringLiteral("Command1"))->click(); });
+  if (preferences)
+    QTimer::singleShot(500, &window, [&window] {
+      window.findChild<QAction*>(QStringLiteral("PreferencesEntry"))->trigger();
+    });
+  if (saveDialog)
+    QTimer::singleShot(500, &window, [&window] { stillreel::AskWhereToSave(&window, "/media/cdrom/VIDEO_TS/talk.jpg"); });
+  if (refusedDrop)
+    QTimer::singleShot(500, [] {
+      stillreel::ShowMessage("Not videos, so not taken:\nholiday.jpg\nnotes.txt", "Stillreel",
+                             stillreel::MessageIcon::Warning);
+    });
   window.Load();
   if (window.IsUnloaded()) return window.ExitStatus();
   QApplication::exec();

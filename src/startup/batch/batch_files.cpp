@@ -13,18 +13,13 @@
 
 #include "common/path_helpers.h"
 #include "common/standalone.h"
+#include "common/video_extensions.h"
 #include "startup/command_line.h"
 
 namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The open dialog's patterns, and the web formats the decoder reads as well.
-constexpr std::array kVideoExtensions = {
-    "mkv", "flv", "pmp", "divx", "avi", "mp4", "3gp", "dat", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "rmvb",
-    "rm", "asf", "3gp2", "3g2", "3gpp", "fli", "flc", "m4v", "dv", "ogm", "dsm", "vob", "cin", "ts", "trp",
-    "webm", "ogv"};
 
 bool IsFolder(const std::string& path, bool followLink) {
   struct stat info {};
@@ -104,14 +99,6 @@ void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchIte
 }
 
 }  // namespace
-
-bool HasVideoExtension(const std::string& fileName) {
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view extension = std::string_view(fileName).substr(dot + 1);
-  return std::any_of(kVideoExtensions.begin(), kVideoExtensions.end(),
-                     [extension](std::string_view known) { return EqualsIgnoringCase(extension, known); });
-}
 
 std::string BatchOutputPath(const BatchOptions& options, const std::string& videoPath,
                             const std::string& relativePath) {

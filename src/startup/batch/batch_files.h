@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "common/video_extensions.h"
 #include "startup/batch/batch_options.h"
 
 namespace stillreel {
 
-// The file names a folder walk takes, by extension, whatever their case.
-bool HasVideoExtension(const std::string& fileName);
+// A folder walk takes the file names of HasVideoExtension.
 
 struct BatchItem {
   std::string videoPath;

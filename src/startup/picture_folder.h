@@ -1,0 +1,13 @@
+#pragma once
+// Where a window job puts its picture when no output path was named: the
+// settings' PictureFolder, or beside the video when that is empty. Headless
+// and batch runs always put it beside the video (DefaultOutputPath).
+#include <string>
+
+namespace stillreel {
+
+// The video's name cut before its last "." plus ".jpg", in pictureFolder;
+// DefaultOutputPath(inputPath) when pictureFolder is empty.
+std::string WindowOutputPath(const std::string& inputPath, const std::string& pictureFolder);
+
+}  // namespace stillreel

@@ -1,0 +1,52 @@
+#include "ui/save_dialog.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include "common/path_helpers.h"
+#include "ui/last_folder.h"
+
+namespace stillreel {
+
+bool FolderOfIsWritable(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string probe = folder + "/.stillreel-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+std::string SaveDialogStartFolder() {
+  const std::string remembered = RememberedSaveFolder();
+  if (!remembered.empty()) return remembered;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (pictures.isEmpty() || !QDir().mkpath(pictures)) return "";
+  return QFile::encodeName(pictures).toStdString();
+}
+
+std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath) {
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QStringLiteral("JPEG pictures (*.jpg *.jpeg)"), QStringLiteral("All files (*)")});
+  const std::string folder = SaveDialogStartFolder();
+  if (!folder.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
+  dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(TextAfterLast(derivedPath, kPathSeparator))));
+  // Last: the dialog puts its own title back whenever its mode changes.
+  dialog.setWindowTitle(QString::fromLatin1(kSaveDialogTitle));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const std::string chosen = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  RememberSaveFolder(chosen);
+  return chosen;
+}
+
+}  // namespace stillreel

@@ -1,0 +1,28 @@
+#pragma once
+// A video in a folder the user cannot write (a disc, a share, another user's
+// files) would leave its picture nowhere: the window asks where to save it
+// instead, in Qt's own save dialog starting in the folder the last such
+// picture went to, else the user's Pictures folder (made when missing).
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace stillreel {
+
+inline constexpr const char* kSaveDialogTitle = "This video's folder cannot be written: save the picture as";
+
+// True when a file can be made in the folder of path (tried with a probe
+// file, removed at once, so that a read-only mount, an ACL or a missing
+// folder count as they will for the save).
+bool FolderOfIsWritable(const std::string& path);
+
+// The folder the save dialog starts in: the remembered one, else Qt's
+// Pictures location, made when missing; "" when there is none either.
+std::string SaveDialogStartFolder();
+
+// Asks where the picture suggested at derivedPath goes; the chosen path
+// (remembered for next time), or nothing when the user cancelled.
+std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath);
+
+}  // namespace stillreel
