@@ -1,5 +1,7 @@
 #include "video/frame_source.h"
 
+#include <type_traits>
+
 #include "common/cancellation.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/packed_dib.h"
@@ -25,6 +27,19 @@ struct FrameSource::Impl {
   bool haveStream = false;
   bool haveGetFrame = false;
   std::string openError;  // the failed open's message, kept as there is no handle to ask
+
+  // The table's entry, checked before every call (TableEntry): a missing one
+  // fails the step, giving `missing`.
+  template <typename Result, typename... Params, typename... Args>
+  Result Call(Result (*StillreelVideoTable::*member)(Params...), std::type_identity_t<Result> missing,
+              Args... args) const {
+    Result (*entry)(Params...) = table ? TableEntry(*table, member) : nullptr;
+    return entry ? entry(args...) : missing;
+  }
+  template <typename... Params, typename... Args>
+  void CallIfThere(void (*StillreelVideoTable::*member)(Params...), Args... args) const {
+    if (auto entry = table ? TableEntry(*table, member) : nullptr) entry(args...);
+  }
 };
 
 FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
@@ -33,50 +48,53 @@ FrameSource::~FrameSource() { Release(); }
 
 bool FrameSource::OpenFile(const std::string& path) {
   Release();
-  if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
+  if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module, &impl_->openError);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return false;
-  if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
+  impl_->CallIfThere(&StillreelVideoTable::set_stop_check, &JobStopRequested);
   char error[kVideoErrorCapacity] = {};
-  impl_->video = impl_->table->open_reporting(path.c_str(), error, sizeof error);
+  impl_->video = impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
   if (!impl_->video) impl_->openError = error;
   return impl_->video != nullptr;
 }
 
 std::string FrameSource::LastError() const {
   if (!impl_->video) return impl_->openError;
-  return impl_->table->last_error(impl_->video);
+  return impl_->Call(&StillreelVideoTable::last_error, "", impl_->video);
 }
 
 bool FrameSource::NoVideoStream() const { return impl_->video && LastError() == kNoVideoStreamError; }
 
 bool FrameSource::GetVideoStream() {
   if (!impl_->video) return false;
-  impl_->haveStream = impl_->table->get_video_stream(impl_->video) != 0;
+  impl_->haveStream = impl_->Call(&StillreelVideoTable::get_video_stream, 0, impl_->video) != 0;
   return impl_->haveStream;
 }
 
-int64_t FrameSource::StreamStart() { return impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1; }
+int64_t FrameSource::StreamStart() {
+  return impl_->haveStream ? impl_->Call(&StillreelVideoTable::stream_start, -1, impl_->video) : -1;
+}
 
 int64_t FrameSource::StreamLength(LengthNeeded needed) {
   if (!impl_->haveStream) return -1;
-  if (needed == LengthNeeded::No) return impl_->table->stream_length_unmeasured(impl_->video);
-  return impl_->table->stream_length(impl_->video);
+  if (needed == LengthNeeded::No) return impl_->Call(&StillreelVideoTable::stream_length_unmeasured, -1, impl_->video);
+  return impl_->Call(&StillreelVideoTable::stream_length, -1, impl_->video);
 }
 
 int64_t FrameSource::StatedStreamLength() {
   if (!impl_->haveStream) return -1;
-  return impl_->table->stream_length_stated ? impl_->table->stream_length_stated(impl_->video) : 0;
+  return impl_->Call(&StillreelVideoTable::stream_length_stated, 0, impl_->video);
 }
 
 bool FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
   if (!impl_->video) return false;
-  if (needed == LengthNeeded::No) return impl_->table->file_info_without_length(impl_->video, &info) != 0;
-  return impl_->table->file_info(impl_->video, &info) != 0;
+  if (needed == LengthNeeded::No)
+    return impl_->Call(&StillreelVideoTable::file_info_without_length, 0, impl_->video, &info) != 0;
+  return impl_->Call(&StillreelVideoTable::file_info, 0, impl_->video, &info) != 0;
 }
 
 bool FrameSource::ReadStreamInfo(AviStreamInfo& info) {
-  return impl_->haveStream && impl_->table->stream_info(impl_->video, &info) != 0;
+  return impl_->haveStream && impl_->Call(&StillreelVideoTable::stream_info, 0, impl_->video, &info) != 0;
 }
 
 BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
@@ -87,62 +105,66 @@ BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
 
 bool FrameSource::OpenGetFrame(const BitmapInfoHeader& request) {
   if (!impl_->haveStream) return false;
-  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, &request) != 0;
+  impl_->haveGetFrame = impl_->Call(&StillreelVideoTable::get_frame_open, 0, impl_->video, &request) != 0;
   return impl_->haveGetFrame;
 }
 
 bool FrameSource::OpenGetFrameBestDisplayFormat() {
   if (!impl_->haveStream) return false;
-  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, nullptr) != 0;
+  const BitmapInfoHeader* bestFormat = nullptr;
+  impl_->haveGetFrame = impl_->Call(&StillreelVideoTable::get_frame_open, 0, impl_->video, bestFormat) != 0;
   return impl_->haveGetFrame;
 }
 
 bool FrameSource::SetCellSize(int32_t width, int32_t height) {
-  return impl_->haveGetFrame && impl_->table->set_cell_size &&
-         impl_->table->set_cell_size(impl_->video, width, height) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::set_cell_size, 0, impl_->video, width, height) != 0;
 }
 
 const uint8_t* FrameSource::GetFrame(int64_t index) {
-  return impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
+  return impl_->haveGetFrame ? impl_->Call(&StillreelVideoTable::get_frame, nullptr, impl_->video, index) : nullptr;
 }
 
 bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
   if (!impl_->haveGetFrame) return false;
-  return impl_->table->plan_frames(impl_->video, indexes.data(), static_cast<int64_t>(indexes.size())) != 0;
+  return impl_->Call(&StillreelVideoTable::plan_frames, 0, impl_->video, indexes.data(),
+                     static_cast<int64_t>(indexes.size())) != 0;
 }
 
 const uint8_t* FrameSource::GetFrameShownAt(const StreamTime& position) {
-  return impl_->haveGetFrame ? impl_->table->get_frame_shown_at(impl_->video, &position) : nullptr;
+  return impl_->haveGetFrame ? impl_->Call(&StillreelVideoTable::get_frame_shown_at, nullptr, impl_->video, &position)
+                             : nullptr;
 }
 
 bool FrameSource::ReadFrameTime(StreamTime& time) {
-  return impl_->haveGetFrame && impl_->table->frame_time(impl_->video, &time) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::frame_time, 0, impl_->video, &time) != 0;
 }
 
 bool FrameSource::ReadFrameIndex(int64_t& index) {
-  return impl_->haveGetFrame && impl_->table->frame_index(impl_->video, &index) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::frame_index, 0, impl_->video, &index) != 0;
 }
 
 std::string FrameSource::ContainerName() const {
-  return impl_->video ? impl_->table->container_name(impl_->video) : "";
+  return impl_->video ? impl_->Call(&StillreelVideoTable::container_name, "", impl_->video) : "";
 }
 
-std::string FrameSource::CodecName() const { return impl_->video ? impl_->table->codec_name(impl_->video) : ""; }
+std::string FrameSource::CodecName() const {
+  return impl_->video ? impl_->Call(&StillreelVideoTable::codec_name, "", impl_->video) : "";
+}
 
 bool FrameSource::ReadStreamTimes(StreamTimes& times) {
-  return impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0;
+  return impl_->haveStream && impl_->Call(&StillreelVideoTable::stream_times, 0, impl_->video, &times) != 0;
 }
 
 bool FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
-  return impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0;
+  return impl_->video && impl_->Call(&StillreelVideoTable::frame_rate, 0, impl_->video, &rate, &scale) != 0;
 }
 
 // Closing the get-frame object stops and joins the plan's workers, so no
 // thread outlives it.
 void FrameSource::Release() {
-  if (impl_->haveGetFrame) impl_->table->get_frame_close(impl_->video);
-  if (impl_->haveStream) impl_->table->stream_release(impl_->video);
-  if (impl_->video) impl_->table->file_release(impl_->video);
+  if (impl_->haveGetFrame) impl_->CallIfThere(&StillreelVideoTable::get_frame_close, impl_->video);
+  if (impl_->haveStream) impl_->CallIfThere(&StillreelVideoTable::stream_release, impl_->video);
+  if (impl_->video) impl_->CallIfThere(&StillreelVideoTable::file_release, impl_->video);
   impl_->haveGetFrame = impl_->haveStream = false;
   impl_->video = nullptr;
   impl_->table = nullptr;

@@ -3,6 +3,9 @@
 // The grab job drives it step by step, each step only after the one before
 // succeeded, and Release() (also run by the destructor) closes the get-frame
 // object, the stream and the file, in that order, each only if obtained.
+// Each step is the video table's entry of the same name, as described in
+// video/core/video_table.h (the one description of the steps); the notes here
+// say only what FrameSource adds.
 //
 // Paths ending in ".avs" (any case) are frame-server scripts, read by the
 // frame-server module in SystemFolder(); every other path is opened directly.
@@ -22,66 +25,33 @@ class FrameSource {
   FrameSource(const FrameSource&) = delete;
   FrameSource& operator=(const FrameSource&) = delete;
 
-  bool OpenFile(const std::string& path);   // read-only
-  bool GetVideoStream();                    // the first video stream
-  int64_t StreamStart();                    // -1 on failure
-  // The exact frame count; -1 on failure. With LengthNeeded::No: 0 in place
-  // of the count, without measuring it, failing exactly when the count would.
+  // Read-only. A frame-server module whose table the program cannot use
+  // fails the open with a message naming the module (LastError()).
+  bool OpenFile(const std::string& path);
+  bool GetVideoStream();
+  int64_t StreamStart();
+  // stream_length, or stream_length_unmeasured with LengthNeeded::No.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
-  // The frame count the container states, without measuring it: 0 when it
-  // states none (or the video table cannot say), -1 on failure. Indexes taken
-  // from it may be planned at once (PlanFrames), the exact count measured
-  // while the plan's workers decode, and the plan made again only when the
-  // exact count differs: the plan does not outlive a count it disagrees with.
   int64_t StatedStreamLength();
-  // With LengthNeeded::No: dwLength is 0 and nothing else changes; the frames
-  // fetched later are the same, and a fetch past the end still gives nullptr.
+  // file_info, or file_info_without_length with LengthNeeded::No.
   bool ReadFileInfo(AviFileInfo& info, LengthNeeded needed = LengthNeeded::Yes);
   bool ReadStreamInfo(AviStreamInfo& info);
   // The 24-bit bottom-up request for the stream's frame rectangle.
   static BitmapInfoHeader MakeFrameRequest(const FrameRect& frame);
-  // Opens the get-frame object for the request; false when it cannot.
   bool OpenGetFrame(const BitmapInfoHeader& request);
-  // The fallback: the display's best format. False when no decoder exists.
+  // get_frame_open with no request: the display's best format.
   bool OpenGetFrameBestDisplayFormat();
-  // After the get-frame open and before PlanFrames: every frame from now on
-  // comes as a cell of width x height, the picture fitted on black (as a
-  // fitted load with the aspect kept places it) in one scale from the decoded
-  // picture. False when the video table cannot serve that size; the frames
-  // then keep the stream's frame size.
   bool SetCellSize(int32_t width, int32_t height);
-  // A packed DIB for frame index (from 0), owned by the get-frame object until
-  // the next fetch or Release(); nullptr when the frame cannot be had.
+  // Owned by the get-frame object until the next fetch or Release().
   const uint8_t* GetFrame(int64_t index);
-  // After the get-frame open and before the first fetch: every index the
-  // fetches will ask for, in their order. The frames are then decoded ahead
-  // on worker threads and GetFrame hands them out in that order, the same
-  // frames as without a plan; GetFrame still runs on the calling thread and
-  // waits only for a frame not yet decoded. A plan of one frame starts no
-  // workers. False when there is no get-frame object (the fetches then work
-  // as without a plan).
   bool PlanFrames(const std::vector<int64_t>& indexes);
-  // The frame on screen at t0 + position, t0 being the first frame's start:
-  // the last frame starting at or before that instant (exactly; one starting
-  // within a microsecond after it counts as at it); nullptr before the start,
-  // at or after the end of the last frame, or when it cannot be had.
   const uint8_t* GetFrameShownAt(const StreamTime& position);
-  // The presentation time after t0 of the frame the last fetch handed out;
-  // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
-  // The index GetFrame gives the frame the last fetch handed out for (for
-  // GetFrameShownAt, the first index it is on screen at); false when that
-  // fetch gave nothing or the frame is on screen at no index.
   bool ReadFrameIndex(int64_t& index);
-  // The demuxer's name ("matroska,webm") and the video stream's codec name
-  // ("h264"); "" before the file is open or when the video layer has none.
+  // "" before the file is open.
   std::string ContainerName() const;
   std::string CodecName() const;
-  // The exact rate, whether the stream states one, and the duration from the
-  // first frame's start to the last frame's end; measures the length.
   bool ReadStreamTimes(StreamTimes& times);
-  // The file info's dwRate and dwScale alone, without the work of measuring
-  // the length; fails exactly when ReadFileInfo does.
   bool ReadFrameRate(int32_t& rate, int32_t& scale);
   // The message naming the video layer's last failed call ("avformat_open_input:
   // No such file or directory (-2)"); "" when none gave one. After a failed

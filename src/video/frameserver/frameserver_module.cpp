@@ -20,10 +20,14 @@ StillreelVideo* OpenScriptReporting(const char* scriptPath, char* error, uint64_
 }
 
 StillreelVideo* OpenScript(const char* scriptPath) { return OpenScriptReporting(scriptPath, nullptr, 0); }
+StillreelVideo* OpenScriptFile(const char* scriptPath, int descriptor, char* error, uint64_t capacity) {
+  (void)descriptor;
+  return OpenScriptReporting(scriptPath, error, capacity);
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
-  static const StillreelVideoTable table = stillreel::VideoTableWithOpen(&OpenScript, &OpenScriptReporting);
+  static const StillreelVideoTable table = stillreel::VideoTableWithOpen({&OpenScript, &OpenScriptReporting, &OpenScriptFile});
   return &table;
 }
