@@ -43,7 +43,7 @@ class PlanWorker {
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
-      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]);
+      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]).frame;  // the count is known
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);

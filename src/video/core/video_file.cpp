@@ -104,7 +104,8 @@ bool VideoFile::EnsureLengthMeasured() {
   }
   DropPlanUnlessCounted(frameCount_);
   // The plan's workers decode; a fetch outside the plan opens this decoder
-  // again. A reader on it (one that asked for the count mid-fetch) keeps it.
+  // again. A reader on it (one whose fetch asked for the count and is to be
+  // asked again) keeps it.
   if (plan_ && !reader_) decoder_.CloseCodec();
   return true;
 }
@@ -208,12 +209,23 @@ bool VideoFile::SetCellSize(int64_t width, int64_t height) {
 // The reader on the calling thread. A plan with workers frees this decoder
 // while it runs; a fetch outside the plan opens it again.
 // Until the count is measured, the reader asks for it only on reaching the
-// end of the stream.
+// end of the stream (see WithCount).
 ExactFrameReader* VideoFile::Reader() {
   if (reader_ || !(decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) return reader_.get();
-  if (lengthMeasured_) reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
-  else reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, [this] { EnsureLengthMeasured(); });
+  reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_,
+                                               lengthMeasured_ ? std::optional<int64_t>(frameCount_) : std::nullopt);
   return reader_.get();
+}
+
+// A fetch whose answer needs the frame count gets it measured (which tells
+// the reader) and is asked once more.
+template <typename Fetch>
+const AVFrame* VideoFile::WithCount(Fetch fetch) {
+  IndexFetch fetched = fetch();
+  if (!fetched.needsCount) return fetched.frame;
+  if (!EnsureLengthMeasured()) return nullptr;
+  fetched = fetch();
+  return fetched.needsCount ? nullptr : fetched.frame;
 }
 
 // An index beyond the end the container reports is likely past the real end:
@@ -276,7 +288,8 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
   }
   if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(deinterlaced_.Fetch(*reader, index)) : nullptr;
+  if (!reader) return nullptr;
+  return ConvertFetched(WithCount([&] { return deinterlaced_.Fetch(*reader, index); }));
 }
 
 // A single still: never planned, and it needs no frame count.
@@ -287,7 +300,7 @@ const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   planned_.reset();
   ExactFrameReader* reader = Reader();
   if (!reader) return nullptr;
-  const uint8_t* dib = ConvertFetched(deinterlaced_.FetchShownAt(*reader, position));
+  const uint8_t* dib = ConvertFetched(WithCount([&] { return deinterlaced_.FetchShownAt(*reader, position); }));
   if (dib) lastFrameIndex_ = deinterlaced_.ShownFrameIndex();
   return dib;
 }

@@ -67,6 +67,8 @@ class VideoFile {
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
   ExactFrameReader* Reader();
+  template <typename Fetch>
+  const AVFrame* WithCount(Fetch fetch);
   const uint8_t* ConvertFetched(const AVFrame* picture);
   const uint8_t* FetchIndex(int64_t index);
 
