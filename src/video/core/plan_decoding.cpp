@@ -33,7 +33,11 @@ class PlanWorker {
   bool OpenDecoder() {
     decoder_.SetInterruptFlag(&frames_.StopFlag());
     decoder_.SetTimeline(stream_.timeline);
-    return decoder_.Open(stream_.path) && decoder_.SelectFirstVideoStream() && decoder_.OpenCodec(threads_);
+    const bool opened = decoder_.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
+                        // a stream the demuxer found only while probing: probed again
+                        (decoder_.OpenContainer(stream_.file) && decoder_.ReadStreamParameters() &&
+                         decoder_.SelectFirstVideoStream());
+    return opened && decoder_.OpenCodec(threads_);
   }
 
   void DecodeAll(size_t& done) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "video/core/media_file.h"
+
 namespace stillreel {
 
 class VideoDecoder;
@@ -57,7 +59,10 @@ class StreamTimeline {
 // above); cheap. Needs a decoder with its stream; moves its position.
 bool TimestampsMayJump(VideoDecoder& decoder);
 
-// Reads the whole file; null when its timestamps do not jump after all.
+// Reads the whole file (the job's one open of it, or the file at path);
+// null when its timestamps do not jump after all.
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const MediaFile>& file, int streamIndex,
+                                                   int64_t frameInterval);
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval);
 
 }  // namespace stillreel

@@ -14,6 +14,13 @@ constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxInt32)); }
 
+// A copy the plan's workers share; null when memory runs out.
+std::shared_ptr<const AVCodecParameters> CopyOfParameters(const AVCodecParameters& parameters) {
+  CodecParametersPtr copy(avcodec_parameters_alloc());
+  if (!copy || avcodec_parameters_copy(copy.get(), &parameters) < 0) return nullptr;
+  return std::shared_ptr<const AVCodecParameters>(copy.release(), CodecParametersDeleter{});
+}
+
 }  // namespace
 
 bool VideoFile::Open(const std::string& path) {
@@ -65,7 +72,7 @@ bool VideoFile::EnsureStartMeasured() {
 void VideoFile::FollowJumpingTimestamps() {
   if (!TimestampsMayJump(decoder_)) return;
   std::shared_ptr<const StreamTimeline> timeline =
-      ScanTimeline(decoder_.Path(), decoder_.Stream()->index, timing_.FrameInterval());
+      ScanTimeline(decoder_.File(), decoder_.Stream()->index, timing_.FrameInterval());
   if (!timeline) return;
   decoder_.SetTimeline(timeline);
   frameCount_ = timing_.CountThrough(timeline->LastTime());
@@ -243,8 +250,10 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   planCount_ = stated > 0 ? stated : frameCount_;
   const BitmapInfoHeader header =
       cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
-                          int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
+  std::shared_ptr<const AVCodecParameters> parameters = CopyOfParameters(*decoder_.Stream()->codecpar);
+  if (!parameters) return false;
+  const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
+                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
