@@ -1,8 +1,12 @@
 #include "video/frame_source.h"
 
+#include <fcntl.h>
+
 #include <type_traits>
 
 #include "common/cancellation.h"
+#include "common/standalone.h"
+#include "common/unique_fd.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
@@ -53,7 +57,15 @@ bool FrameSource::OpenFile(const std::string& path) {
   if (!impl_->table) return false;
   impl_->CallIfThere(&StillreelVideoTable::set_stop_check, &JobStopRequested);
   char error[kVideoErrorCapacity] = {};
-  impl_->video = impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
+  // The one open of the file for the job, handed across the table; a path
+  // that is no regular file, or cannot be opened, is left to the table, which
+  // says why in its own words.
+  const UniqueFd file(FileExists(path) ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
+  if (file.valid())
+    impl_->video = impl_->Call(&StillreelVideoTable::open_file, nullptr, path.c_str(), file.get(), error,
+                               uint64_t{sizeof error});
+  else
+    impl_->video = impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
   if (!impl_->video) impl_->openError = error;
   return impl_->video != nullptr;
 }

@@ -314,3 +314,61 @@ TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
 
 }  // namespace
 }  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// Every frame of the job's indexes, by one source driven as the grab job
+// drives it; `between` runs right after the open, before anything is read.
+template <typename Between>
+std::vector<std::vector<uint8_t>> GridFrames(const std::string& path, const std::vector<int64_t>& indexes,
+                                             Between between) {
+  FrameSource source;
+  if (!source.OpenFile(path)) return {};
+  between();
+  AviStreamInfo stream;
+  if (!source.GetVideoStream() || source.StreamLength() <= 0 || !source.ReadStreamInfo(stream) ||
+      !source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || !source.PlanFrames(indexes))
+    return {};
+  std::vector<std::vector<uint8_t>> frames;
+  for (int64_t index : indexes) {
+    const uint8_t* dib = source.GetFrame(index);
+    frames.push_back(dib ? test_support::DibBytes(dib) : std::vector<uint8_t>{});
+  }
+  return frames;
+}
+
+// A file renamed over the video while a job runs is never read: the probe,
+// the timeline of a file whose timestamps jump, the count, the plan's workers
+// and a rewind to the top all read the file the job opened, directly or
+// through the frame-server module's script.
+TEST(OneOpenOfTheFile, AFileRenamedOverTheVideoMidJobLeavesTheJobOnTheOriginal) {
+  const struct {
+    const char* clip;
+    bool throughScript;
+  } cases[] = {{"h264_bframes.mp4", false}, {"h264_bframes.mp4", true}, {"joined.ts", false}};
+  const std::vector<int64_t> indexes{0, 20, 45, 70, 95, 120, 140, 145, 149};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.clip) + (c.throughScript ? " through a script" : ""));
+    test_support::ScratchFolder work;
+    const std::string video = work.PathOf(std::string("video.") + (std::string(c.clip).ends_with(".ts") ? "ts" : "mp4"));
+    const std::string other = work.PathOf("other.mp4");
+    std::filesystem::copy_file(Fixture(c.clip), video);
+    std::filesystem::copy_file(Fixture("h264_25frames.mp4"), other);
+    const std::string script = work.PathOf("VB263.avs");
+    std::ofstream(script, std::ios::binary) << "SetMemoryMax(32)\r\nDirectshowSource(\"" << video
+                                            << "\")\r\nreturn last\r\n\r\n";
+    const std::string opened = c.throughScript ? script : video;
+    const auto expected = GridFrames(Fixture(c.clip), indexes, [] {});
+    ASSERT_EQ(expected.size(), indexes.size());
+    const auto frames = GridFrames(opened, indexes, [&] { std::filesystem::rename(other, video); });
+    ASSERT_EQ(frames.size(), indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      ASSERT_FALSE(expected[i].empty()) << indexes[i];
+      EXPECT_TRUE(frames[i] == expected[i]) << "frame " << indexes[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stillreel

@@ -30,6 +30,14 @@ bool VideoDecoder::OpenContainer(const std::string& path) {
   return file && OpenContainer(std::move(file));
 }
 
+bool VideoDecoder::OpenContainer(const std::string& path, int descriptor) {
+  file_.reset();
+  format_.reset();
+  stream_ = nullptr;
+  std::shared_ptr<const MediaFile> file = MediaFile::Adopt(path, descriptor, error_);
+  return file && OpenContainer(std::move(file));
+}
+
 bool VideoDecoder::OpenContainer(std::shared_ptr<const MediaFile> file) {
   file_ = std::move(file);
   adopted_.reset();

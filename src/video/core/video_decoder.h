@@ -34,6 +34,7 @@ class VideoDecoder {
   // then both): the file itself (opened here, once) or the job's one open of it.
   bool OpenContainer(const std::string& path);
   bool OpenContainer(std::shared_ptr<const MediaFile> file);
+  bool OpenContainer(const std::string& path, int descriptor);  // MediaFile::Adopt
   bool ReadStreamParameters();
   bool Open(const std::string& path) { return OpenContainer(path) && ReadStreamParameters(); }
   // Another decoder of a file a decoder has probed: the container without

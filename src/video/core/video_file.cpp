@@ -28,6 +28,11 @@ bool VideoFile::Open(const std::string& path) {
   return opened_;
 }
 
+bool VideoFile::Open(const std::string& path, int descriptor) {
+  opened_ = decoder_.OpenContainer(path, descriptor);
+  return opened_;
+}
+
 bool VideoFile::EnsureStreamParameters() {
   if (!opened_) return false;
   if (!parametersRead_) parametersRead_ = decoder_.ReadStreamParameters();

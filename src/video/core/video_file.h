@@ -25,6 +25,8 @@ namespace stillreel {
 class VideoFile {
  public:
   bool Open(const std::string& path);
+  // The file a caller opened as path: read through a duplicate of descriptor.
+  bool Open(const std::string& path, int descriptor);
   bool SelectVideoStream();
   int64_t StreamStart();
   // stream_length, or with LengthNeeded::No stream_length_unmeasured.

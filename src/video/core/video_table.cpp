@@ -38,8 +38,13 @@ StillreelVideo* OpenDirectReporting(const char* path, char* error, uint64_t capa
 }
 StillreelVideo* OpenDirect(const char* path) { return OpenDirectReporting(path, nullptr, 0); }
 StillreelVideo* OpenDirectFile(const char* path, int descriptor, char* error, uint64_t capacity) {
-  (void)descriptor;
-  return OpenDirectReporting(path, error, capacity);
+  CopyVideoError("", error, capacity);
+  if (!path) return nullptr;
+  std::string message;
+  StillreelVideo* video =
+      OpenVideoHandleOn(path, descriptor, kDefaultMemoryBudgetMegabytes * kBytesPerMegabyte, &message);
+  if (!video) CopyVideoError(message, error, capacity);
+  return video;
 }
 
 int GetVideoStream(StillreelVideo* video) {
@@ -109,10 +114,17 @@ int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
 }  // namespace
 
 StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes, std::string* error) {
+  return OpenVideoHandleOn(mediaPath, -1, memoryBudgetBytes, error);
+}
+
+// A descriptor below 0: the file is opened by its path.
+StillreelVideo* OpenVideoHandleOn(const std::string& mediaPath, int descriptor, int64_t memoryBudgetBytes,
+                                  std::string* error) {
   return Guarded<StillreelVideo*>(nullptr, [&]() -> StillreelVideo* {
     auto video = std::make_unique<StillreelVideo>();
     video->memoryBudget = memoryBudgetBytes;
-    if (!video->file.Open(mediaPath)) {
+    const bool opened = descriptor >= 0 ? video->file.Open(mediaPath, descriptor) : video->file.Open(mediaPath);
+    if (!opened) {
       if (error) *error = video->file.LastError();
       return nullptr;
     }

@@ -140,6 +140,9 @@ inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
 // naming the failed call in *error when given.
 StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes,
                                 std::string* error = nullptr);
+// The same on a descriptor the caller opened as mediaPath (duplicated).
+StillreelVideo* OpenVideoHandleOn(const std::string& mediaPath, int descriptor, int64_t memoryBudgetBytes,
+                                  std::string* error = nullptr);
 
 // Copies the message into the caller's buffer of capacity bytes, cut to fit
 // and NUL-terminated; nothing when there is no buffer.
