@@ -53,7 +53,10 @@ class VideoFile {
   void CloseGetFrame();
   // The workers of the plan under way (0 without one).
   size_t PlanWorkerCount() const { return plan_ ? plan_->WorkerCount() : 0; }
-  void ReleaseStream() { CloseGetFrame(); streamSelected_ = false; }
+  void ReleaseStream() {
+    CloseGetFrame();
+    state_.held = Held::Nothing;
+  }
 
   const std::string& LastError() const { return decoder_.LastError(); }
 
@@ -61,7 +64,7 @@ class VideoFile {
   bool EnsureStreamParameters();
   bool EnsureVideoStream();
   bool EnsureStartMeasured();
-  void FollowJumpingTimestamps();
+  bool FollowJumpingTimestamps();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
   void DropPlanUnlessCounted(int64_t frameCount);
@@ -75,20 +78,28 @@ class VideoFile {
   const uint8_t* FetchIndex(int64_t index);
 
   VideoDecoder decoder_;
-  bool opened_ = false;
-  bool parametersRead_ = false;
-  bool streamSelected_ = false;
-  bool startMeasured_ = false;
-  bool lengthMeasured_ = false;
+  // How far the file has been read, each stage holding the ones before it:
+  // the container open, its streams' parameters probed, the first frame's
+  // time measured, the frame count known.
+  enum class Read { Nothing, Container, Parameters, Start, Count };
+  // The steps whose objects the caller holds: the stream, then also the
+  // get-frame object.
+  enum class Held { Nothing, Stream, GetFrame };
+  struct State {
+    Read read = Read::Nothing;
+    Held held = Held::Nothing;
+  };
+  bool HasRead(Read stage) const { return state_.read >= stage; }
+  bool Holds(Held step) const { return state_.held >= step; }
+
+  State state_;
   PictureShape shape_;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
   int64_t frameCount_ = 0;
   int64_t endPts_ = 0;  // where the last frame ends, once the length is measured
-  bool rateStated_ = false;
   std::optional<StreamTime> lastFrameTime_;  // of the frame last handed out
   std::optional<int64_t> lastFrameIndex_;    // of the frame last handed out, when it has one
-  bool getFrameOpen_ = false;
   std::unique_ptr<ExactFrameReader> reader_;  // null while a plan has the decoding
   std::unique_ptr<FrameConverter> converter_;
   CellSize cell_;
