@@ -38,7 +38,8 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
 // Only the streams the first-video choice may take are probed (the first
 // video the header shows, and streams before it of a type not yet known):
 // every other stream becomes a data stream of no codec whose packets are
-// dropped.
+// dropped. Once the header shows that video, and in any case after probing,
+// the demuxer adds no more streams (StopAddingStreams).
 bool ProbeStreams(AVFormatContext& format, std::string& error);
 
 // From now on the demuxer adds no stream it meets (MPEG-TS adds one for
