@@ -35,8 +35,8 @@ namespace {
 std::string TableRefusal(const StillreelVideoTable& table, const std::string& path) {
   const std::string module = "The frame-server module " + path;
   if (table.abiVersion != kVideoTableAbiVersion)
-    return module + " serves version " + std::to_string(table.abiVersion) + " of the video table; this program needs version " +
-           std::to_string(kVideoTableAbiVersion) + ".";
+    return module + " serves version " + std::to_string(table.abiVersion) +
+           " of the video table; this program needs version " + std::to_string(kVideoTableAbiVersion) + ".";
   if (table.tableSize < sizeof(StillreelVideoTable))
     return module + " serves a video table of " + std::to_string(table.tableSize) + " bytes; this program needs " +
            std::to_string(sizeof(StillreelVideoTable)) + ".";

@@ -65,7 +65,8 @@ bool FrameSource::OpenFile(const std::string& path) {
     impl_->video = impl_->Call(&StillreelVideoTable::open_file, nullptr, path.c_str(), file.get(), error,
                                uint64_t{sizeof error});
   else
-    impl_->video = impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
+    impl_->video =
+        impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
   if (!impl_->video) impl_->openError = error;
   return impl_->video != nullptr;
 }

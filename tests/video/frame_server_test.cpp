@@ -98,7 +98,8 @@ TEST_F(FrameServer, APlanThroughTheModuleGivesTheSameFramesWithinTheScriptsBudge
   for (int64_t k = 0; k < 200; k += 3) plan.push_back(k);
   ASSERT_TRUE(viaScript.PlanFrames(plan));
   for (int64_t k : plan)
-    ASSERT_TRUE(test_support::DibBytes(viaScript.GetFrame(k)) == test_support::DibBytes(direct.GetFrame(k))) << "frame " << k;
+    ASSERT_TRUE(test_support::DibBytes(viaScript.GetFrame(k)) == test_support::DibBytes(direct.GetFrame(k)))
+        << "frame " << k;
   int32_t rate = 0, scale = 0;
   EXPECT_TRUE(viaScript.ReadFrameRate(rate, scale));
   EXPECT_EQ(rate / scale, 25);

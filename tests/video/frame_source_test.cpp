@@ -351,7 +351,8 @@ TEST(OneOpenOfTheFile, AFileRenamedOverTheVideoMidJobLeavesTheJobOnTheOriginal) 
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.clip) + (c.throughScript ? " through a script" : ""));
     test_support::ScratchFolder work;
-    const std::string video = work.PathOf(std::string("video.") + (std::string(c.clip).ends_with(".ts") ? "ts" : "mp4"));
+    const std::string video =
+        work.PathOf(std::string("video.") + (std::string(c.clip).ends_with(".ts") ? "ts" : "mp4"));
     const std::string other = work.PathOf("other.mp4");
     std::filesystem::copy_file(Fixture(c.clip), video);
     std::filesystem::copy_file(Fixture("h264_25frames.mp4"), other);

@@ -219,7 +219,8 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
 }
 
 bool VideoFile::SetCellSize(int64_t width, int64_t height) {
-  if (!Holds(Held::GetFrame) || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height)) return false;
+  if (!Holds(Held::GetFrame) || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height))
+    return false;
   cell_ = CellSize{width, height};
   converter_ = std::make_unique<FrameConverter>(shape_, cell_);
   return true;
@@ -231,8 +232,8 @@ bool VideoFile::SetCellSize(int64_t width, int64_t height) {
 // end of the stream (see WithCount).
 ExactFrameReader* VideoFile::Reader() {
   if (reader_ || !(decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) return reader_.get();
-  reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_,
-                                               HasRead(Read::Count) ? std::optional<int64_t>(frameCount_) : std::nullopt);
+  reader_ = std::make_unique<ExactFrameReader>(
+      decoder_, timing_, HasRead(Read::Count) ? std::optional<int64_t>(frameCount_) : std::nullopt);
   return reader_.get();
 }
 

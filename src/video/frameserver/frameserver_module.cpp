@@ -37,6 +37,7 @@ StillreelVideo* OpenScriptFile(const char* scriptPath, int descriptor, char* err
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
-  static const StillreelVideoTable table = stillreel::VideoTableWithOpen({&OpenScript, &OpenScriptReporting, &OpenScriptFile});
+  static const StillreelVideoTable table =
+      stillreel::VideoTableWithOpen({&OpenScript, &OpenScriptReporting, &OpenScriptFile});
   return &table;
 }
