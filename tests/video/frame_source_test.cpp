@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "support/message_recorder.h"
 #include "support/scratch.h"
 #include "video/core/ffmpeg_error.h"
+#include "video/core/media_input.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
@@ -368,6 +370,48 @@ TEST(OneOpenOfTheFile, AFileRenamedOverTheVideoMidJobLeavesTheJobOnTheOriginal) 
       ASSERT_FALSE(expected[i].empty()) << indexes[i];
       EXPECT_TRUE(frames[i] == expected[i]) << "frame " << indexes[i];
     }
+  }
+}
+
+// 400 copies of one stream as MPEG-TS, whose program table holds only the
+// first ones: the demuxer meets the rest as it reads. The streams the header
+// declared are all it ever has (each one more would cost a parser, and while
+// probing a decoder), and the first stream's frames are those of the stream
+// alone, fetched one by one and planned.
+TEST(ManyStreams, ATransportStreamOfHundredsOfStreamsGivesItsFirstStreamsFrames) {
+  test_support::ScratchFolder work;
+  auto remux = [](int copies, const std::string& out) {
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel fatal -y -i '" + Fixture("h264_25frames.mp4") + "'";
+    for (int i = 0; i < copies; ++i) command += " -map 0:v";
+    return std::system((command + " -c copy '" + out + "'").c_str()) == 0;
+  };
+  const std::string one = work.PathOf("one.ts"), many = work.PathOf("many.ts");
+  ASSERT_TRUE(remux(1, one) && remux(400, many));
+
+  std::string error;
+  FormatContextPtr format = OpenMediaInput(many, error);
+  ASSERT_TRUE(format) << error;
+  const unsigned declared = format->nb_streams;
+  ASSERT_GT(declared, 1u);
+  ASSERT_LT(declared, 400u) << "the program table lists them all: the file shows nothing";
+  ASSERT_TRUE(ProbeStreams(*format, error)) << error;
+  PacketPtr packet = MakePacket();
+  while (av_read_frame(format.get(), packet.get()) >= 0) av_packet_unref(packet.get());
+  EXPECT_EQ(format->nb_streams, declared);
+
+  std::vector<int64_t> indexes(25);
+  for (int64_t i = 0; i < 25; ++i) indexes[static_cast<size_t>(i)] = i;
+  const auto expected = GridFrames(one, indexes, [] {});
+  ASSERT_EQ(expected.size(), indexes.size());
+  EXPECT_TRUE(GridFrames(many, indexes, [] {}) == expected) << "planned";
+  FrameSource single;
+  ASSERT_TRUE(single.OpenFile(many) && single.GetVideoStream());
+  AviStreamInfo stream;
+  ASSERT_TRUE(single.ReadStreamInfo(stream) && single.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  for (int64_t index : {int64_t{24}, int64_t{0}, int64_t{13}}) {
+    const uint8_t* dib = single.GetFrame(index);
+    ASSERT_NE(dib, nullptr) << index;
+    EXPECT_TRUE(test_support::DibBytes(dib) == expected[static_cast<size_t>(index)]) << "one by one, frame " << index;
   }
 }
 
