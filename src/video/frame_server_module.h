@@ -22,7 +22,10 @@ struct ModuleDeleter {
 using ModuleHandle = std::unique_ptr<void, ModuleDeleter>;
 
 // Loads the module and gives its table; null (and no module) when it is
-// missing, is not ours or speaks another version of the table.
-const StillreelVideoTable* LoadFrameServerModule(ModuleHandle& module);
+// missing, is not ours, or serves a table of another version or one shorter
+// than the program's. A table refused for its version or size is named in
+// *refusal (with the module's path) when given; a missing module or a file
+// that is not one gives "".
+const StillreelVideoTable* LoadFrameServerModule(ModuleHandle& module, std::string* refusal = nullptr);
 
 }  // namespace stillreel

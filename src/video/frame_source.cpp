@@ -1,6 +1,12 @@
 #include "video/frame_source.h"
 
+#include <fcntl.h>
+
+#include <type_traits>
+
 #include "common/cancellation.h"
+#include "common/standalone.h"
+#include "common/unique_fd.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
@@ -26,6 +32,19 @@ struct FrameSource::Impl {
   bool haveGetFrame = false;
   std::string openError;  // the failed open's message, kept as there is no handle to ask
   std::string shownPath;  // the video as the user named it
+
+  // The table's entry, checked before every call (TableEntry): a missing one
+  // fails the step, giving `missing`.
+  template <typename Result, typename... Params, typename... Args>
+  Result Call(Result (*StillreelVideoTable::*member)(Params...), std::type_identity_t<Result> missing,
+              Args... args) const {
+    Result (*entry)(Params...) = table ? TableEntry(*table, member) : nullptr;
+    return entry ? entry(args...) : missing;
+  }
+  template <typename... Params, typename... Args>
+  void CallIfThere(void (*StillreelVideoTable::*member)(Params...), Args... args) const {
+    if (auto entry = table ? TableEntry(*table, member) : nullptr) entry(args...);
+  }
 };
 
 FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
@@ -35,12 +54,21 @@ FrameSource::~FrameSource() { Release(); }
 Status FrameSource::OpenFile(const std::string& path, const std::string& shownPath) {
   Release();
   impl_->shownPath = shownPath.empty() ? path : shownPath;
-  if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
+  if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module, &impl_->openError);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return Failed(MessageId::UnableToOpenFile);
-  if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
+  impl_->CallIfThere(&StillreelVideoTable::set_stop_check, &JobStopRequested);
   char error[kVideoErrorCapacity] = {};
-  impl_->video = impl_->table->open_reporting(path.c_str(), error, sizeof error);
+  // The one open of the file for the job, handed across the table; a path
+  // that is no regular file, or cannot be opened, is left to the table, which
+  // says why in its own words.
+  const UniqueFd file(FileExists(path) ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
+  if (file.valid())
+    impl_->video = impl_->Call(&StillreelVideoTable::open_file, nullptr, path.c_str(), file.get(), error,
+                               uint64_t{sizeof error});
+  else
+    impl_->video =
+        impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
   if (impl_->video) return {};
   impl_->openError = error;
   return Failed(MessageId::UnableToOpenFile);
@@ -50,7 +78,7 @@ Status FrameSource::OpenFile(const std::string& path, const std::string& shownPa
 // the call that failed is the developer's business, the cause the user's.
 JobError FrameSource::Failed(MessageId what) const {
   std::string message = impl_->openError;
-  if (impl_->video) message = impl_->table->last_error(impl_->video);
+  if (impl_->video) message = impl_->Call(&StillreelVideoTable::last_error, "", impl_->video);
   return JobError{what, impl_->shownPath, FfmpegErrorReason(message), {}};
 }
 
@@ -58,42 +86,45 @@ JobError FrameSource::Failed(MessageId what) const {
 // of the failed step, which is then kNoVideoStreamError exactly.
 Status FrameSource::GetVideoStream() {
   if (!impl_->video) return Failed(MessageId::Unreported);
-  impl_->haveStream = impl_->table->get_video_stream(impl_->video) != 0;
+  impl_->haveStream = impl_->Call(&StillreelVideoTable::get_video_stream, 0, impl_->video) != 0;
   if (impl_->haveStream) return {};
-  const bool noStream = std::string(impl_->table->last_error(impl_->video)) == kNoVideoStreamError;
+  const bool noStream =
+      std::string(impl_->Call(&StillreelVideoTable::last_error, "", impl_->video)) == kNoVideoStreamError;
   if (!noStream) return Failed(MessageId::Unreported);
   return JobError{MessageId::NoVideoStream, impl_->shownPath, "", {}};
 }
 
 Result<int64_t> FrameSource::StreamStart() {
-  const int64_t start = impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1;
+  const int64_t start = impl_->haveStream ? impl_->Call(&StillreelVideoTable::stream_start, -1, impl_->video) : -1;
   if (start == -1) return Failed(MessageId::Unreported);
   return start;
 }
 
 Result<int64_t> FrameSource::StreamLength(LengthNeeded needed) {
   if (!impl_->haveStream) return Failed(MessageId::Unreported);
-  const int64_t length = needed == LengthNeeded::No ? impl_->table->stream_length_unmeasured(impl_->video)
-                                                    : impl_->table->stream_length(impl_->video);
+  const int64_t length = needed == LengthNeeded::No
+                             ? impl_->Call(&StillreelVideoTable::stream_length_unmeasured, -1, impl_->video)
+                             : impl_->Call(&StillreelVideoTable::stream_length, -1, impl_->video);
   if (length == -1) return Failed(MessageId::Unreported);
   return length;
 }
 
 int64_t FrameSource::StatedStreamLength() {
   if (!impl_->haveStream) return -1;
-  return impl_->table->stream_length_stated ? impl_->table->stream_length_stated(impl_->video) : 0;
+  return impl_->Call(&StillreelVideoTable::stream_length_stated, 0, impl_->video);
 }
 
 Status FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
   if (!impl_->video) return Failed(MessageId::Unreported);
-  const int read = needed == LengthNeeded::No ? impl_->table->file_info_without_length(impl_->video, &info)
-                                              : impl_->table->file_info(impl_->video, &info);
+  const int read = needed == LengthNeeded::No
+                       ? impl_->Call(&StillreelVideoTable::file_info_without_length, 0, impl_->video, &info)
+                       : impl_->Call(&StillreelVideoTable::file_info, 0, impl_->video, &info);
   if (read == 0) return Failed(MessageId::Unreported);
   return {};
 }
 
 Status FrameSource::ReadStreamInfo(AviStreamInfo& info) {
-  if (impl_->haveStream && impl_->table->stream_info(impl_->video, &info) != 0) return {};
+  if (impl_->haveStream && impl_->Call(&StillreelVideoTable::stream_info, 0, impl_->video, &info) != 0) return {};
   return Failed(MessageId::Unreported);
 }
 
@@ -104,69 +135,77 @@ BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
 }
 
 Status FrameSource::OpenGetFrame(const BitmapInfoHeader& request) {
-  impl_->haveGetFrame = impl_->haveStream && impl_->table->get_frame_open(impl_->video, &request) != 0;
+  impl_->haveGetFrame =
+      impl_->haveStream && impl_->Call(&StillreelVideoTable::get_frame_open, 0, impl_->video, &request) != 0;
   if (impl_->haveGetFrame) return {};
   return Failed(MessageId::Unreported);
 }
 
 Status FrameSource::OpenGetFrameBestDisplayFormat() {
-  impl_->haveGetFrame = impl_->haveStream && impl_->table->get_frame_open(impl_->video, nullptr) != 0;
+  const BitmapInfoHeader* bestFormat = nullptr;
+  impl_->haveGetFrame =
+      impl_->haveStream && impl_->Call(&StillreelVideoTable::get_frame_open, 0, impl_->video, bestFormat) != 0;
   if (impl_->haveGetFrame) return {};
   return Failed(MessageId::NoDecoder);
 }
 
 bool FrameSource::SetCellSize(int32_t width, int32_t height) {
-  return impl_->haveGetFrame && impl_->table->set_cell_size &&
-         impl_->table->set_cell_size(impl_->video, width, height) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::set_cell_size, 0, impl_->video, width, height) != 0;
 }
 
 Result<const uint8_t*> FrameSource::FetchFrame(int64_t index) {
-  const uint8_t* frame = impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
+  const uint8_t* frame =
+      impl_->haveGetFrame ? impl_->Call(&StillreelVideoTable::get_frame, nullptr, impl_->video, index) : nullptr;
   if (frame) return frame;
   return Failed(MessageId::FrameFailure);
 }
 
 bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
   if (!impl_->haveGetFrame) return false;
-  return impl_->table->plan_frames(impl_->video, indexes.data(), static_cast<int64_t>(indexes.size())) != 0;
+  return impl_->Call(&StillreelVideoTable::plan_frames, 0, impl_->video, indexes.data(),
+                     static_cast<int64_t>(indexes.size())) != 0;
 }
 
 Result<const uint8_t*> FrameSource::FetchFrameShownAt(const StreamTime& position) {
-  const uint8_t* frame = impl_->haveGetFrame ? impl_->table->get_frame_shown_at(impl_->video, &position) : nullptr;
+  const uint8_t* frame =
+      impl_->haveGetFrame ? impl_->Call(&StillreelVideoTable::get_frame_shown_at, nullptr, impl_->video, &position)
+                          : nullptr;
   if (frame) return frame;
   return Failed(MessageId::FrameFailure);
 }
 
 bool FrameSource::ReadFrameTime(StreamTime& time) {
-  return impl_->haveGetFrame && impl_->table->frame_time(impl_->video, &time) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::frame_time, 0, impl_->video, &time) != 0;
 }
 
 bool FrameSource::ReadFrameIndex(int64_t& index) {
-  return impl_->haveGetFrame && impl_->table->frame_index(impl_->video, &index) != 0;
+  return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::frame_index, 0, impl_->video, &index) != 0;
 }
 
 std::string FrameSource::ContainerName() const {
-  return impl_->video ? impl_->table->container_name(impl_->video) : "";
+  return impl_->video ? impl_->Call(&StillreelVideoTable::container_name, "", impl_->video) : "";
 }
 
-std::string FrameSource::CodecName() const { return impl_->video ? impl_->table->codec_name(impl_->video) : ""; }
+std::string FrameSource::CodecName() const {
+  return impl_->video ? impl_->Call(&StillreelVideoTable::codec_name, "", impl_->video) : "";
+}
 
 Status FrameSource::ReadStreamTimes(StreamTimes& times) {
-  if (impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0) return {};
+  if (impl_->haveStream && impl_->Call(&StillreelVideoTable::stream_times, 0, impl_->video, &times) != 0) return {};
   return Failed(MessageId::Unreported);
 }
 
 Status FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
-  if (impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0) return {};
+  if (impl_->video && impl_->Call(&StillreelVideoTable::frame_rate, 0, impl_->video, &rate, &scale) != 0) return {};
   return Failed(MessageId::Unreported);
 }
 
 // Closing the get-frame object stops and joins the plan's workers, so no
 // thread outlives it.
 void FrameSource::Release() {
-  if (impl_->haveGetFrame) impl_->table->get_frame_close(impl_->video);
-  if (impl_->haveStream) impl_->table->stream_release(impl_->video);
-  if (impl_->video) impl_->table->file_release(impl_->video);
+  if (impl_->haveGetFrame) impl_->CallIfThere(&StillreelVideoTable::get_frame_close, impl_->video);
+  if (impl_->haveStream) impl_->CallIfThere(&StillreelVideoTable::stream_release, impl_->video);
+  if (impl_->video) impl_->CallIfThere(&StillreelVideoTable::file_release, impl_->video);
   impl_->haveGetFrame = impl_->haveStream = false;
   impl_->video = nullptr;
   impl_->table = nullptr;

@@ -3,6 +3,10 @@
 // The grab job drives it step by step, each step only after the one before
 // succeeded, and Release() (also run by the destructor) closes the get-frame
 // object, the stream and the file, in that order, each only if obtained.
+// Each step is the video table's entry of the same name, as described in
+// video/core/video_table.h (the one description of the steps); the notes here
+// say only what FrameSource adds.
+//
 // A step that fails gives the error value (common/job_error.h): what failed,
 // the video as the user named it, and the video layer's reason where it has
 // one. Most steps fail as MessageId::Unreported, which the job shows nobody;
@@ -29,7 +33,8 @@ class FrameSource {
 
   // Read-only. shownPath names the video in errors (path itself when empty):
   // the file the user chose where path is its frame-server script. Fails as
-  // MessageId::UnableToOpenFile.
+  // MessageId::UnableToOpenFile; a frame-server module whose table the program
+  // cannot use fails so, with a reason naming the module.
   Status OpenFile(const std::string& path, const std::string& shownPath = "");
   // The first video stream; fails as MessageId::NoVideoStream when the file
   // has none.
@@ -84,12 +89,8 @@ class FrameSource {
   // The presentation time after t0 of the frame the last fetch handed out;
   // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
-  // The index GetFrame gives the frame the last fetch handed out for (for
-  // GetFrameShownAt, the first index it is on screen at); false when that
-  // fetch gave nothing or the frame is on screen at no index.
   bool ReadFrameIndex(int64_t& index);
-  // The demuxer's name ("matroska,webm") and the video stream's codec name
-  // ("h264"); "" before the file is open or when the video layer has none.
+  // "" before the file is open.
   std::string ContainerName() const;
   std::string CodecName() const;
   // The exact rate, whether the stream states one, and the duration from the

@@ -69,5 +69,23 @@ TEST_F(HostileInputProgramTest, ListNamingAFifoEndsPromptly) {
   EXPECT_FALSE(fs::exists(Output()));
 }
 
+// A module built for another layout of the video table once crashed the
+// program on the first step past the version check.
+TEST(StaleModuleProgramTest, AModuleOfAnotherTableIsRefusedWithItsPath) {
+  for (const char* module : {STILLREEL_STALE_TABLE_MODULE, STILLREEL_SHORT_TABLE_MODULE}) {
+    SCOPED_TRACE(module);
+    ProgramCopy program;
+    program.InstallModuleFrom(module);
+    ScratchFolder work;
+    fs::copy_file(Clip("h264_bframes.mp4"), work.path() / "clip.mp4");
+    const ProgramRun run = program.Run({"/i", (work.path() / "clip.mp4").string(), "/m", "3x3", "/x"}, kPromptSeconds);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Unable to open file:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The frame-server module "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("libstillreel-frameserver.so serves "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(work.path() / "clip.jpg"));
+  }
+}
+
 }  // namespace
 }  // namespace stillreel

@@ -135,6 +135,10 @@ StillreelVideo* OpenReporting(const char* path, char* error, uint64_t capacity) 
   if (error && capacity > 0) error[0] = '\0';
   return Open(path);
 }
+// The script is read by its name: the stand-in trusts the test that wrote it.
+StillreelVideo* OpenFile(const char* path, int, char* error, uint64_t capacity) {
+  return OpenReporting(path, error, capacity);
+}
 const char* NoError(StillreelVideo*) { return ""; }
 int FrameIndex(StillreelVideo* video, int64_t* index) {
   *index = video->lastIndex;
@@ -156,36 +160,37 @@ int StreamTimes(StillreelVideo*, stillreel::StreamTimes* times) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
-  static StillreelVideoTable table = [] {
-    StillreelVideoTable t{};
-    t.abiVersion = stillreel::kVideoTableAbiVersion;
-    t.open = &Open;
-    t.get_video_stream = &Yes;
-    t.stream_start = &Start;
-    t.stream_length = &Length;
-    t.file_info = &Info;
-    t.stream_info = &StreamInfo;
-    t.get_frame_open = &GetFrameOpen;
-    t.get_frame = &GetFrame;
-    t.get_frame_close = &Nothing;
-    t.stream_release = &Nothing;
-    t.file_release = &Release;
-    t.memory_budget = &Budget;
-    t.frame_rate = &FrameRate;
-    t.plan_frames = &NoPlan;
-    t.stream_length_unmeasured = &Unmeasured;
-    t.file_info_without_length = &InfoWithoutLength;
-    t.get_frame_shown_at = &GetFrameShownAt;
-    t.frame_time = &FrameTime;
-    t.stream_times = &StreamTimes;
-    t.open_reporting = &OpenReporting;
-    t.last_error = &NoError;
-    t.frame_index = &FrameIndex;
-    t.container_name = &ContainerName;
-    t.codec_name = &CodecName;
-    t.set_cell_size = &SetCellSize;
-    t.stream_length_stated = &Length;
-    return t;
-  }();
+  static const StillreelVideoTable table{
+      .abiVersion = stillreel::kVideoTableAbiVersion,
+      .tableSize = sizeof(StillreelVideoTable),
+      .open = &Open,
+      .open_reporting = &OpenReporting,
+      .open_file = &OpenFile,
+      .get_video_stream = &Yes,
+      .stream_start = &Start,
+      .stream_length = &Length,
+      .stream_length_unmeasured = &Unmeasured,
+      .stream_length_stated = &Length,
+      .file_info = &Info,
+      .file_info_without_length = &InfoWithoutLength,
+      .frame_rate = &FrameRate,
+      .stream_info = &StreamInfo,
+      .stream_times = &StreamTimes,
+      .container_name = &ContainerName,
+      .codec_name = &CodecName,
+      .get_frame_open = &GetFrameOpen,
+      .set_cell_size = &SetCellSize,
+      .plan_frames = &NoPlan,
+      .get_frame = &GetFrame,
+      .get_frame_shown_at = &GetFrameShownAt,
+      .frame_time = &FrameTime,
+      .frame_index = &FrameIndex,
+      .get_frame_close = &Nothing,
+      .stream_release = &Nothing,
+      .file_release = &Release,
+      .memory_budget = &Budget,
+      .set_stop_check = nullptr,
+      .last_error = &NoError,
+  };
   return &table;
 }

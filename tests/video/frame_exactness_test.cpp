@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "video/core/exact_frame_reader.h"
+#include "video/core/video_decoder.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"
 
@@ -200,6 +202,44 @@ TEST_P(ExactFetches, FileInfoWithoutTheLengthLeavesTheFramesAndTheEndExact) {
   EXPECT_EQ(info.dwLength, count);
   const int64_t next = std::min(count / 2 + 2, count - 1);
   EXPECT_TRUE(DibBytes(source.GetFrame(next)) == decode.frames[static_cast<size_t>(next)].dib) << "frame " << next;
+}
+
+// A reader that does not know the count answers what its decode shows and
+// asks for the count only where the decode ran out before the index; told
+// the count, it answers the same index without a second decode, even after
+// its decoder was moved meanwhile (as measuring the count moves it).
+TEST(ReaderWithoutTheCount, AnIndexTheDecodeRunsOutBeforeNeedsTheCountAndIsAnsweredOnceItIsKnown) {
+  const std::string clip = Fixture("h264_bframes.mp4");
+  const test_support::SequentialDecode sequential = DecodeSequentially(clip);
+  const int64_t count = static_cast<int64_t>(sequential.frames.size());
+  ASSERT_GT(count, 4);
+  const struct {
+    int64_t index;
+    bool needsCount;
+    bool inside;
+  } cases[] = {{count / 2, false, true}, {count - 1, true, true}, {count, true, false}, {count + 3, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(clip) && decoder.SelectFirstVideoStream() && decoder.OpenCodec(1));
+    StreamTiming timing = decoder.BaseTiming();
+    timing.firstPts = sequential.frames.front().pts;
+    ExactFrameReader reader(decoder, timing, std::nullopt);
+    IndexFetch fetched = reader.Fetch(c.index);
+    EXPECT_EQ(fetched.needsCount, c.needsCount);
+    if (fetched.needsCount) {
+      EXPECT_EQ(fetched.frame, nullptr);
+      ASSERT_TRUE(decoder.SeekBefore(timing.firstPts));
+      reader.ForgetPosition();
+      reader.LearnFrameCount(count);
+      fetched = reader.Fetch(c.index);
+      EXPECT_FALSE(fetched.needsCount);
+    }
+    EXPECT_EQ(fetched.frame != nullptr, c.inside);
+    if (c.inside) {
+      EXPECT_EQ(reader.ShownFrameTime().ticks, sequential.frames[c.index].pts - timing.firstPts);
+    }
+  }
 }
 
 TEST(LengthNeeded, WithoutAStreamTheShortFormsFailAsTheFullOnesDo) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,7 +97,8 @@ TEST_F(FrameServer, APlanThroughTheModuleGivesTheSameFramesWithinTheScriptsBudge
   for (int64_t k = 0; k < 200; k += 3) plan.push_back(k);
   ASSERT_TRUE(viaScript.PlanFrames(plan));
   for (int64_t k : plan)
-    ASSERT_TRUE(test_support::DibBytes(viaScript.GetFrame(k)) == test_support::DibBytes(direct.GetFrame(k))) << "frame " << k;
+    ASSERT_TRUE(test_support::DibBytes(viaScript.GetFrame(k)) == test_support::DibBytes(direct.GetFrame(k)))
+        << "frame " << k;
   int32_t rate = 0, scale = 0;
   EXPECT_TRUE(viaScript.ReadFrameRate(rate, scale));
   EXPECT_EQ(rate / scale, 25);
@@ -152,6 +155,40 @@ TEST_F(FrameServer, WithoutTheModuleNoScriptOpens) {
   ASSERT_FALSE(probed);
   EXPECT_EQ(MessageText(probed.Error()), "Unable to open file:\n" + script);
   EXPECT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4"))) << "media files need no module";
+}
+
+// Each module's entries abort: any call past the refusal would end the test.
+TEST_F(FrameServer, AStaleOrShortTableIsRefusedWithAMessageNamingTheModule) {
+  const std::string kNeeds = std::to_string(sizeof(StillreelVideoTable));
+  const struct {
+    const char* module;
+    std::string reason;
+  } cases[] = {
+      {STILLREEL_STALE_TABLE_MODULE, std::string("The frame-server module ") + STILLREEL_STALE_TABLE_MODULE +
+                                         " serves version 4 of the video table; this program needs version 5."},
+      {STILLREEL_SHORT_TABLE_MODULE, std::string("The frame-server module ") + STILLREEL_SHORT_TABLE_MODULE +
+                                         " serves a video table of " +
+                                         std::to_string(offsetof(StillreelVideoTable, get_frame_open)) +
+                                         " bytes; this program needs " + kNeeds + "."},
+  };
+  const std::string script = WriteScript("VB263.avs", ProgramScript(Fixture("h264_25frames.mp4")));
+  for (const auto& [module, reason] : cases) {
+    SCOPED_TRACE(module);
+    SetFrameServerModulePathForTesting(module);
+    ModuleHandle handle;
+    std::string refusal;
+    EXPECT_EQ(LoadFrameServerModule(handle, &refusal), nullptr);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(refusal, reason);
+    shown_.clear();
+    FrameSource source;
+    int32_t framesPerSecond = -1;
+    EXPECT_FALSE(OpenProbedSource(source, script, "", framesPerSecond));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Unable to open file:\n" + script + "\n" + reason);
+    EXPECT_FALSE(source.GetVideoStream());
+    EXPECT_EQ(source.GetFrame(0), nullptr);
+  }
 }
 
 TEST_F(FrameServer, AFileThatIsNotTheModuleIsNotLoaded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "support/scratch.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/video_table.h"
+#include "video/core/media_input.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
@@ -296,6 +298,107 @@ TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
   EXPECT_TRUE(openedRelative) << "a relative name is a file in the current folder";
   EXPECT_FALSE(openedNetwork);
   EXPECT_EQ(opened.file.dwLength, 25);
+}
+
+}  // namespace
+}  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// Every frame of the job's indexes, by one source driven as the grab job
+// drives it; `between` runs right after the open, before anything is read.
+template <typename Between>
+std::vector<std::vector<uint8_t>> GridFrames(const std::string& path, const std::vector<int64_t>& indexes,
+                                             Between between) {
+  FrameSource source;
+  if (!source.OpenFile(path)) return {};
+  between();
+  AviStreamInfo stream;
+  if (!source.GetVideoStream() || source.StreamLength() <= 0 || !source.ReadStreamInfo(stream) ||
+      !source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || !source.PlanFrames(indexes))
+    return {};
+  std::vector<std::vector<uint8_t>> frames;
+  for (int64_t index : indexes) {
+    const uint8_t* dib = source.GetFrame(index);
+    frames.push_back(dib ? test_support::DibBytes(dib) : std::vector<uint8_t>{});
+  }
+  return frames;
+}
+
+// A file renamed over the video while a job runs is never read: the probe,
+// the timeline of a file whose timestamps jump, the count, the plan's workers
+// and a rewind to the top all read the file the job opened, directly or
+// through the frame-server module's script.
+TEST(OneOpenOfTheFile, AFileRenamedOverTheVideoMidJobLeavesTheJobOnTheOriginal) {
+  const struct {
+    const char* clip;
+    bool throughScript;
+  } cases[] = {{"h264_bframes.mp4", false}, {"h264_bframes.mp4", true}, {"joined.ts", false}};
+  const std::vector<int64_t> indexes{0, 20, 45, 70, 95, 120, 140, 145, 149};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.clip) + (c.throughScript ? " through a script" : ""));
+    test_support::ScratchFolder work;
+    const std::string video =
+        work.PathOf(std::string("video.") + (std::string(c.clip).ends_with(".ts") ? "ts" : "mp4"));
+    const std::string other = work.PathOf("other.mp4");
+    std::filesystem::copy_file(Fixture(c.clip), video);
+    std::filesystem::copy_file(Fixture("h264_25frames.mp4"), other);
+    const std::string script = work.PathOf("VB263.avs");
+    std::ofstream(script, std::ios::binary) << "SetMemoryMax(32)\r\nDirectshowSource(\"" << video
+                                            << "\")\r\nreturn last\r\n\r\n";
+    const std::string opened = c.throughScript ? script : video;
+    const auto expected = GridFrames(Fixture(c.clip), indexes, [] {});
+    ASSERT_EQ(expected.size(), indexes.size());
+    const auto frames = GridFrames(opened, indexes, [&] { std::filesystem::rename(other, video); });
+    ASSERT_EQ(frames.size(), indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      ASSERT_FALSE(expected[i].empty()) << indexes[i];
+      EXPECT_TRUE(frames[i] == expected[i]) << "frame " << indexes[i];
+    }
+  }
+}
+
+// 400 copies of one stream as MPEG-TS, whose program table holds only the
+// first ones: the demuxer meets the rest as it reads. The streams the header
+// declared are all it ever has (each one more would cost a parser, and while
+// probing a decoder), and the first stream's frames are those of the stream
+// alone, fetched one by one and planned.
+TEST(ManyStreams, ATransportStreamOfHundredsOfStreamsGivesItsFirstStreamsFrames) {
+  test_support::ScratchFolder work;
+  auto remux = [](int copies, const std::string& out) {
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel fatal -y -i '" + Fixture("h264_25frames.mp4") + "'";
+    for (int i = 0; i < copies; ++i) command += " -map 0:v";
+    return std::system((command + " -c copy '" + out + "'").c_str()) == 0;
+  };
+  const std::string one = work.PathOf("one.ts"), many = work.PathOf("many.ts");
+  ASSERT_TRUE(remux(1, one) && remux(400, many));
+
+  std::string error;
+  FormatContextPtr format = OpenMediaInput(many, error);
+  ASSERT_TRUE(format) << error;
+  const unsigned declared = format->nb_streams;
+  ASSERT_GT(declared, 1u);
+  ASSERT_LT(declared, 400u) << "the program table lists them all: the file shows nothing";
+  ASSERT_TRUE(ProbeStreams(*format, error)) << error;
+  PacketPtr packet = MakePacket();
+  while (av_read_frame(format.get(), packet.get()) >= 0) av_packet_unref(packet.get());
+  EXPECT_EQ(format->nb_streams, declared);
+
+  std::vector<int64_t> indexes(25);
+  for (int64_t i = 0; i < 25; ++i) indexes[static_cast<size_t>(i)] = i;
+  const auto expected = GridFrames(one, indexes, [] {});
+  ASSERT_EQ(expected.size(), indexes.size());
+  EXPECT_TRUE(GridFrames(many, indexes, [] {}) == expected) << "planned";
+  FrameSource single;
+  ASSERT_TRUE(single.OpenFile(many) && single.GetVideoStream());
+  AviStreamInfo stream;
+  ASSERT_TRUE(single.ReadStreamInfo(stream) && single.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  for (int64_t index : {int64_t{24}, int64_t{0}, int64_t{13}}) {
+    const uint8_t* dib = single.GetFrame(index);
+    ASSERT_NE(dib, nullptr) << index;
+    EXPECT_TRUE(test_support::DibBytes(dib) == expected[static_cast<size_t>(index)]) << "one by one, frame " << index;
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class TimestampProbe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(TimestampProbe, FindsTheFilesWhoseTimestampsJump) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.Open(Fixture(GetParam().file)) && decoder.SelectFirstVideoStream());
-  EXPECT_EQ(TimestampsMayJump(decoder.Format(), decoder.Stream(), decoder.Path()), GetParam().jumps);
+  EXPECT_EQ(TimestampsMayJump(decoder.Format(), decoder.Stream(), decoder.File()), GetParam().jumps);
 }
 
 const ProbeCase kProbeCases[] = {

@@ -15,8 +15,27 @@ extern "C" {
 
 namespace stillreel {
 
+// What an input of our own reads from. The video layer's format contexts
+// carry one as their opaque (the file every nested open reads), and their I/O
+// context of our own (AVFMT_FLAG_CUSTOM_IO, which FFmpeg leaves to its maker
+// to free) carries another: closing the format context frees all three.
+struct CustomInput {
+  virtual ~CustomInput() = default;
+};
+inline void FreeCustomIo(AVIOContext* io) {
+  if (!io) return;
+  std::unique_ptr<CustomInput> owned(static_cast<CustomInput*>(io->opaque));
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
+
 struct FormatContextDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const {
+    AVIOContext* custom = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+    std::unique_ptr<CustomInput> seed(static_cast<CustomInput*>(context->opaque));
+    avformat_close_input(&context);
+    FreeCustomIo(custom);
+  }
 };
 struct CodecContextDeleter {
   void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -33,6 +52,9 @@ struct ScaleContextDeleter {
 struct AvMemoryDeleter {
   void operator()(uint8_t* data) const { av_free(data); }
 };
+struct CodecParametersDeleter {
+  void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+};
 struct DictionaryDeleter {
   void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
@@ -43,6 +65,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContextPtr = std::unique_ptr<SwsContext, ScaleContextDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;
 // A block from av_malloc.
 using AvMemoryPtr = std::unique_ptr<uint8_t, AvMemoryDeleter>;
 

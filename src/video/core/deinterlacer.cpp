@@ -23,21 +23,21 @@ const AVFrame* Neighbour(const AVFrame* frame, const AVFrame& current, const Fil
 
 }  // namespace
 
-const AVFrame* DeinterlacedFetch::Fetch(ExactFrameReader& reader, int64_t k) {
+IndexFetch DeinterlacedFetch::Fetch(ExactFrameReader& reader, int64_t k) {
   if (!interlacedSeen_) {
-    const AVFrame* picture = reader.Fetch(k);
+    const IndexFetch fetched = reader.Fetch(k);
     shownTime_ = reader.ShownFrameTime();
-    if (!picture || !picture->interlaced_frame) return picture;
+    if (!fetched.frame || !fetched.frame->interlaced_frame) return fetched;
     interlacedSeen_ = true;
   }
   return FetchWithNeighbours(reader, k);
 }
 
-const AVFrame* DeinterlacedFetch::FetchShownAt(ExactFrameReader& reader, const StreamTime& position) {
+IndexFetch DeinterlacedFetch::FetchShownAt(ExactFrameReader& reader, const StreamTime& position) {
   const AVFrame* picture = reader.FetchShownAt(position);
   shownTime_ = reader.ShownFrameTime();
   shownIndex_ = reader.ShownFrameIndex();
-  if (!picture || !picture->interlaced_frame) return picture;
+  if (!picture || !picture->interlaced_frame) return {picture};
   interlacedSeen_ = true;
   // Interlaced video has a constant rate: the frame is the one its first
   // slot's fetch gives.
@@ -45,12 +45,14 @@ const AVFrame* DeinterlacedFetch::FetchShownAt(ExactFrameReader& reader, const S
 }
 
 // Reads k - 1, k and k + 1 in that order, so that the reader decodes on from
-// one to the next.
-const AVFrame* DeinterlacedFetch::FetchWithNeighbours(ExactFrameReader& reader, int64_t k) {
+// one to the next. A frame that needs the count keeps nothing: the fetch asked
+// again reads the three anew.
+IndexFetch DeinterlacedFetch::FetchWithNeighbours(ExactFrameReader& reader, int64_t k) {
   std::vector<Kept> read;
   for (int64_t index = k > 0 ? k - 1 : k; index <= k + 1; ++index) {
     read.push_back(Frame(reader, index));
-    if (index == k && !read.back().frame) return nullptr;
+    if (read.back().needsCount) return {nullptr, true};
+    if (index == k && !read.back().frame) return {};
     if (index == k) shownTime_ = read.back().time;
     if (index == k && !read.back().frame->interlaced_frame) break;  // progressive: no neighbour needed
   }
@@ -62,17 +64,17 @@ const AVFrame* DeinterlacedFetch::FetchWithNeighbours(ExactFrameReader& reader, 
   };
   const AVFrame& current = *frameAt(k);
   if (current.interlaced_frame && Deinterlace(k > 0 ? frameAt(k - 1) : nullptr, current, frameAt(k + 1)))
-    return picture_.get();
+    return {picture_.get()};
   picture_ = CloneOf(&current);  // progressive, or the filter failed: the frame as decoded
-  return picture_.get();
+  return {picture_.get()};
 }
 
 // A frame the last fetch read, else the reader's.
 DeinterlacedFetch::Kept DeinterlacedFetch::Frame(ExactFrameReader& reader, int64_t index) const {
   for (const Kept& kept : kept_)
     if (kept.index == index) return Kept{index, CloneOf(kept.frame.get()), kept.time};
-  FramePtr frame = CloneOf(reader.Fetch(index));
-  return Kept{index, std::move(frame), reader.ShownFrameTime()};
+  const IndexFetch fetched = reader.Fetch(index);
+  return Kept{index, CloneOf(fetched.frame), reader.ShownFrameTime(), fetched.needsCount};
 }
 
 // bwdif gives out each frame once it has seen the next one (or the end), so

@@ -22,12 +22,15 @@ namespace stillreel {
 class DeinterlacedFetch {
  public:
   // Frame k of the reader, deinterlaced when it is interlaced; valid until the
-  // next fetch; null when the reader has no frame k.
-  const AVFrame* Fetch(ExactFrameReader& reader, int64_t k);
+  // next fetch; null when the reader has no frame k. When the reader needs
+  // the frame count for k or a neighbour, so does the fetch: asked again
+  // once the reader knows it, it gives the answer.
+  IndexFetch Fetch(ExactFrameReader& reader, int64_t k);
   // The frame on screen at t0 + position (ExactFrameReader::FetchShownAt),
   // deinterlaced when it is interlaced. Interlaced video has a constant rate,
-  // so the frame's index follows from its time.
-  const AVFrame* FetchShownAt(ExactFrameReader& reader, const StreamTime& position);
+  // so the frame's index follows from its time; its neighbour after the
+  // stream's last frame may need the count, as above.
+  IndexFetch FetchShownAt(ExactFrameReader& reader, const StreamTime& position);
   // The time after t0 of the frame the last fetch gave: the reader's own
   // answer for that frame, taken before it read on to the next one.
   StreamTime ShownFrameTime() const { return shownTime_; }
@@ -45,9 +48,10 @@ class DeinterlacedFetch {
     int64_t index;
     FramePtr frame;  // null: the reader has no such frame
     StreamTime time;
+    bool needsCount = false;
   };
 
-  const AVFrame* FetchWithNeighbours(ExactFrameReader& reader, int64_t k);
+  IndexFetch FetchWithNeighbours(ExactFrameReader& reader, int64_t k);
   Kept Frame(ExactFrameReader& reader, int64_t index) const;
   bool Deinterlace(const AVFrame* before, const AVFrame& current, const AVFrame* after);
 

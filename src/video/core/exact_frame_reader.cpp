@@ -15,21 +15,30 @@ constexpr int64_t kDecodeOnSecondsWithoutIndex = 4;
 
 }  // namespace
 
-ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount)
+ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing,
+                                   std::optional<int64_t> frameCount)
     : decoder_(decoder), timing_(timing), frameCount_(frameCount) {}
 
-ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing,
-                                   FrameCountSource countSource)
-    : decoder_(decoder), timing_(timing), countSource_(std::move(countSource)) {}
-
-const AVFrame* ExactFrameReader::Fetch(int64_t k) {
-  if (k < 0 || (frameCount_ && k >= *frameCount_) || !decoder_.HasCodec()) return nullptr;
-  if (!ReachTarget(timing_.SlotEnd(k))) return nullptr;
-  const AVFrame* answer = held_.frame.get();  // measuring the count leaves its data alone
-  return PastTheEnd(k) ? nullptr : answer;
+// A frame out after the target proves that index k lies inside the stream.
+// Only when the decode ran out first can k be past the end; the count then
+// decides, and without it the fetch asks for it. Measuring the count leaves
+// held_'s data alone, so the fetch asked again answers from it.
+IndexFetch ExactFrameReader::Fetch(int64_t k) {
+  const bool awaited = awaitingCount_ == k && frameCount_;
+  awaitingCount_.reset();
+  if (k < 0 || PastTheEnd(k) || !decoder_.HasCodec()) return {};
+  if (awaited) return {held_.frame.get()};
+  if (!ReachTarget(timing_.SlotEnd(k))) return {};
+  if (pending_.valid) return {held_.frame.get()};
+  if (!frameCount_) {
+    awaitingCount_ = k;
+    return {nullptr, true};
+  }
+  return {PastTheEnd(k) ? nullptr : held_.frame.get()};
 }
 
 const AVFrame* ExactFrameReader::FetchShownAt(const StreamTime& position) {
+  awaitingCount_.reset();
   if (IsBeforeStart(position) || !decoder_.HasCodec()) return nullptr;
   if (!ReachTarget(timing_.LatestStartFor(position))) return nullptr;
   // Only when the decode ran out is held_ the last frame; the instant may then
@@ -56,15 +65,6 @@ bool ExactFrameReader::ReachTarget(int64_t target) {
 int64_t ExactFrameReader::EndOfHeld() const {
   const int64_t duration = held_.frame->pkt_duration;
   return held_.pts + (duration > 0 ? duration : timing_.FrameInterval());
-}
-
-// A frame out after the target proves that index k lies inside the stream.
-// Only when the decode ran out first can k be past the end; the count then
-// decides, measured now if it is not known yet.
-bool ExactFrameReader::PastTheEnd(int64_t k) {
-  if (pending_.valid || frameCount_) return frameCount_ && k >= *frameCount_;
-  if (countSource_) countSource_();
-  return !frameCount_ || k >= *frameCount_;
 }
 
 bool ExactFrameReader::CanDecodeOnTo(int64_t target) const {

@@ -10,7 +10,6 @@
 // the target comes out damaged, the seek goes further back, and in the end the
 // decode starts again from the top of the file.
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
@@ -19,22 +18,26 @@
 
 namespace stillreel {
 
-// Measures the exact frame count on the reader's decoder when a fetch needs
-// it; the reader is told through LearnFrameCount and ForgetPosition.
-using FrameCountSource = std::function<void()>;
+// What a fetch by index gives: the frame (null when it cannot be had), or,
+// from a reader that does not know the frame count yet, word that only the
+// count can tell: the decode ran out before the index, which may lie past the
+// end. The reader's owner then measures the count, tells the reader
+// (ForgetPosition, since measuring moves the decoder, and LearnFrameCount)
+// and fetches the same index again, which costs no second decode.
+struct IndexFetch {
+  const AVFrame* frame = nullptr;
+  bool needsCount = false;
+};
 
 class ExactFrameReader {
  public:
-  // The decoder must outlive the reader; frameCount bounds the indexes.
-  ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, int64_t frameCount);
-  // Without the count yet: a fetch that reaches the end of the stream asks
-  // countSource for it before answering, so an index past the end still
-  // gives null, and one inside costs no measuring.
-  ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, FrameCountSource countSource);
+  // The decoder must outlive the reader; frameCount (when known) bounds the
+  // indexes. Without it, an index inside the stream costs no measuring.
+  ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing, std::optional<int64_t> frameCount);
 
   // The decoded frame at index k, valid until the next fetch; null for an
   // index outside 0..frameCount-1 or a frame that cannot be had.
-  const AVFrame* Fetch(int64_t k);
+  IndexFetch Fetch(int64_t k);
   // The decoded frame on screen at t0 + position (see
   // StreamTiming::LatestStartFor), valid until the next fetch; null before
   // the start, at or after the end of the last frame, or for a frame that
@@ -72,12 +75,14 @@ class ExactFrameReader {
   bool TakeFirstFrame(int64_t target);
   void ReadPending();
   bool DecodeOnTo(int64_t target);
-  bool PastTheEnd(int64_t k);
+  bool PastTheEnd(int64_t k) const { return frameCount_ && k >= *frameCount_; }
 
   VideoDecoder& decoder_;
   StreamTiming timing_;
   std::optional<int64_t> frameCount_;
-  FrameCountSource countSource_;
+  // The index whose fetch ran out before the count was known: held_ is its
+  // answer once the count says the index lies inside.
+  std::optional<int64_t> awaitingCount_;
   Slot held_;     // the last frame out at or before the latest target
   Slot pending_;  // the frame out after held_, not yet shown
 };

@@ -1,7 +1,11 @@
 #include "video/core/frame_server_script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -83,6 +87,22 @@ std::optional<FrameServerScript> ReadFrameServerScript(const std::string& script
   std::streamsize got = file.gcount();
   if (got > kMaxScriptBytes) return std::nullopt;
   return ParseFrameServerScript(std::string_view(buffer.data(), static_cast<size_t>(got)), FolderOf(scriptPath));
+}
+
+std::optional<FrameServerScript> ReadFrameServerScriptFrom(int descriptor, const std::string& scriptPath) {
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::vector<char> buffer(static_cast<size_t>(kMaxScriptBytes) + 1);
+  size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t read = pread(descriptor, buffer.data() + got, buffer.size() - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return std::nullopt;
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
+  if (static_cast<int64_t>(got) > kMaxScriptBytes) return std::nullopt;
+  return ParseFrameServerScript(std::string_view(buffer.data(), got), FolderOf(scriptPath));
 }
 
 }  // namespace stillreel

@@ -35,5 +35,8 @@ std::optional<FrameServerScript> ParseFrameServerScript(std::string_view text, c
 // Reads and parses the script file; nothing for a missing, oversized or bad
 // script, and for anything that is not a regular file (or a link to one).
 std::optional<FrameServerScript> ReadFrameServerScript(const std::string& scriptPath);
+// The same from a descriptor opened as scriptPath (read from its start; the
+// path gives relative media paths their folder).
+std::optional<FrameServerScript> ReadFrameServerScriptFrom(int descriptor, const std::string& scriptPath);
 
 }  // namespace stillreel

@@ -1,7 +1,6 @@
 #include "video/core/matroska_layout.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 
 namespace stillreel {
@@ -43,12 +42,9 @@ std::optional<uint64_t> ClusterTime(const std::vector<uint8_t>& data, size_t at)
   return time;
 }
 
-std::optional<uint64_t> FirstClusterTimeAfter(std::ifstream& file, int64_t pos) {
+std::optional<uint64_t> FirstClusterTimeAfter(const MediaFile& file, int64_t pos) {
   std::vector<uint8_t> data(kClusterSearchBytes);
-  file.clear();
-  file.seekg(pos);
-  file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<size_t>(file.gcount()));
+  data.resize(static_cast<size_t>(std::max<int64_t>(file.ReadAt(pos, data.data(), data.size()), 0)));
   for (auto found = data.begin(); (found = std::search(found, data.end(), std::begin(kClusterId), std::end(kClusterId))) !=
                                   data.end();
        ++found)
@@ -59,12 +55,9 @@ std::optional<uint64_t> FirstClusterTimeAfter(std::ifstream& file, int64_t pos) 
 
 // An EBML element header (ID with its marker bits, size) at pos; false when
 // malformed or of unknown size.
-bool ReadElementHeader(std::ifstream& file, int64_t pos, uint64_t& id, uint64_t& size, int64_t& dataPos) {
+bool ReadElementHeader(const MediaFile& file, int64_t pos, uint64_t& id, uint64_t& size, int64_t& dataPos) {
   std::vector<uint8_t> head(16);
-  file.clear();
-  file.seekg(pos);
-  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(file.gcount()));
+  head.resize(static_cast<size_t>(std::max<int64_t>(file.ReadAt(pos, head.data(), head.size()), 0)));
   uint64_t idValue = 0;
   const size_t idLength = ReadVint(head, 0, idValue);
   if (idLength == 0 || idLength > 4) return false;
@@ -76,12 +69,9 @@ bool ReadElementHeader(std::ifstream& file, int64_t pos, uint64_t& id, uint64_t&
   return true;
 }
 
-std::vector<uint8_t> ReadBytes(std::ifstream& file, int64_t pos, uint64_t size) {
+std::vector<uint8_t> ReadBytes(const MediaFile& file, int64_t pos, uint64_t size) {
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  file.clear();
-  file.seekg(pos);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(file.gcount()));
+  bytes.resize(static_cast<size_t>(std::max<int64_t>(file.ReadAt(pos, bytes.data(), bytes.size()), 0)));
   return bytes;
 }
 
@@ -112,15 +102,14 @@ void ForEachChild(const std::vector<uint8_t>& data, Visit visit) {
 
 // The Cues' times in the order they are written (the order of the clusters),
 // found through the SeekHead; empty without them.
-std::vector<uint64_t> MatroskaCueTimes(const std::string& path) {
+std::vector<uint64_t> MatroskaCueTimes(const MediaFile& file) {
   constexpr uint64_t kEbmlId = 0x1A45DFA3, kSegmentId = 0x18538067, kSeekHeadId = 0x114D9B74, kSeekId = 0x4DBB,
                      kSeekIdId = 0x53AB, kSeekPositionId = 0x53AC, kCuesId = 0x1C53BB6B, kCuePointId = 0xBB,
                      kCueTimeId = 0xB3;
   constexpr uint64_t kMaxCuesBytes = uint64_t{16} << 20;
-  std::ifstream file(path, std::ios::binary);
   uint64_t id = 0, size = 0;
   int64_t dataPos = 0;
-  if (!file.is_open() || !ReadElementHeader(file, 0, id, size, dataPos) || id != kEbmlId) return {};
+  if (!ReadElementHeader(file, 0, id, size, dataPos) || id != kEbmlId) return {};
   if (!ReadElementHeader(file, dataPos + static_cast<int64_t>(size), id, size, dataPos) || id != kSegmentId) return {};
   const int64_t segmentData = dataPos;
   if (!ReadElementHeader(file, segmentData, id, size, dataPos) || id != kSeekHeadId || size > kMaxCuesBytes) return {};
@@ -155,9 +144,7 @@ std::vector<uint64_t> MatroskaCueTimes(const std::string& path) {
   return times;
 }
 
-bool ClusterTimesRunBack(const std::string& path, int64_t size) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return false;
+bool ClusterTimesRunBack(const MediaFile& file, int64_t size) {
   std::optional<uint64_t> previous;
   for (int i = 0; i < kClusterProbePoints; ++i) {
     std::optional<uint64_t> time = FirstClusterTimeAfter(file, size * i / kClusterProbePoints);
@@ -170,12 +157,11 @@ bool ClusterTimesRunBack(const std::string& path, int64_t size) {
 
 }  // namespace
 
-std::vector<int64_t> MatroskaClusterStarts(const std::string& path) {
+std::vector<int64_t> MatroskaClusterStarts(const MediaFile& file) {
   constexpr uint64_t kEbmlId = 0x1A45DFA3, kSegmentId = 0x18538067, kClusterIdValue = 0x1F43B675;
-  std::ifstream file(path, std::ios::binary);
   uint64_t id = 0, size = 0;
   int64_t dataPos = 0;
-  if (!file.is_open() || !ReadElementHeader(file, 0, id, size, dataPos) || id != kEbmlId) return {};
+  if (!ReadElementHeader(file, 0, id, size, dataPos) || id != kEbmlId) return {};
   const int64_t segment = dataPos + static_cast<int64_t>(size);
   if (!ReadElementHeader(file, segment, id, size, dataPos) || id != kSegmentId) return {};
   const int64_t end = dataPos + static_cast<int64_t>(size);
@@ -189,10 +175,10 @@ std::vector<int64_t> MatroskaClusterStarts(const std::string& path) {
 }
 
 // The Cues tell cheaply; without them, the clusters at a few byte positions.
-bool MatroskaClockRestarts(const std::string& path, int64_t size) {
-  std::vector<uint64_t> cueTimes = MatroskaCueTimes(path);
+bool MatroskaClockRestarts(const MediaFile& file, int64_t size) {
+  std::vector<uint64_t> cueTimes = MatroskaCueTimes(file);
   if (cueTimes.size() >= 2) return std::is_sorted(cueTimes.begin(), cueTimes.end()) == false;
-  return ClusterTimesRunBack(path, size);
+  return ClusterTimesRunBack(file, size);
 }
 
 }  // namespace stillreel

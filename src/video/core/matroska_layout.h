@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "video/core/media_file.h"
+
 namespace stillreel {
 
 // Where the clusters begin, from a walk over the segment's top-level
 // elements; empty when the walk cannot be made (a damaged file, or clusters
 // of unknown size).
-std::vector<int64_t> MatroskaClusterStarts(const std::string& path);
+std::vector<int64_t> MatroskaClusterStarts(const MediaFile& file);
 
 // True when the clock runs back somewhere in the file: by the Cues in the
 // order written, or without them by the clusters after a few byte positions
 // of a file of this size. Cheap: it reads no cluster's data.
-bool MatroskaClockRestarts(const std::string& path, int64_t size);
+bool MatroskaClockRestarts(const MediaFile& file, int64_t size);
 
 }  // namespace stillreel

@@ -1,13 +1,16 @@
 #include "video/core/media_input.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
 
 #include "common/standalone.h"
 #include "video/core/ffmpeg_error.h"
@@ -75,20 +78,72 @@ const std::string& SingleFileDemuxers() {
   return list;
 }
 
-using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+// One reader of the shared file: the file, its own position in it, and the
+// decoder's stop flag.
+struct SharedFileInput final : CustomInput {
+  SharedFileInput(std::shared_ptr<const MediaFile> shared, const std::atomic<bool>* stop)
+      : file(std::move(shared)), interrupt(stop) {}
+  std::shared_ptr<const MediaFile> file;
+  const std::atomic<bool>* interrupt;
+  int64_t position = 0;
+};
 
-IoOpen DefaultIoOpen(const AVFormatContext& fresh) {
-  static const IoOpen original = fresh.io_open;  // the same for every context
-  return original;
+constexpr int kIoBufferBytes = 32768;  // as FFmpeg's own file reader
+
+int ReadShared(void* opaque, uint8_t* buffer, int size) {
+  auto& input = *static_cast<SharedFileInput*>(opaque);
+  if (InterruptRequested(const_cast<std::atomic<bool>*>(input.interrupt))) return AVERROR_EXIT;
+  const int64_t got = input.file->ReadAt(input.position, buffer, static_cast<size_t>(std::max(size, 0)));
+  if (got < 0) return AVERROR(errno);
+  if (got == 0) return AVERROR_EOF;
+  input.position += got;
+  return static_cast<int>(got);
+}
+
+int64_t SeekShared(void* opaque, int64_t offset, int whence) {
+  auto& input = *static_cast<SharedFileInput*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  int64_t base = 0;
+  if (whence == AVSEEK_SIZE || whence == SEEK_END) {
+    base = input.file->Size();
+    if (base < 0) return AVERROR(errno);
+    if (whence == AVSEEK_SIZE) return base;
+  } else if (whence == SEEK_CUR) {
+    base = input.position;
+  } else if (whence != SEEK_SET) {
+    return AVERROR(EINVAL);
+  }
+  if (offset > INT64_MAX - base || base + offset < 0) return AVERROR(EINVAL);
+  input.position = base + offset;
+  return input.position;
+}
+
+// A fresh reader of the file at its start; null when memory runs out.
+AVIOContext* SharedFileIo(const SharedFileInput& seed) {
+  auto input = std::make_unique<SharedFileInput>(seed.file, seed.interrupt);
+  AvMemoryPtr buffer(static_cast<uint8_t*>(av_malloc(kIoBufferBytes)));
+  if (!buffer) return nullptr;
+  AVIOContext* io = avio_alloc_context(buffer.get(), kIoBufferBytes, 0, input.get(), &ReadShared, nullptr, &SeekShared);
+  if (!io) return nullptr;
+  buffer.release();
+  input.release();  // the context's opaque now, freed with it (FreeCustomIo)
+  return io;
 }
 
 // A second line of defence behind the whitelist: a demuxer that opens a file
 // through its context (a QuickTime reference, an image sequence, a playlist
-// entry) may open only the URL the context was opened with.
-int OpenOnlyTheNamedFile(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
-                         AVDictionary** options) {
-  if (context->url == nullptr || url == nullptr || std::strcmp(url, context->url) != 0) return AVERROR(EPERM);
-  return DefaultIoOpen(*context)(context, io, url, flags, options);
+// entry) may open only the URL the context was opened with, and reads it
+// from the shared file too.
+int OpenOnlyTheNamedFile(AVFormatContext* context, AVIOContext** io, const char* url, int, AVDictionary**) {
+  if (context->opaque == nullptr || context->url == nullptr || url == nullptr || std::strcmp(url, context->url) != 0)
+    return AVERROR(EPERM);
+  *io = SharedFileIo(*static_cast<const SharedFileInput*>(context->opaque));
+  return *io ? 0 : AVERROR(ENOMEM);
+}
+
+int CloseSharedFileIo(AVFormatContext*, AVIOContext* io) {
+  FreeCustomIo(io);
+  return 0;
 }
 
 DictionaryPtr SingleFileOptions() {
@@ -98,47 +153,60 @@ DictionaryPtr SingleFileOptions() {
   av_dict_set(&options, "pattern_type", "none", 0);  // a "%d" in a picture's name is no sequence
   av_dict_set(&options, "enable_drefs", "0", 0);     // no tracks from files a QuickTime movie names
   av_dict_set(&options, "use_absolute_path", "0", 0);  // nor by absolute path
+  av_dict_set_int(&options, "probesize", kProbeBytes, 0);
   return DictionaryPtr(options);
 }
 
-// Why a path is not opened as media, in the words of the system where it has
-// them: a missing file, a folder, a file that may not be looked at.
-std::string NotRegularFileError(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return FfmpegErrorMessage("stat", AVERROR(errno));
-  if (S_ISDIR(info.st_mode)) return FfmpegErrorMessage("stat", AVERROR(EISDIR));
-  return "stat: not a regular file";
+// FFmpeg first asks the demuxers that open their own files (an image
+// sequence) by the name alone; only when none takes it does it read the file.
+// The input keeps that order: such a demuxer is given no I/O context, and
+// opens the file through the context (OpenOnlyTheNamedFile).
+bool NamedForOwnOpener(const std::string& url) {
+  AVProbeData byName{url.c_str(), nullptr, 0, nullptr};
+  int score = AVPROBE_SCORE_RETRY;
+  const AVInputFormat* named = av_probe_input_format2(&byName, 0, &score);
+  return named && (named->flags & AVFMT_NOFILE) != 0;
 }
 
 }  // namespace
 
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
+  std::shared_ptr<const MediaFile> file = MediaFile::Open(path, error);
+  return file ? OpenMediaInput(file, error, interrupt) : nullptr;
+}
+
+FormatContextPtr OpenMediaInput(const std::shared_ptr<const MediaFile>& file, std::string& error,
+                                const std::atomic<bool>* interrupt) {
   QuietFfmpegLog();
-  // Frames are fetched by index, which needs a file that can be read again from
-  // any point; a FIFO would also block the open until a writer came.
-  if (!FileExists(path)) {
-    RecordVideoError(error, NotRegularFileError(path));
+  if (!file) return nullptr;
+  auto seed = std::make_unique<SharedFileInput>(file, interrupt);
+  const std::string url = LocalFileUrl(file->Path());
+  const bool ownOpener = NamedForOwnOpener(url);
+  AVIOContext* io = ownOpener ? nullptr : SharedFileIo(*seed);
+  AVFormatContext* context = avformat_alloc_context();
+  if (!context || (!io && !ownOpener)) {
+    if (context) avformat_free_context(context);
+    FreeCustomIo(io);
+    RecordVideoError(error, "avformat_alloc_context: out of memory");
     return nullptr;
   }
   DictionaryPtr ownedOptions = SingleFileOptions();
   AVDictionary* options = ownedOptions.get();
-  AVFormatContext* context = avformat_alloc_context();
-  if (!context) {
-    RecordVideoError(error, "avformat_alloc_context: out of memory");
-    return nullptr;
-  }
-  DefaultIoOpen(*context);  // FFmpeg's own opener, kept before it is replaced
+  context->pb = io;
   context->io_open = &OpenOnlyTheNamedFile;
+  context->io_close2 = &CloseSharedFileIo;
   // FFmpeg's callback takes a mutable pointer; it is only read.
   context->interrupt_callback = AVIOInterruptCB{&InterruptRequested, const_cast<std::atomic<bool>*>(interrupt)};
-  std::string url = LocalFileUrl(path);
-  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context on failure
+  context->opaque = seed.get();
+  int result = avformat_open_input(&context, url.c_str(), nullptr, &options);  // frees context (not io) on failure
   ownedOptions.release();
   ownedOptions.reset(options);  // what the demuxer did not consume
   if (result < 0) {
+    FreeCustomIo(io);
     RecordVideoError(error, FfmpegErrorMessage("avformat_open_input", result));
     return nullptr;
   }
+  seed.release();  // the context's opaque now, freed with it (FormatContextDeleter)
   return FormatContextPtr(context);
 }
 
@@ -188,9 +256,34 @@ void SetAsideStreamsNeverChosen(AVFormatContext& format) {
 
 }  // namespace
 
+// MPEG-TS's demuxer adds a stream for every packet identifier it meets that
+// its programs do not list, each with a parser (and, while probing, a
+// decoder): a file of a thousand streams would cost a thousand of each. Its
+// "skip_changes" stops that (and takes no later change of the programs); the
+// header's streams were read before, and other demuxers have no such option.
+void StopAddingStreams(AVFormatContext& format) {
+  // Only a demuxer with options of its own has an AVClass at the head of its data.
+  if (format.priv_data && format.iformat && format.iformat->priv_class)
+    av_opt_set_int(format.priv_data, "skip_changes", 1, 0);
+}
+
+namespace {
+
+bool HeaderShowsVideo(const AVFormatContext& format) {
+  for (unsigned i = 0; i < format.nb_streams; ++i)
+    if (IsVideo(*format.streams[i])) return true;
+  return false;
+}
+
+}  // namespace
+
 bool ProbeStreams(AVFormatContext& format, std::string& error) {
   SetAsideStreamsNeverChosen(format);
+  // When the header shows the video the choice takes, no stream added later
+  // can change it; otherwise probing may yet find it.
+  if (HeaderShowsVideo(format)) StopAddingStreams(format);
   int result = avformat_find_stream_info(&format, nullptr);
+  StopAddingStreams(format);
   if (result < 0) {
     RecordVideoError(error, FfmpegErrorMessage("avformat_find_stream_info", result));
     return false;

@@ -33,7 +33,11 @@ class PlanWorker {
   bool OpenDecoder() {
     decoder_.SetInterruptFlag(&frames_.StopFlag());
     decoder_.SetTimeline(stream_.timeline);
-    return decoder_.Open(stream_.path) && decoder_.SelectFirstVideoStream() && decoder_.OpenCodec(threads_);
+    const bool opened = decoder_.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
+                        // a stream the demuxer found only while probing: probed again
+                        (decoder_.OpenContainer(stream_.file) && decoder_.ReadStreamParameters() &&
+                         decoder_.SelectFirstVideoStream());
+    return opened && decoder_.OpenCodec(threads_);
   }
 
   void DecodeAll(size_t& done) {
@@ -43,7 +47,7 @@ class PlanWorker {
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
-      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]);
+      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]).frame;  // the count is known
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);

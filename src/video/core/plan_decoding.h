@@ -1,6 +1,7 @@
 #pragma once
-// Decodes the frames of a plan on worker threads. Each worker opens the file
-// again with its own demuxer and decoder, takes one contiguous run of the
+// Decodes the frames of a plan on worker threads. Each worker reads the job's
+// one open of the file with its own demuxer (taking the stream's parameters
+// from the probed one, without probing again) and decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
 // ExactFrameReader and converts them with its own FrameConverter, so its
 // frames are byte for byte those of the single-threaded path (at the cell
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "video/core/frame_converter.h"
+#include "video/core/media_file.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
 #include "video/core/planned_frames.h"
@@ -26,7 +28,9 @@ namespace stillreel {
 
 // What a worker needs to decode the stream exactly as the opened file does.
 struct PlanStream {
-  std::string path;
+  std::shared_ptr<const MediaFile> file;
+  int streamIndex = 0;
+  std::shared_ptr<const AVCodecParameters> parameters;  // the probed stream's
   StreamTiming timing;
   int64_t frameCount = 0;
   PictureShape shape;

@@ -64,11 +64,11 @@ const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time)
 // Formats whose timestamps may restart (MPEG-TS and -PS) are probed by byte
 // position, Matroska by its clusters' times; in the others (MP4, AVI) time
 // cannot run back.
-bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::string& path) {
+bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::shared_ptr<const MediaFile>& file) {
   if (!format || !stream) return false;
   const int64_t size = format->pb ? avio_size(format->pb) : -1;
   if (size <= 0) return false;
-  if (IsMatroska(*format)) return MatroskaClockRestarts(path, size);
+  if (IsMatroska(*format)) return file && MatroskaClockRestarts(*file, size);
   if (!ForwardJumpsCount(*format) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK)) return false;
   PacketPtr packet = MakePacket();
   std::vector<int64_t> times;
@@ -91,7 +91,14 @@ bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const st
 
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval) {
   std::string error;
-  FormatContextPtr format = OpenMediaInput(path, error);
+  return ScanTimeline(MediaFile::Open(path, error), streamIndex, frameInterval);
+}
+
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const MediaFile>& file, int streamIndex,
+                                                   int64_t frameInterval) {
+  std::string error;
+  if (!file) return nullptr;
+  FormatContextPtr format = OpenMediaInput(file, error);
   if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
       static_cast<unsigned>(streamIndex) >= format->nb_streams)
     return nullptr;
@@ -100,7 +107,7 @@ std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int 
   const bool forward = ForwardJumpsCount(*format);
   const bool matroska = IsMatroska(*format);
   // Matroska's demuxer picks up only at a cluster: its keyframes are sought there.
-  const std::vector<int64_t> clusters = matroska ? MatroskaClusterStarts(path) : std::vector<int64_t>{};
+  const std::vector<int64_t> clusters = matroska ? MatroskaClusterStarts(*file) : std::vector<int64_t>{};
   if (matroska && clusters.empty()) return nullptr;
   const AVStream& stream = *format->streams[streamIndex];
   const int64_t forwardLimit = ForwardJumpLimit(stream.time_base, frameInterval);

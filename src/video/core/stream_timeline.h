@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "video/core/media_file.h"
+
 struct AVFormatContext;
 struct AVStream;
 
@@ -55,11 +57,14 @@ class StreamTimeline {
 };
 
 // True when a few reads spread over the file show timestamps that jump (see
-// above); cheap. Takes the demuxer of the file at path and the chosen stream
-// (false when either is missing); moves the demuxer's position.
-bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::string& path);
+// above); cheap. Takes the demuxer of the job's one open of the file and the
+// chosen stream (false when either is missing); moves the demuxer's position.
+bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::shared_ptr<const MediaFile>& file);
 
-// Reads the whole file; null when its timestamps do not jump after all.
+// Reads the whole file (the job's one open of it, or the file at path);
+// null when its timestamps do not jump after all.
+std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const MediaFile>& file, int streamIndex,
+                                                   int64_t frameInterval);
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval);
 
 }  // namespace stillreel

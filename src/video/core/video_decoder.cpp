@@ -23,11 +23,78 @@ constexpr size_t kMaxWaitingFrames = 32;
 }  // namespace
 
 bool VideoDecoder::OpenContainer(const std::string& path) {
-  path_ = path;
+  file_.reset();
+  format_.reset();
   stream_ = nullptr;
-  format_ = OpenMediaInput(path, error_, interrupt_);
+  std::shared_ptr<const MediaFile> file = MediaFile::Open(path, error_);
+  return file && OpenContainer(std::move(file));
+}
+
+bool VideoDecoder::OpenContainer(const std::string& path, int descriptor) {
+  file_.reset();
+  format_.reset();
+  stream_ = nullptr;
+  std::shared_ptr<const MediaFile> file = MediaFile::Adopt(path, descriptor, error_);
+  return file && OpenContainer(std::move(file));
+}
+
+bool VideoDecoder::OpenContainer(std::shared_ptr<const MediaFile> file) {
+  file_ = std::move(file);
+  adopted_.reset();
+  stream_ = nullptr;
+  format_ = OpenMediaInput(file_, error_, interrupt_);
   ResetPosition(false);
   return format_ != nullptr;
+}
+
+const std::string& VideoDecoder::Path() const {
+  static const std::string kNone;
+  return file_ ? file_->Path() : kNone;
+}
+
+bool VideoDecoder::OpenAdopting(std::shared_ptr<const MediaFile> file, int streamIndex,
+                                const AVCodecParameters& parameters) {
+  if (!OpenContainer(std::move(file)) || !AdoptStream(streamIndex, parameters)) return false;
+  adopted_.reset(avcodec_parameters_alloc());
+  if (!adopted_ || avcodec_parameters_copy(adopted_.get(), &parameters) < 0) return false;
+  return ReadToFirstPacket();
+}
+
+// The stream at index, given the probed parameters; the others dropped.
+bool VideoDecoder::AdoptStream(int index, const AVCodecParameters& parameters) {
+  if (!format_ || index < 0 || static_cast<unsigned>(index) >= format_->nb_streams) {
+    RecordVideoError(error_, "the stream probed is not in the file's header");
+    return false;
+  }
+  stream_ = format_->streams[index];
+  const int result = avcodec_parameters_copy(stream_->codecpar, &parameters);
+  if (result < 0) {
+    RecordVideoError(error_, FfmpegErrorMessage("avcodec_parameters_copy", result));
+    return false;
+  }
+  SetAsideAllBut(index);
+  StopAddingStreams(*format_);
+  return true;
+}
+
+void VideoDecoder::SetAsideAllBut(int index) {
+  for (unsigned j = 0; j < format_->nb_streams; ++j)
+    if (static_cast<int>(j) != index) format_->streams[j]->discard = AVDISCARD_ALL;
+}
+
+// The demuxer takes the first timestamp it reads of a stream as the
+// reference for timestamps that wrap (MPEG-TS, FLV): probing reads it at the
+// top of the file, and so does this.
+bool VideoDecoder::ReadToFirstPacket() {
+  while (true) {
+    const int result = av_read_frame(format_.get(), packet_.get());
+    if (result < 0) break;  // no packet: nothing to take a reference from
+    const bool ours = packet_->stream_index == stream_->index;
+    av_packet_unref(packet_.get());
+    if (ours) break;
+  }
+  mustReposition_ = true;
+  return true;
 }
 
 bool VideoDecoder::ReadStreamParameters() { return format_ && ProbeStreams(*format_, error_); }
@@ -38,8 +105,7 @@ bool VideoDecoder::SelectFirstVideoStream() {
     AVStream* candidate = format_->streams[i];
     if (candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsCoverPicture(*candidate)) {
       stream_ = candidate;
-      for (unsigned j = 0; j < format_->nb_streams; ++j)
-        if (j != i) format_->streams[j]->discard = AVDISCARD_ALL;
+      SetAsideAllBut(static_cast<int>(i));
       return true;
     }
   }
@@ -176,6 +242,7 @@ bool VideoDecoder::GuessWaiting() {
 // once nothing is left to feed.
 bool VideoDecoder::ReadPacketIntoDecoder() {
   if (draining_) return false;
+  if (mustReposition_ && !Rewind()) return false;
   while (true) {
     int result = av_read_frame(format_.get(), packet_.get());
     if (result < 0) {
@@ -185,6 +252,9 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
       return true;
     }
     if (packet_->stream_index != stream_->index) {
+      // A stream the demuxer added since the open (MPEG-TS finds streams as
+      // it reads) is set aside too, so that its packets are dropped early.
+      format_->streams[packet_->stream_index]->discard = AVDISCARD_ALL;
       av_packet_unref(packet_.get());
       continue;
     }
@@ -220,6 +290,7 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
     RecordVideoError(error_, FfmpegErrorMessage("av_seek_frame", result));
     return false;
   }
+  mustReposition_ = false;
   ResetPosition(true);
   return true;
 }
@@ -236,19 +307,25 @@ bool VideoDecoder::SeekToPosition(int64_t pts) {
     return false;
   }
   lastOffset_ = key ? timeline_->OffsetAt(key->pos) : 0;
+  mustReposition_ = false;
   ResetPosition(true);
   return true;
 }
 
+// A decoder opened on probed parameters takes them again rather than probing.
 bool VideoDecoder::Rewind() {
   int index = stream_ ? stream_->index : -1;
-  FormatContextPtr reopened = OpenMediaInput(path_, error_, interrupt_);
-  if (!reopened || !ProbeStreams(*reopened, error_)) return false;
+  FormatContextPtr reopened = OpenMediaInput(file_, error_, interrupt_);
+  if (!reopened || (!adopted_ && !ProbeStreams(*reopened, error_))) return false;
   if (index < 0 || static_cast<unsigned>(index) >= reopened->nb_streams) return false;
   format_ = std::move(reopened);
-  stream_ = format_->streams[index];
-  for (unsigned j = 0; j < format_->nb_streams; ++j)
-    if (static_cast<int>(j) != index) format_->streams[j]->discard = AVDISCARD_ALL;
+  if (adopted_) {
+    if (!AdoptStream(index, *adopted_)) return false;
+  } else {
+    stream_ = format_->streams[index];
+    SetAsideAllBut(index);
+  }
+  mustReposition_ = false;
   ResetPosition(false);
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "common/ffmpeg/ffmpeg_handles.h"
 #include "video/core/frame_clock.h"
+#include "video/core/media_file.h"
 #include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
@@ -30,10 +31,19 @@ inline bool IsDamaged(const AVFrame& frame) {
 class VideoDecoder {
  public:
   // Opens the container and reads its streams' parameters (the two halves,
-  // then both).
+  // then both): the file itself (opened here, once) or the job's one open of it.
   bool OpenContainer(const std::string& path);
+  bool OpenContainer(std::shared_ptr<const MediaFile> file);
+  bool OpenContainer(const std::string& path, int descriptor);  // MediaFile::Adopt
   bool ReadStreamParameters();
   bool Open(const std::string& path) { return OpenContainer(path) && ReadStreamParameters(); }
+  // Another decoder of a file a decoder has probed: the container without
+  // probing (which costs a file of many streams a decoder for each), its
+  // stream streamIndex selected with the probed decoder's parameters. False
+  // when the container shows no such stream. Reads the top of the file up to
+  // the stream's first packet, as probing does, so that timestamps that wrap
+  // are read alike; the first read after it follows a seek or a rewind.
+  bool OpenAdopting(std::shared_ptr<const MediaFile> file, int streamIndex, const AVCodecParameters& parameters);
   // While the flag is set, reading the file fails, so that a decode under way
   // ends soon; set before the container is opened. The flag must outlive the decoder.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
@@ -53,7 +63,9 @@ class VideoDecoder {
   const std::string& LastError() const { return error_; }
   // Before a fetch, so that a failed one reports its own cause only.
   void ForgetError() { error_.clear(); }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const;
+  // The one open of the file, shared with every decoder opened on it.
+  const std::shared_ptr<const MediaFile>& File() const { return file_; }
   // The time base and frame rate of the stream, with t0 left at 0.
   StreamTiming BaseTiming() const;
 
@@ -93,7 +105,13 @@ class VideoDecoder {
     bool timed = false;
   };
 
-  std::string path_;
+  bool AdoptStream(int index, const AVCodecParameters& parameters);
+  void SetAsideAllBut(int index);
+  bool ReadToFirstPacket();
+
+  std::shared_ptr<const MediaFile> file_;
+  CodecParametersPtr adopted_;  // the parameters taken from the probed decoder, when so opened
+  bool mustReposition_ = false;  // after ReadToFirstPacket: the next read seeks or rewinds first
   const std::atomic<bool>* interrupt_ = nullptr;
   FormatContextPtr format_;
   AVStream* stream_ = nullptr;

@@ -14,17 +14,29 @@ constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxInt32)); }
 
+// A copy the plan's workers share; null when memory runs out.
+std::shared_ptr<const AVCodecParameters> CopyOfParameters(const AVCodecParameters& parameters) {
+  CodecParametersPtr copy(avcodec_parameters_alloc());
+  if (!copy || avcodec_parameters_copy(copy.get(), &parameters) < 0) return nullptr;
+  return std::shared_ptr<const AVCodecParameters>(copy.release(), CodecParametersDeleter{});
+}
+
 }  // namespace
 
 bool VideoFile::Open(const std::string& path) {
-  opened_ = decoder_.OpenContainer(path);
-  return opened_;
+  state_ = State{decoder_.OpenContainer(path) ? Read::Container : Read::Nothing, Held::Nothing};
+  return HasRead(Read::Container);
+}
+
+bool VideoFile::Open(const std::string& path, int descriptor) {
+  state_ = State{decoder_.OpenContainer(path, descriptor) ? Read::Container : Read::Nothing, Held::Nothing};
+  return HasRead(Read::Container);
 }
 
 bool VideoFile::EnsureStreamParameters() {
-  if (!opened_) return false;
-  if (!parametersRead_) parametersRead_ = decoder_.ReadStreamParameters();
-  return parametersRead_;
+  if (!HasRead(Read::Container)) return false;
+  if (!HasRead(Read::Parameters) && decoder_.ReadStreamParameters()) state_.read = Read::Parameters;
+  return HasRead(Read::Parameters);
 }
 
 // The first video stream, picked once for the file info and the stream steps.
@@ -39,39 +51,47 @@ bool VideoFile::EnsureVideoStream() {
 }
 
 bool VideoFile::SelectVideoStream() {
-  streamSelected_ = EnsureVideoStream();
-  return streamSelected_;
+  if (EnsureVideoStream()) {
+    state_.held = std::max(state_.held, Held::Stream);
+    return true;
+  }
+  ReleaseStream();
+  return false;
 }
 
 // The frame timing: t0 from decoding the top of the file, which every index
 // needs. Without a decoder, or when the top shows no frame, t0 and the count
 // both come from the container's header, and nothing is left to measure.
 bool VideoFile::EnsureStartMeasured() {
-  if (startMeasured_) return true;
+  if (HasRead(Read::Start)) return true;
   if (!EnsureVideoStream()) return false;
   timing_ = decoder_.BaseTiming();
-  rateStated_ = StatesFrameRate(decoder_.Stream()->avg_frame_rate, decoder_.Stream()->r_frame_rate);
   std::optional<int64_t> first;
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) first = MeasureFirstFrame(decoder_);
-  if (first) timing_.firstPts = *first;
-  else EstimateFromHeader();
-  if (first) FollowJumpingTimestamps();
-  startMeasured_ = true;
+  bool counted = true;
+  if (first) {
+    timing_.firstPts = *first;
+    counted = FollowJumpingTimestamps();
+  } else {
+    EstimateFromHeader();
+  }
+  state_.read = counted ? Read::Count : Read::Start;
   return true;
 }
 
 // A file whose timestamps jump gets one continuous timeline, from a read of
 // the whole file, which also gives the count; the probe that decides is cheap.
-void VideoFile::FollowJumpingTimestamps() {
-  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.Path())) return;
+// True when it gave the count.
+bool VideoFile::FollowJumpingTimestamps() {
+  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.File())) return false;
   std::shared_ptr<const StreamTimeline> timeline =
-      ScanTimeline(decoder_.Path(), decoder_.Stream()->index, timing_.FrameInterval());
-  if (!timeline) return;
+      ScanTimeline(decoder_.File(), decoder_.Stream()->index, timing_.FrameInterval());
+  if (!timeline) return false;
   decoder_.SetTimeline(timeline);
   frameCount_ = timing_.CountThrough(timeline->LastTime());
   // The read gives no decoded frame, so the last one lasts one frame interval.
   endPts_ = timeline->LastTime() + timing_.FrameInterval();
-  lengthMeasured_ = true;
+  return true;
 }
 
 void VideoFile::EstimateFromHeader() {
@@ -79,14 +99,13 @@ void VideoFile::EstimateFromHeader() {
   timing_.firstPts = estimate.firstPts;
   frameCount_ = timing_.SlotOf(estimate.lastPts);
   endPts_ = estimate.lastPts;  // the end the container reports
-  lengthMeasured_ = true;
 }
 
 // The count, from decoding the end of the file, once it is wanted. The
 // decoder moves, so a reader on it seeks at its next fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
-  if (lengthMeasured_) return true;
+  if (HasRead(Read::Count)) return true;
   std::optional<LastFrame> last;
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
     last = MeasureLastFrame(decoder_, timing_.firstPts);
@@ -97,14 +116,15 @@ bool VideoFile::EnsureLengthMeasured() {
     endPts_ = EstimateStreamExtent(decoder_).lastPts;
     frameCount_ = timing_.SlotOf(endPts_);
   }
-  lengthMeasured_ = true;
+  state_.read = Read::Count;
   if (reader_) {
     reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
   DropPlanUnlessCounted(frameCount_);
   // The plan's workers decode; a fetch outside the plan opens this decoder
-  // again. A reader on it (one that asked for the count mid-fetch) keeps it.
+  // again. A reader on it (one whose fetch asked for the count and is to be
+  // asked again) keeps it.
   if (plan_ && !reader_) decoder_.CloseCodec();
   return true;
 }
@@ -135,14 +155,14 @@ std::vector<int64_t> VideoFile::IndexedKeyframes() const {
 }
 
 int64_t VideoFile::StatedFrameCount() const {
-  if (!streamSelected_ || !decoder_.Stream()) return -1;
+  if (!Holds(Held::Stream) || !decoder_.Stream()) return -1;
   return std::clamp<int64_t>(decoder_.Stream()->nb_frames, 0, kMaxInt32);
 }
 
-int64_t VideoFile::StreamStart() { return streamSelected_ ? 0 : -1; }
+int64_t VideoFile::StreamStart() { return Holds(Held::Stream) ? 0 : -1; }
 
 int64_t VideoFile::StreamLength(LengthNeeded needed) {
-  if (!streamSelected_) return -1;
+  if (!Holds(Held::Stream)) return -1;
   if (needed == LengthNeeded::No) return 0;
   return EnsureLengthMeasured() ? frameCount_ : -1;
 }
@@ -172,7 +192,7 @@ bool VideoFile::ReadFrameRate(int32_t& rate, int32_t& scale) {
 }
 
 bool VideoFile::ReadStreamInfo(AviStreamInfo& info) {
-  if (!streamSelected_) return false;
+  if (!Holds(Held::Stream)) return false;
   info = AviStreamInfo{};
   info.rcFrame.right = ToInt32(shownWidth_);
   info.rcFrame.bottom = ToInt32(shownHeight_);
@@ -186,7 +206,7 @@ bool VideoFile::RequestFits(const BitmapInfoHeader& request) const {
 
 bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   CloseGetFrame();
-  if (!streamSelected_ || !FrameSizeAllowed(shownWidth_, shownHeight_)) return false;
+  if (!Holds(Held::Stream) || !FrameSizeAllowed(shownWidth_, shownHeight_)) return false;
   if (request && !RequestFits(*request)) return false;
   if (!EnsureStartMeasured()) return false;
   if (!decoder_.HasCodec() && !decoder_.OpenCodec(DecoderThreadCount())) return false;  // no decoder for the stream
@@ -194,12 +214,13 @@ bool VideoFile::OpenGetFrame(const BitmapInfoHeader* request) {
   if (!Reader()) return false;
   cell_ = CellSize{};
   converter_ = std::make_unique<FrameConverter>(shape_);
-  getFrameOpen_ = true;
+  state_.held = Held::GetFrame;
   return true;
 }
 
 bool VideoFile::SetCellSize(int64_t width, int64_t height) {
-  if (!getFrameOpen_ || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height)) return false;
+  if (!Holds(Held::GetFrame) || plan_ || !FrameSizeAllowed(width, height) || !BgrImageBytes(width, height))
+    return false;
   cell_ = CellSize{width, height};
   converter_ = std::make_unique<FrameConverter>(shape_, cell_);
   return true;
@@ -208,12 +229,23 @@ bool VideoFile::SetCellSize(int64_t width, int64_t height) {
 // The reader on the calling thread. A plan with workers frees this decoder
 // while it runs; a fetch outside the plan opens it again.
 // Until the count is measured, the reader asks for it only on reaching the
-// end of the stream.
+// end of the stream (see WithCount).
 ExactFrameReader* VideoFile::Reader() {
   if (reader_ || !(decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) return reader_.get();
-  if (lengthMeasured_) reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, frameCount_);
-  else reader_ = std::make_unique<ExactFrameReader>(decoder_, timing_, [this] { EnsureLengthMeasured(); });
+  reader_ = std::make_unique<ExactFrameReader>(
+      decoder_, timing_, HasRead(Read::Count) ? std::optional<int64_t>(frameCount_) : std::nullopt);
   return reader_.get();
+}
+
+// A fetch whose answer needs the frame count gets it measured (which tells
+// the reader) and is asked once more.
+template <typename Fetch>
+const AVFrame* VideoFile::WithCount(Fetch fetch) {
+  IndexFetch fetched = fetch();
+  if (!fetched.needsCount) return fetched.frame;
+  if (!EnsureLengthMeasured()) return nullptr;
+  fetched = fetch();
+  return fetched.needsCount ? nullptr : fetched.frame;
 }
 
 // An index beyond the end the container reports is likely past the real end:
@@ -225,14 +257,16 @@ bool VideoFile::PastReportedEnd(int64_t index) const {
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
   plan_.reset();
   planned_.reset();
-  if (!getFrameOpen_ || !EnsureStartMeasured()) return false;
-  const int64_t stated = lengthMeasured_ ? 0 : StatedFrameCount();
+  if (!Holds(Held::GetFrame) || !EnsureStartMeasured()) return false;
+  const int64_t stated = HasRead(Read::Count) ? 0 : StatedFrameCount();
   if (stated <= 0 && !EnsureLengthMeasured()) return false;
   planCount_ = stated > 0 ? stated : frameCount_;
   const BitmapInfoHeader header =
       cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
-  const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
-                          int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
+  std::shared_ptr<const AVCodecParameters> parameters = CopyOfParameters(*decoder_.Stream()->codecpar);
+  if (!parameters) return false;
+  const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
+                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
@@ -246,7 +280,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
     // This decoder's memory is not needed, unless it is yet to measure the
     // count (closing and opening it again would cost a 4K decoder a tenth of
     // a second).
-    if (lengthMeasured_) decoder_.CloseCodec();
+    if (HasRead(Read::Count)) decoder_.CloseCodec();
   }
   return true;
 }
@@ -261,12 +295,12 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
   decoder_.ForgetError();
-  if (!getFrameOpen_) return nullptr;
+  if (!Holds(Held::GetFrame)) return nullptr;
   planned_.reset();
   // A plan made by the stated count hands out nothing before the count is
   // measured: only the measured count says which indexes lie past the end,
   // and measuring drops the plan when the two differ.
-  if (plan_ && !lengthMeasured_) EnsureLengthMeasured();
+  if (plan_ && !HasRead(Read::Count)) EnsureLengthMeasured();
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {
@@ -275,9 +309,10 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
       return planned_ ? planned_->data() : nullptr;
     }
   }
-  if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
+  if (!HasRead(Read::Count) && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(deinterlaced_.Fetch(*reader, index)) : nullptr;
+  if (!reader) return nullptr;
+  return ConvertFetched(WithCount([&] { return deinterlaced_.Fetch(*reader, index); }));
 }
 
 // A single still: never planned, and it needs no frame count.
@@ -285,11 +320,11 @@ const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
   decoder_.ForgetError();
-  if (!getFrameOpen_) return nullptr;
+  if (!Holds(Held::GetFrame)) return nullptr;
   planned_.reset();
   ExactFrameReader* reader = Reader();
   if (!reader) return nullptr;
-  const uint8_t* dib = ConvertFetched(deinterlaced_.FetchShownAt(*reader, position));
+  const uint8_t* dib = ConvertFetched(WithCount([&] { return deinterlaced_.FetchShownAt(*reader, position); }));
   if (dib) lastFrameIndex_ = deinterlaced_.ShownFrameIndex();
   return dib;
 }
@@ -323,11 +358,11 @@ const char* VideoFile::CodecName() const {
 }
 
 bool VideoFile::ReadStreamTimes(StreamTimes& times) {
-  if (!streamSelected_ || !EnsureLengthMeasured()) return false;
+  if (!Holds(Held::Stream) || !EnsureLengthMeasured()) return false;
   times = StreamTimes{};
   times.rate = timing_.frameRate.num;
   times.scale = timing_.frameRate.den;
-  times.timesKnown = rateStated_ ? 1 : 0;
+  times.timesKnown = StatesFrameRate(decoder_.Stream()->avg_frame_rate, decoder_.Stream()->r_frame_rate) ? 1 : 0;
   times.duration = timing_.SinceStart(std::max(endPts_, timing_.firstPts));
   return true;
 }
@@ -340,7 +375,7 @@ void VideoFile::CloseGetFrame() {
   reader_.reset();
   deinterlaced_.Forget();
   converter_.reset();
-  getFrameOpen_ = false;
+  state_.held = std::min(state_.held, Held::Stream);
 }
 
 }  // namespace stillreel

@@ -37,6 +37,15 @@ StillreelVideo* OpenDirectReporting(const char* path, char* error, uint64_t capa
   return video;
 }
 StillreelVideo* OpenDirect(const char* path) { return OpenDirectReporting(path, nullptr, 0); }
+StillreelVideo* OpenDirectFile(const char* path, int descriptor, char* error, uint64_t capacity) {
+  CopyVideoError("", error, capacity);
+  if (!path) return nullptr;
+  std::string message;
+  StillreelVideo* video =
+      OpenVideoHandleOn(path, descriptor, kDefaultMemoryBudgetMegabytes * kBytesPerMegabyte, &message);
+  if (!video) CopyVideoError(message, error, capacity);
+  return video;
+}
 
 int GetVideoStream(StillreelVideo* video) {
   return Guarded(0, [&] { return video && video->file.SelectVideoStream() ? 1 : 0; });
@@ -105,10 +114,17 @@ int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
 }  // namespace
 
 StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes, std::string* error) {
+  return OpenVideoHandleOn(mediaPath, -1, memoryBudgetBytes, error);
+}
+
+// A descriptor below 0: the file is opened by its path.
+StillreelVideo* OpenVideoHandleOn(const std::string& mediaPath, int descriptor, int64_t memoryBudgetBytes,
+                                  std::string* error) {
   return Guarded<StillreelVideo*>(nullptr, [&]() -> StillreelVideo* {
     auto video = std::make_unique<StillreelVideo>();
     video->memoryBudget = memoryBudgetBytes;
-    if (!video->file.Open(mediaPath)) {
+    const bool opened = descriptor >= 0 ? video->file.Open(mediaPath, descriptor) : video->file.Open(mediaPath);
+    if (!opened) {
       if (error) *error = video->file.LastError();
       return nullptr;
     }
@@ -123,18 +139,44 @@ void CopyVideoError(const std::string& message, char* buffer, uint64_t capacity)
   buffer[length] = '\0';
 }
 
-StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openReporting) {
-  return StillreelVideoTable{kVideoTableAbiVersion, open,          GetVideoStream, StreamStart,
-                             StreamLength,          FileInfo,      StreamInfo,     GetFrameOpen,
-                             GetFrame,              GetFrameClose, StreamRelease,  FileRelease,
-                             MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
-                             FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
-                             &SetStopCheck,         openReporting, LastError,   FrameIndex,
-                             ContainerName,         CodecName,     SetCellSize, StreamLengthStated};
+StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
+  return StillreelVideoTable{
+      .abiVersion = kVideoTableAbiVersion,
+      .tableSize = sizeof(StillreelVideoTable),
+      .open = opens.open,
+      .open_reporting = opens.openReporting,
+      .open_file = opens.openFile,
+      .get_video_stream = &GetVideoStream,
+      .stream_start = &StreamStart,
+      .stream_length = &StreamLength,
+      .stream_length_unmeasured = &StreamLengthUnmeasured,
+      .stream_length_stated = &StreamLengthStated,
+      .file_info = &FileInfo,
+      .file_info_without_length = &FileInfoWithoutLength,
+      .frame_rate = &FrameRate,
+      .stream_info = &StreamInfo,
+      .stream_times = &StreamTimesOf,
+      .container_name = &ContainerName,
+      .codec_name = &CodecName,
+      .get_frame_open = &GetFrameOpen,
+      .set_cell_size = &SetCellSize,
+      .plan_frames = &PlanFrames,
+      .get_frame = &GetFrame,
+      .get_frame_shown_at = &GetFrameShownAt,
+      .frame_time = &FrameTime,
+      .frame_index = &FrameIndex,
+      .get_frame_close = &GetFrameClose,
+      .stream_release = &StreamRelease,
+      .file_release = &FileRelease,
+      .memory_budget = &MemoryBudget,
+      .set_stop_check = &SetStopCheck,
+      .last_error = &LastError,
+  };
 }
 
 const StillreelVideoTable& DirectVideoTable() {
-  static const StillreelVideoTable table = VideoTableWithOpen(&OpenDirect, &OpenDirectReporting);
+  static const StillreelVideoTable table =
+      VideoTableWithOpen({&OpenDirect, &OpenDirectReporting, &OpenDirectFile});
   return table;
 }
 

@@ -20,10 +20,24 @@ StillreelVideo* OpenScriptReporting(const char* scriptPath, char* error, uint64_
 }
 
 StillreelVideo* OpenScript(const char* scriptPath) { return OpenScriptReporting(scriptPath, nullptr, 0); }
+// The script is read from the caller's descriptor; the media it names is
+// opened here, once, and serves every reader of the job.
+StillreelVideo* OpenScriptFile(const char* scriptPath, int descriptor, char* error, uint64_t capacity) {
+  stillreel::CopyVideoError("", error, capacity);
+  if (!scriptPath) return nullptr;
+  std::optional<stillreel::FrameServerScript> script = stillreel::ReadFrameServerScriptFrom(descriptor, scriptPath);
+  if (!script) return nullptr;
+  std::string message;
+  StillreelVideo* video = stillreel::OpenVideoHandle(
+      script->mediaPath, script->memoryMegabytes * stillreel::kBytesPerMegabyte, &message);
+  if (!video) stillreel::CopyVideoError(message, error, capacity);
+  return video;
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* StillreelFrameServerTable(void) {
-  static const StillreelVideoTable table = stillreel::VideoTableWithOpen(&OpenScript, &OpenScriptReporting);
+  static const StillreelVideoTable table =
+      stillreel::VideoTableWithOpen({&OpenScript, &OpenScriptReporting, &OpenScriptFile});
   return &table;
 }
