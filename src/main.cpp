@@ -8,6 +8,7 @@
 
 #include "common/cancellation.h"
 #include "startup/batch/batch_run.h"
+#include "startup/previews_command.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
 #include "ui/thumbnail_command.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
+  if (first == stillreel::kPreviewsFlag || first == stillreel::kPreviewsItemFlag)
+    return stillreel::RunPreviewsCommand(std::string(first), ArgumentsAfterFirst(argc, argv));
   // Before Qt or the video layer start a thread, so that every thread keeps
   // the stop signals blocked and they are read where the job can end cleanly.
   stillreel::TakeOverStopSignals();

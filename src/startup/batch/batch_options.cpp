@@ -83,6 +83,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--recursive", &BatchOptions::recursive},
       {"--skip-existing", &BatchOptions::skipExisting},
       {"--json", &BatchOptions::record},
+      {"--previews", &BatchOptions::previews},
   };
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
@@ -90,11 +91,13 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
     return true;
   }
   const auto setter = ValueOptions().find(name);
-  if (setter == ValueOptions().end()) return error = "unknown option " + name, false;
+  const bool previewsOption = name == "--interval" || name == "--tile" || name == "--width" || name == "--formats";
+  if (setter == ValueOptions().end() && !previewsOption) return error = "unknown option " + name, false;
   if (!value) {
     if (i + 1 >= arguments.size()) return error = name + " needs a value", false;
     value = arguments[++i];
   }
+  if (previewsOption) return ReadPreviewsOption(name, *value, options.previewsOptions, error);
   if (!setter->second(options, *value)) return error = "bad value for " + name + ": " + *value, false;
   return true;
 }
@@ -122,7 +125,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n";
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json]\n"
+         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n";
 }
 
 }  // namespace stillreel
