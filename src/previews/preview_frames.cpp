@@ -84,6 +84,10 @@ class PreviewFrames {
   }
 
   PreviewFramesResult Run(FrameSource& first, int workers) {
+    // Qt finds and loads its JPEG writer on the first write; done here, on
+    // one thread, the workers find it ready (first writes on two threads at
+    // once, with no application object, were seen to corrupt the heap).
+    JpegBytes(QImage(1, 1, QImage::Format_BGR888), request_.quality);
     std::vector<std::jthread> threads;
     for (int w = 1; w < workers && w < static_cast<int>(runs_.size()); ++w) {
       try {

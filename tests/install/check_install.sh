@@ -12,7 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/stillreel lib/stillreel/libstillreel-frameserver.so share/applications/stillreel.desktop \
          share/icons/hicolor/32x32/apps/stillreel.png share/icons/hicolor/128x128/apps/stillreel.png \
-         share/man/man1/stillreel.1 share/stillreel/stillreel.ini share/stillreel/stillreel-record.schema.json; do
+         share/man/man1/stillreel.1 share/stillreel/stillreel.ini share/stillreel/stillreel-record.schema.json \
+         share/stillreel/stillreel-previews.schema.json; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 
