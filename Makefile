@@ -13,7 +13,11 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libgif-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
-  python3 python3-jsonschema
+  python3 python3-jsonschema \
+  chromium nodejs
+# npm for the browser test's packages, unless the installed Node.js brings its
+# own (NodeSource's does, and conflicts with Debian's npm).
+PACKAGES += $(if $(shell command -v npm 2>/dev/null),,npm)
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 
