@@ -14,6 +14,8 @@ std::string UsageText() {
          "                 [--output-dir DIR] [--skip-existing] [--jobs N] [--shard I/N]\n"
          "                 [--json] [--frames-from SHEET.json] PATH...\n"
          "       stillreel --thumbnail -s SIZE [--time-limit SECONDS] INPUT OUTPUT\n"
+         "       stillreel --previews DIR [--interval MS] [--tile CxR] [--width W]\n"
+         "                 [--formats vtt,hls,bif] [--quality Q] [--skip-existing] VIDEO...\n"
          "       stillreel --help | -h | --version\n"
          "\n"
          "  VIDEO       a path alone (spaces allowed) names the video\n"
