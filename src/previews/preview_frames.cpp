@@ -117,12 +117,13 @@ class PreviewFrames {
   }
 
   bool MakeRun(FrameSource& source, const TileRun& run) {
-    SheetInProgress& sheet = SheetOf(run.first);
+    SheetInProgress* sheet = SheetOf(run.first);
+    if (!sheet) return false;
     for (int64_t tile = run.first; tile < run.end; ++tile) {
       if (failed_ || CancelRequested()) return false;
-      if (!MakeTile(source, sheet, tile)) return false;
+      if (!MakeTile(source, *sheet, tile)) return false;
     }
-    if (sheet.tilesLeft.fetch_sub(run.end - run.first) == run.end - run.first)
+    if (sheet->tilesLeft.fetch_sub(run.end - run.first) == run.end - run.first)
       return WriteSheet(PlaceOfTile(request_.shape, run.first).sheet);
     return true;
   }
@@ -166,7 +167,8 @@ class PreviewFrames {
     return true;
   }
 
-  SheetInProgress& SheetOf(int64_t tile) {
+  // Nothing when its picture cannot be had.
+  SheetInProgress* SheetOf(int64_t tile) {
     const size_t s = static_cast<size_t>(PlaceOfTile(request_.shape, tile).sheet);
     std::lock_guard lock(sheetsMutex_);
     if (!sheets_[s]) {
@@ -176,13 +178,17 @@ class PreviewFrames {
       if (request_.sheets) {
         sheet->image = QImage(request_.shape.columns * request_.shape.tileWidth,
                               request_.shape.rows * request_.shape.tileHeight, QImage::Format_BGR888);
+        if (sheet->image.isNull()) {
+          Fail("no memory for a sheet");
+          return nullptr;
+        }
         sheet->image.fill(Qt::black);
         sheet->bits = sheet->image.bits();
         sheet->bytesPerLine = sheet->image.bytesPerLine();
       }
       sheets_[s] = std::move(sheet);
     }
-    return *sheets_[s];
+    return sheets_[s].get();
   }
 
   // Once every tile is in: the sheet's JPEG replaces its file whole, and its

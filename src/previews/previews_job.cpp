@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/cancellation.h"
+#include "common/picture_limits.h"
 #include "picture/replace_file.h"
 #include "previews/preview_frames.h"
 #include "previews/previews_files.h"
@@ -28,6 +29,7 @@ class PreviewsRun {
     if (!OpenVideoSource(source_, request_.videoPath, info)) return Fail("the file cannot be read as a video");
     shape_ = request_.shape;
     shape_.tileHeight = TileHeightFor(shape_.tileWidth, info.dwWidth, info.dwHeight);
+    if (auto problem = RefuseOversized()) return Fail(*problem);
     if (!source_.SetCellSize(shape_.tileWidth, shape_.tileHeight)) return Fail("the tile size cannot be made");
     StreamTimes times;
     if (!source_.ReadStreamTimes(times)) return Fail("the video's length could not be measured");
@@ -45,6 +47,14 @@ class PreviewsRun {
 
  private:
   bool Sheets() const { return request_.vtt || request_.playlist; }
+
+  std::optional<std::string> RefuseOversized() const {
+    const int64_t width = int64_t{shape_.tileWidth} * (Sheets() ? shape_.columns : 1);
+    const int64_t height = int64_t{shape_.tileHeight} * (Sheets() ? shape_.rows : 1);
+    if (PictureSizeFits(width, height)) return std::nullopt;
+    return std::string(Sheets() ? "the sheets" : "the tiles") + " would be " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels, more than a picture may have";
+  }
 
   PreviewsOutcome Fail(const std::string& reason) const {
     if (CancelRequested()) return {false, true, "stopped"};

@@ -78,10 +78,10 @@ bool ReadCommandOption(const std::vector<std::string>& arguments, size_t& i, Pre
 }
 
 // One video: made, found made, or failed with a line naming it.
-bool PreviewsOfVideo(const PreviewsCommand& command, const std::string& video) {
+bool PreviewsOfVideo(const PreviewsCommand& command, const std::string& video, const std::string& folder) {
   PreviewsRequest request;
   request.videoPath = video;
-  request.folder = command.ownFolder ? command.folder : PreviewsFolderIn(command.folder, video);
+  request.folder = folder;
   if (command.skipExisting && PreviewsFinished(request.folder)) return true;
   request.shape = command.options.shape;
   request.vtt = command.options.vtt;
@@ -91,6 +91,24 @@ bool PreviewsOfVideo(const PreviewsCommand& command, const std::string& video) {
   const PreviewsOutcome outcome = MakePreviews(request);
   if (!outcome.made && !outcome.stopped) ShowMessage(video + ": " + outcome.error, kProductName, MessageIcon::Error);
   return outcome.made;
+}
+
+// The folder of each video, or nothing for a video whose folder another one
+// named would share (both are refused, each line naming the other).
+std::vector<std::optional<std::string>> FoldersOf(const PreviewsCommand& command) {
+  std::vector<std::string> named;
+  for (const std::string& video : command.videos)
+    named.push_back(command.ownFolder ? command.folder : PreviewsFolderIn(command.folder, video));
+  std::vector<std::optional<std::string>> folders(named.begin(), named.end());
+  for (size_t i = 0; i < named.size(); ++i)
+    for (size_t k = 0; k < named.size(); ++k) {
+      if (k == i || command.videos[k] == command.videos[i] || named[k] != named[i]) continue;
+      ShowMessage(command.videos[i] + ": its previews folder would be that of " + command.videos[k], kProductName,
+                  MessageIcon::Error);
+      folders[i].reset();
+      break;
+    }
+  return folders;
 }
 
 }  // namespace
@@ -160,8 +178,9 @@ int RunPreviewsCommand(const std::string& flag, const std::vector<std::string>& 
   }
   SetHeadless(true);
   bool allMade = true;
-  for (const std::string& video : parse.command->videos) {
-    allMade = PreviewsOfVideo(*parse.command, video) && allMade;
+  const std::vector<std::optional<std::string>> folders = FoldersOf(*parse.command);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    allMade = folders[i] && PreviewsOfVideo(*parse.command, parse.command->videos[i], *folders[i]) && allMade;
     if (CancelRequested()) EndForStopSignal();
   }
   return allMade ? kExitOk : kExitJobFailed;

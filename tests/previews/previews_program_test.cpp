@@ -139,6 +139,26 @@ TEST_F(PreviewsProgramTest, AVideoThatFailsIsNamedAndTheOthersAreMade) {
   EXPECT_FALSE(fs::exists(out / "bad.trickplay/previews.json"));
 }
 
+TEST_F(PreviewsProgramTest, VideosSharingAFolderAndOversizedSheetsAreRefusedBeforeAnythingIsWritten) {
+  const fs::path out = work_.path() / "out";
+  const fs::path mp4 = Copy("h264_25frames.mp4", "a.mp4");
+  const fs::path mkv = Copy("h264_bframes.mkv", "a.mkv");
+  const ProgramRun shared = Previews({out.string(), mp4.string(), mkv.string()});
+  EXPECT_EQ(shared.status, 1);
+  EXPECT_NE(shared.err.find(mp4.string() + ": its previews folder would be that of " + mkv.string()),
+            std::string::npos) << shared.err;
+  EXPECT_NE(shared.err.find(mkv.string() + ": its previews folder would be that of " + mp4.string()),
+            std::string::npos) << shared.err;
+  EXPECT_FALSE(fs::exists(out / "a.trickplay"));
+
+  const ProgramRun huge = Previews({out.string(), "--width", "4096", "--tile", "10x10", mp4.string()});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("the sheets would be 40960x30720 pixels"), std::string::npos) << huge.err;
+  EXPECT_FALSE(fs::exists(out / "a.trickplay"));
+  // One tile a picture fits where the sheets do not.
+  EXPECT_EQ(Previews({out.string(), "--width", "4096", "--tile", "10x10", "--formats", "bif", mp4.string()}).status, 0);
+}
+
 TEST_F(PreviewsProgramTest, UnusableCommandLinesAreRefusedWithTheUsage) {
   const std::string video = Clip("h264_25frames.mp4");
   const std::string out = (work_.path() / "out").string();
