@@ -224,6 +224,14 @@ class PreviewFrames {
   PreviewFramesResult result_;
 };
 
+// Each worker's decoder runs threads of its own, up to kMaxDecoderThreads;
+// enough workers to keep the cores busy, and no more (each one more costs a
+// decoder's memory, some 65 MB at 1080p, and beyond the cores only time).
+int DefaultWorkers() {
+  const int cores = MachineCores();
+  return std::max(1, (cores + kMaxDecoderThreads - 1) / kMaxDecoderThreads);
+}
+
 }  // namespace
 
 bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info) {
@@ -241,7 +249,7 @@ bool OpenPreviewSource(FrameSource& source, const std::string& path, int32_t wid
 }
 
 PreviewFramesResult MakePreviewFrames(const PreviewFramesRequest& request, FrameSource& first) {
-  const int workers = std::max(1, request.workers > 0 ? request.workers : MachineCores());
+  const int workers = request.workers > 0 ? request.workers : DefaultWorkers();
   return PreviewFrames(request, workers).Run(first, workers);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tiles of a video's previews, made in parallel: each worker holds a
-// FrameSource of its own and takes runs of consecutive tiles in order,
-// fetching for each the frame on screen at its cue's start (the exact reader
+// FrameSource of its own (whose decoder runs several threads) and takes runs
+// of consecutive tiles in order, fetching for each the frame on screen at its cue's start (the exact reader
 // decodes on from one tile to the next where that is shorter than a seek).
 // The tiles go straight into their sheet, which the worker that fills its
 // last place encodes and writes; so at most the sheets the runs in flight
@@ -25,7 +25,7 @@ struct PreviewFramesRequest {
   bool sheets = true;     // compose and write the sheets
   bool singles = false;   // keep every tile as a JPEG of its own
   int quality = 85;
-  int workers = 0;        // 0: one a core
+  int workers = 0;        // 0: as many as keep the cores busy, each decoder with threads of its own
 };
 
 struct PreviewFramesResult {

@@ -21,7 +21,7 @@ struct PreviewsRequest {
   bool playlist = true;
   bool bif = false;
   int quality = 85;
-  int workers = 0;  // 0: one a core
+  int workers = 0;  // 0: as many as keep the cores busy
 };
 
 struct PreviewsOutcome {
