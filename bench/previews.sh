@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Seek-bar previews at the defaults (a tile every 10 s, 320 px wide, 10x10
-# sheets) of a 1080p H.264 clip with B-frames, once with 2-second GOPs (as
-# streaming encodes have) and once with 10-second GOPs, against the FFmpeg
+# sheets) of a 1080p H.264 clip with B-frames at 6 Mbit/s, once with 2-second
+# GOPs (as streaming encodes have) and once with 10-second GOPs, against the FFmpeg
 # tool making the same sheets two ways: `fps=1/10,scale,tile`, which decodes
 # every frame, and the same after `-skip_frame nokey`, which decodes the
 # keyframes only (fast, but its tiles are the keyframes before the times, not
@@ -11,8 +11,8 @@
 #   PREVIEWS_MINUTES=120 bench/previews.sh      # the two-hour film (720 tiles)
 #
 # PREVIEWS_MINUTES sets the clips' length (default 10: 60 tiles); the clips are
-# made once into BUILD_FOLDER/bench/previews-clips/ (a two-hour one takes a
-# while). Medians of RUNS runs each (at least 3), the three taken in turn so
+# made once into BUILD_FOLDER/bench/previews-clips/ (about 450 MB and a
+# minute of encoding for every 10 minutes of clip; a two-hour pair is 11 GB). Medians of RUNS runs each (at least 3), the three taken in turn so
 # that all see the same machine load; the peak memory of the last run of
 # each. Not a test: it only prints.
 set -euo pipefail
@@ -35,8 +35,8 @@ make_clip() {  # make_clip GOP_SECONDS
   if [ ! -f "$clip" ]; then
     echo "making $clip (once) ..." >&2
     ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=1920x1080:r=25:d=$((minutes * 60))" \
-      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -x264-params "bframes=3:keyint=$(($1 * 25)):min-keyint=$(($1 * 25)):scenecut=0" \
-      "$clip.part.mp4"
+      -c:v libx264 -preset superfast -pix_fmt yuv420p -b:v 6M -maxrate 6M -bufsize 12M \
+      -x264-params "bframes=3:keyint=$(($1 * 25)):min-keyint=$(($1 * 25)):scenecut=0" "$clip.part.mp4"
     mv "$clip.part.mp4" "$clip"
   fi
   echo "$clip"

@@ -34,6 +34,9 @@ class PreviewsRun {
     StreamTimes times;
     if (!source_.ReadStreamTimes(times)) return Fail("the video's length could not be measured");
     const int64_t duration = TimeInUnits(times.duration, kMicrosecondsPerSecond).value_or(0);
+    if (duration / 1000 / shape_.intervalMs >= kMaxPreviewTiles)
+      return Fail("a tile every " + std::to_string(shape_.intervalMs) + " ms would make more than " +
+                  std::to_string(kMaxPreviewTiles) + " tiles");
     cues_ = PreviewCues(duration, shape_.intervalMs);
     if (auto problem = PrepareFolder()) return Fail(*problem);
     PreviewFramesResult frames = MakePreviewFrames(FramesRequest(), source_);

@@ -11,6 +11,9 @@ inline constexpr int64_t kDefaultPreviewIntervalMs = 10000;
 inline constexpr int32_t kDefaultPreviewColumns = 10;
 inline constexpr int32_t kDefaultPreviewRows = 10;
 inline constexpr int32_t kDefaultPreviewWidth = 320;
+// A tile every 10 s for 277 hours; a bound on the frames one video's previews
+// decode and on the single-frame JPEGs a BIF holds in memory.
+inline constexpr int64_t kMaxPreviewTiles = 100000;
 
 struct PreviewsShape {
   int64_t intervalMs = kDefaultPreviewIntervalMs;

@@ -157,6 +157,16 @@ TEST_F(PreviewsProgramTest, VideosSharingAFolderAndOversizedSheetsAreRefusedBefo
   EXPECT_FALSE(fs::exists(out / "a.trickplay"));
   // One tile a picture fits where the sheets do not.
   EXPECT_EQ(Previews({out.string(), "--width", "4096", "--tile", "10x10", "--formats", "bif", mp4.string()}).status, 0);
+
+  // 120 s at a tile a millisecond: more tiles than one video's previews take.
+  const fs::path still = work_.path() / "still.mkv";
+  ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -f lavfi -i color=s=32x32:r=1:d=120 -c:v ffv1 '" +
+                         still.string() + "'").c_str()),
+            0);
+  const ProgramRun dense = Previews({out.string(), "--interval", "1", still.string()});
+  EXPECT_EQ(dense.status, 1);
+  EXPECT_NE(dense.err.find("a tile every 1 ms would make more than 100000 tiles"), std::string::npos) << dense.err;
+  EXPECT_FALSE(fs::exists(out / "still.trickplay"));
 }
 
 TEST_F(PreviewsProgramTest, UnusableCommandLinesAreRefusedWithTheUsage) {
