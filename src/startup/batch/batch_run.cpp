@@ -19,11 +19,10 @@
 #include "common/program_end.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
+#include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/child_process.h"
 #include "startup/batch/recorded_frames.h"
-#include "startup/previews_command.h"
-#include "previews/previews_job.h"
 #include "startup/settings.h"
 #include "video/core/plan_split.h"
 
@@ -74,21 +73,6 @@ class StopSignals {
   UniqueFd fd_;
 };
 
-// The previews folder of a video whose picture would be outputPath: its
-// name without ".jpg", with the previews folder's own ending.
-std::string PreviewsFolderOf(const std::string& outputPath) {
-  const std::string_view picture = ".jpg";
-  const std::string base = outputPath.ends_with(picture) ? outputPath.substr(0, outputPath.size() - picture.size())
-                                                         : outputPath;
-  return base + kPreviewsFolderSuffix;
-}
-
-// What --skip-existing finds: the picture, or a finished previews folder.
-bool OutputExists(const BatchOptions& options, const std::string& outputPath) {
-  if (options.previews) return PreviewsFinished(PreviewsFolderOf(outputPath));
-  return fs::exists(fs::symlink_status(outputPath));
-}
-
 struct Running {
   BatchItem item;
   std::unique_ptr<ChildProcess> child;
@@ -123,26 +107,12 @@ class BatchRun {
   }
 
   std::vector<std::string> ItemArguments(const BatchItem& item) const {
-    if (options_.previews) return PreviewsItemArguments(item);
+    if (options_.previews) return PreviewsItemArguments(options_, ProgramFilePath(), item);
     return {ProgramFilePath(),     kBatchItemFlag,
             item.videoPath,        item.outputPath,
             options_.grid,         options_.cellSize,
             std::to_string(options_.position), std::to_string(options_.quality),
             options_.record ? "1" : "0", JoinedTimes(options_.cellTimes)};
-  }
-
-  // A previews copy: the folder named as the picture would be, the options, the video.
-  std::vector<std::string> PreviewsItemArguments(const BatchItem& item) const {
-    const PreviewsOptions& previews = options_.previewsOptions;
-    std::string formats = std::string(previews.vtt ? ",vtt" : "") + (previews.playlist ? ",hls" : "") +
-                          (previews.bif ? ",bif" : "");
-    return {ProgramFilePath(), kPreviewsItemFlag, PreviewsFolderOf(item.outputPath),
-            "--interval", std::to_string(previews.shape.intervalMs),
-            "--tile", std::to_string(previews.shape.columns) + "x" + std::to_string(previews.shape.rows),
-            "--width", std::to_string(previews.shape.tileWidth),
-            "--formats", formats.substr(1),
-            "--quality", std::to_string(options_.quality),
-            "--", item.videoPath};
   }
 
   void Start(BatchItem item) {
@@ -264,7 +234,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (options->skipExisting && OutputExists(*options, item.outputPath))
+    if (options->skipExisting && BatchOutputExists(*options, item.outputPath))
       progress.Skipped();
     else
       queue.push_back(std::move(item));
