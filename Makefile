@@ -16,7 +16,11 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   python3 python3-jsonschema \
   debhelper dpkg-dev lintian appstream bash-completion zsh \
   nlohmann-json3-dev \
-  metacity libxcb1-dev
+  metacity libxcb1-dev \
+  chromium nodejs
+# npm for the browser test's packages, unless the installed Node.js brings its
+# own (NodeSource's does, and conflicts with Debian's npm).
+PACKAGES += $(if $(shell command -v npm 2>/dev/null),,npm)
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 

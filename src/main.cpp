@@ -9,6 +9,7 @@
 
 #include "common/cancellation.h"
 #include "startup/batch/batch_run.h"
+#include "startup/previews_command.h"
 #include "startup/single_run_arguments.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
+  if (first == stillreel::kPreviewsFlag || first == stillreel::kPreviewsItemFlag)
+    return stillreel::RunPreviewsCommand(std::string(first), ArgumentsAfterFirst(argc, argv));
   // Before Qt or the video layer start a thread, so that every thread keeps
   // the stop signals blocked and only the thread that waits for them hears them.
   stillreel::TakeOverStopSignals();

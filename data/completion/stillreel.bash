@@ -1,11 +1,14 @@
 # bash completion for stillreel                              -*- shell-script -*-
 # Completes the options of each mode: a single run's /i /o /p /s /m /q /a /x
-# and --headless, the --batch options, the --thumbnail options.
+# and --headless, the --batch options, the --thumbnail options, the
+# --previews options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --jobs --shard --json --frames-from --help -h'
+  --skip-existing --jobs --shard --json --frames-from --previews --interval --tile --width --formats
+  --help -h'
 _stillreel_thumbnail_options='-s --size --time-limit --help -h'
-_stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --help -h --version'
+_stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
+_stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'
 
 _stillreel()
 {
@@ -16,6 +19,7 @@ _stillreel()
     case ${words[1]-} in
         --batch) mode=batch ;;
         --thumbnail) mode=thumbnail ;;
+        --previews) mode=previews ;;
     esac
 
     # After "--" every word is a path.
@@ -32,13 +36,28 @@ _stillreel()
             case $prev in
                 --output-dir) _filedir -d; return ;;
                 --frames-from) _filedir json; return ;;
-                --grid | --size | --position | --quality | --jobs | --shard) return ;;
+                --grid | --size | --position | --quality | --jobs | --shard | --interval | --tile | --width) return ;;
+                --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
             esac
             case $cur in
                 --output-dir=*) cur=${cur#*=}; _filedir -d; return ;;
                 --frames-from=*) cur=${cur#*=}; _filedir json; return ;;
                 --*=*) return ;;
                 -*) COMPREPLY=($(compgen -W "$_stillreel_batch_options --" -- "$cur")); return ;;
+            esac
+            _filedir
+            ;;
+        previews)
+            if ((cword == 2)); then
+                _filedir -d
+                return
+            fi
+            case $prev in
+                --interval | --tile | --width | --quality) return ;;
+                --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
+            esac
+            case $cur in
+                -*) COMPREPLY=($(compgen -W "$_stillreel_previews_options --" -- "$cur")); return ;;
             esac
             _filedir
             ;;

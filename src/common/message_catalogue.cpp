@@ -57,6 +57,8 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::DropNotVideo, "Not a video, so not taken:{1}", kProduct, Warning},
     {Id::DropsNotVideos, "Not videos, so not taken:{1}", kProduct, Warning},
     {Id::PreferencesNotSaved, "The preferences could not be saved.\nFile: {file}\nReason: {reason}", kError, Error},
+    {Id::PreviewsFailed, "{file}: {reason}", kProduct, Error},
+    {Id::PreviewsFolderShared, "{file}: its previews folder would be that of {1}", kProduct, Error},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
     {Id::AboutEntry, "&About", kPiece, Information},
     {Id::SelectButton, "&Select", kPiece, Information},  // Alt+S; reads "Select"

@@ -58,6 +58,8 @@ enum class MessageId {
   DropNotVideo,
   DropsNotVideos,
   PreferencesNotSaved,
+  PreviewsFailed,
+  PreviewsFolderShared,
   // The About box and the window's words.
   AboutBox,
   AboutEntry,

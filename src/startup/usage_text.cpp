@@ -13,6 +13,8 @@ std::string UsageText() {
          "                 [/a 0|1] [/x]\n"
          "       stillreel --batch [options] PATH...         (stillreel --batch --help)\n"
          "       stillreel --thumbnail -s SIZE INPUT OUTPUT  (stillreel --thumbnail --help)\n"
+         "       stillreel --previews DIR [--interval MS] [--tile CxR] [--width W]\n"
+         "                 [--formats vtt,hls,bif] [--quality Q] [--skip-existing] VIDEO...\n"
          "       stillreel --help | -h | --version\n"
          "\n"
          "  VIDEO       a path alone (spaces allowed) names the video\n"

@@ -14,7 +14,8 @@ for f in bin/stillreel lib/stillreel/libstillreel-frameserver.so share/applicati
          share/icons/hicolor/{32x32,48x48,64x64,128x128,256x256}/apps/stillreel.png \
          share/icons/hicolor/scalable/apps/stillreel.svg share/metainfo/org.stillreel.stillreel.metainfo.xml \
          share/bash-completion/completions/stillreel share/zsh/site-functions/_stillreel \
-         share/man/man1/stillreel.1 share/stillreel/stillreel.ini share/stillreel/stillreel-record.schema.json; do
+         share/man/man1/stillreel.1 share/stillreel/stillreel.ini share/stillreel/stillreel-record.schema.json \
+         share/stillreel/stillreel-previews.schema.json; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 # Each theme icon is drawn at the size its folder names.

@@ -182,8 +182,9 @@ TEST_F(FrameServer, AStaleOrShortTableIsRefusedWithAMessageNamingTheModule) {
     EXPECT_EQ(refusal, reason);
     shown_.clear();
     FrameSource source;
-    int32_t framesPerSecond = -1;
-    EXPECT_FALSE(OpenProbedSource(source, script, "", framesPerSecond));
+    const Status opened = OpenProbedSource(source, script, "");
+    ASSERT_FALSE(opened);
+    ShowError(opened.Error());
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "Unable to open file:\n" + script + "\n" + reason);
     EXPECT_FALSE(source.GetVideoStream());

@@ -315,7 +315,7 @@ std::vector<std::vector<uint8_t>> GridFrames(const std::string& path, const std:
   if (!source.OpenFile(path)) return {};
   between();
   AviStreamInfo stream;
-  if (!source.GetVideoStream() || source.StreamLength() <= 0 || !source.ReadStreamInfo(stream) ||
+  if (!source.GetVideoStream() || source.StreamLength().ValueOr(0) <= 0 || !source.ReadStreamInfo(stream) ||
       !source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || !source.PlanFrames(indexes))
     return {};
   std::vector<std::vector<uint8_t>> frames;

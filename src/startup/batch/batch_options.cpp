@@ -99,6 +99,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--recursive", &BatchOptions::recursive},
       {"--skip-existing", &BatchOptions::skipExisting},
       {"--json", &BatchOptions::record},
+      {"--previews", &BatchOptions::previews},
   };
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
@@ -106,11 +107,13 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
     return true;
   }
   const auto setter = ValueOptions().find(name);
-  if (setter == ValueOptions().end()) return error = "unknown option " + name, false;
+  const bool previewsOption = name == "--interval" || name == "--tile" || name == "--width" || name == "--formats";
+  if (setter == ValueOptions().end() && !previewsOption) return error = "unknown option " + name, false;
   if (!value) {
     if (i + 1 >= arguments.size()) return error = name + " needs a value", false;
     value = arguments[++i];
   }
+  if (previewsOption) return ReadPreviewsOption(name, *value, options.previewsOptions, error);
   if (!setter->second(options, *value))
     return error = "bad value for " + name + ": " + *value + ExpectedForm(name), false;
   return true;
@@ -145,7 +148,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n"
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json]\n"
+         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
          "Pictures of every video named and of every video in every folder named,\n"
@@ -162,6 +166,8 @@ std::string BatchUsageText() {
          "  --shard I/N            only every N-th file of the sorted list, from I (counted from 0)\n"
          "  --json                 write the record <picture>.json beside each picture\n"
          "  --frames-from SHEET.json  each sheet at the grid, size and times of that record\n"
+         "  --previews             seek-bar previews (sheets, WebVTT, playlist, BIF) in place of pictures;\n"
+         "                         --interval, --tile, --width and --formats as in stillreel --previews\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/job_settings.h"
+#include "startup/previews_command.h"
 
 namespace stillreel {
 
@@ -30,6 +31,8 @@ struct BatchOptions {
   bool record = false;     // --json: the record <picture>.json beside each picture
   std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used
   std::vector<int64_t> cellTimes;  // the times read from framesFrom, microseconds after t0
+  bool previews = false;           // --previews: a previews folder per video in place of a picture
+  PreviewsOptions previewsOptions;
 };
 
 struct BatchParse {

@@ -19,6 +19,7 @@
 #include "common/program_end.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
+#include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/child_process.h"
 #include "startup/batch/recorded_frames.h"
@@ -106,6 +107,7 @@ class BatchRun {
   }
 
   std::vector<std::string> ItemArguments(const BatchItem& item) const {
+    if (options_.previews) return PreviewsItemArguments(options_, ProgramFilePath(), item);
     return {ProgramFilePath(),     kBatchItemFlag,
             item.videoPath,        item.outputPath,
             options_.grid,         options_.cellSize,
@@ -240,7 +242,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (options->skipExisting && fs::exists(fs::symlink_status(item.outputPath)))
+    if (options->skipExisting && BatchOutputExists(*options, item.outputPath))
       progress.Skipped();
     else
       queue.push_back(std::move(item));
