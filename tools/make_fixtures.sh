@@ -55,9 +55,11 @@
 #   interlaced.mkv     MPEG-2, interlaced (top field first): 320x120 fields of testsrc2 at 50 fps woven
 #                      into 25 frames of 320x240, the code band drawn on the woven frames, 2 s; 50
 #   colour_*.mkv       colour patches, see make_colour_clips below
-#   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
+#   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
+#   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
 set -euo pipefail
-out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
+out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER [ADD_DOLBY_VISION_RECORD]}
+add_dolby_vision_record=${2:+$(realpath "$2")}
 tools=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
@@ -245,3 +247,20 @@ make_hdr_clips() {
   hevc bt709 bt709 bt709 limited sdr10_709.mkv
 }
 make_hdr_clips
+
+# Dolby Vision: the HDR clips' streams with a configuration record added by
+# the tool given as the second argument (tests/video/add_dolby_vision_record.cpp);
+# without it these are not made. The pictures stay as they were.
+#   dv_profile5.mp4, dv_profile5.mkv  hdr_pq.mkv's stream as profile 5, whose base layer no
+#                      plain HEVC decoding shows right
+#   dv_profile84.mp4   hdr_hlg.mkv's stream as profile 8.4, an HLG base layer
+make_dolby_vision_clips() {
+  [ -n "$add_dolby_vision_record" ] || return 0
+  ff -i hdr_pq.mkv -c copy dv_pq_source.mp4  # an MP4 source gives every packet its decoding time
+  ff -i hdr_hlg.mkv -c copy dv_hlg_source.mp4
+  "$add_dolby_vision_record" dv_pq_source.mp4 dv_profile5.mp4 5 0
+  "$add_dolby_vision_record" dv_pq_source.mp4 dv_profile5.mkv 5 0
+  "$add_dolby_vision_record" dv_hlg_source.mp4 dv_profile84.mp4 8 4
+  rm -f dv_pq_source.mp4 dv_hlg_source.mp4
+}
+make_dolby_vision_clips

@@ -63,8 +63,9 @@ std::string Video(const SheetRecord& record) {
           ", \"denominator\": " + std::to_string(record.rateDenominator) +
           ", \"stated\": " + (record.rateStated ? "true" : "false") + "},\n";
   text += "    \"frame_count\": " + std::to_string(record.frameCount) + ",\n";
-  text += "    \"duration_ms\": " + Milliseconds(record.durationMicroseconds) + "\n";
-  return text + "  },\n";
+  text += "    \"duration_ms\": " + Milliseconds(record.durationMicroseconds);
+  if (!record.colourWarning.empty()) text += ",\n    \"colour_warning\": " + Quoted(record.colourWarning);
+  return text + "\n  },\n";
 }
 
 // Code points from these lead bytes need their second byte in a narrower range.
@@ -126,6 +127,8 @@ std::string SheetRecordJson(const SheetRecord& record) {
           "},\n";
   text += "  \"cell\": {\"width\": " + std::to_string(record.cellWidth) +
           ", \"height\": " + std::to_string(record.cellHeight) + "},\n";
+  if (record.headerMissingGlyphs)
+    text += "  \"header_missing_glyphs\": " + std::to_string(*record.headerMissingGlyphs) + ",\n";
   text += "  \"cells\": [";
   for (size_t i = 0; i < record.cells.size(); ++i) text += (i ? ",\n    " : "\n    ") + Cell(record.cells[i]);
   text += record.cells.empty() ? "]\n" : "\n  ]\n";

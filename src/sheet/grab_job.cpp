@@ -17,6 +17,7 @@
 #include "sheet/grab_limits.h"
 #include "sheet/grid_positions.h"
 #include "sheet/output_guard.h"
+#include "sheet/picture_notes.h"
 #include "sheet/sheet_texts.h"
 #include "sheet/size_text.h"
 #include "common/messages.h"
@@ -88,6 +89,7 @@ class GrabRun {
     const int64_t cells = int64_t{grid.first} * grid.second;
     // The length is measured only by a grid, and only once its workers run.
     if (!OpenSource()) return JobOutcome::Failed;
+    if (const std::string warning = source_.ColourWarning(); !warning.empty()) WritePictureNote(ShownPath(), warning);
     if (!SizesAcceptable(grid)) return JobOutcome::Failed;
     if (!TimesFitGrid(cells)) return JobOutcome::Failed;
     return cells == 1 ? SingleStill() : Grid(grid, cells);
@@ -349,6 +351,7 @@ class GrabRun {
     record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
     record.container = source_.ContainerName();
     record.codec = source_.CodecName();
+    record.colourWarning = source_.ColourWarning();
     record.width = fileInfo_.dwWidth;
     record.height = fileInfo_.dwHeight;
     record.rateNumerator = times.rate;

@@ -129,6 +129,10 @@ std::string FrameSource::ContainerName() const {
 
 std::string FrameSource::CodecName() const { return impl_->video ? impl_->table->codec_name(impl_->video) : ""; }
 
+std::string FrameSource::ColourWarning() const {
+  return impl_->video ? impl_->table->colour_warning(impl_->video) : "";
+}
+
 bool FrameSource::ReadStreamTimes(StreamTimes& times) {
   return impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0;
 }

@@ -77,6 +77,9 @@ class FrameSource {
   // ("h264"); "" before the file is open or when the video layer has none.
   std::string ContainerName() const;
   std::string CodecName() const;
+  // A line for the user when the video's colours come out only approximately
+  // ("colours are approximate: Dolby Vision profile 5"); "" otherwise.
+  std::string ColourWarning() const;
   // The exact rate, whether the stream states one, and the duration from the
   // first frame's start to the last frame's end; measures the length.
   bool ReadStreamTimes(StreamTimes& times);

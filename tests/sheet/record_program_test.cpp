@@ -187,6 +187,31 @@ TEST_F(RecordProgramTest, RecordInTheSettingsFileRecordsASingleRunsStill) {
   EXPECT_EQ(Microseconds(cell["slot_time_ms"]), 2000000);
 }
 
+// A Dolby Vision profile 5 video still gives its sheet, with a line on
+// standard error and the warning in the record; profile 8.4 (an HLG base
+// layer) says nothing.
+TEST_F(RecordProgramTest, DolbyVisionProfileFiveIsToldOfOnStandardErrorAndInTheRecord) {
+  const std::string warning = "colours are approximate: Dolby Vision profile 5";
+  const struct {
+    const char* clip;
+    bool warns;
+  } cases[] = {{"dv_profile5.mp4", true}, {"dv_profile5.mkv", true}, {"dv_profile84.mp4", false}};
+  program_.WriteSettings("[Setting]\nRecord=1\n");
+  for (const auto& c : cases) {
+    const fs::path video = Copy(c.clip);
+    const fs::path picture = work_.path() / (std::string(c.clip) + ".jpg");
+    const ProgramRun run = program_.Run({"/i", video.string(), "/m", "2x1", "/s", "160x60", "/o", picture.string()});
+    ASSERT_EQ(run.status, 0) << c.clip << ": " << run.err;
+    const std::string line = "stillreel: " + video.string() + ": " + warning + "\n";
+    EXPECT_EQ(run.err.find(line) != std::string::npos, c.warns) << c.clip << ": " << run.err;
+    const fs::path recordPath = picture.string() + ".json";
+    ASSERT_EQ(SchemaProblems(recordPath), "") << c.clip;
+    const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+    EXPECT_EQ(shown["colour_warning"].toString().toStdString(), c.warns ? warning : "") << c.clip;
+    EXPECT_EQ(shown.contains("colour_warning"), c.warns) << c.clip;
+  }
+}
+
 TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
   const std::string name = "clip \xff\xfe%\xc3\xa9.mp4";
   const fs::path video = Copy("h264_25frames.mp4", name);

@@ -181,6 +181,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
     t.codec_name = &CodecName;
     t.set_cell_size = &SetCellSize;
     t.stream_length_stated = &Length;
+    t.colour_warning = &NoError;
     return t;
   }();
   return &table;

@@ -4,7 +4,8 @@
 // display), with highlights above reference white, and the bars up to 75 %
 // come back as mastered while the 100 % bars and the highlights keep their
 // hues and stay below the top of the range, brighter the brighter they were
-// coded; a 10-bit SDR BT.709 clip passes untouched.
+// coded; Dolby Vision profile 8.4 shows as its HLG base layer; a 10-bit SDR
+// BT.709 clip passes untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,11 +162,32 @@ TEST_P(HdrBars, MatchTheCommandLineToolWithTheSameFilters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, HdrBars,
-                         ::testing::Combine(::testing::Values("hdr_pq.mkv", "hdr_hlg.mkv"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("hdr_pq.mkv", "hdr_hlg.mkv", "dv_profile84.mp4"), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
                            std::string name = std::get<0>(info.param);
                            return name.substr(0, name.find('.')) + (std::get<1>(info.param) ? "_Planned" : "_OneByOne");
                          });
+
+// Only a profile 5 stream warns, in either container; its pictures are still
+// handed out.
+TEST(ToneMapping, DolbyVisionProfileFiveWarnsThatItsColoursAreApproximate) {
+  const struct {
+    const char* file;
+    const char* warning;
+  } cases[] = {
+      {"dv_profile5.mp4", "colours are approximate: Dolby Vision profile 5"},
+      {"dv_profile5.mkv", "colours are approximate: Dolby Vision profile 5"},
+      {"dv_profile84.mp4", ""},
+      {"hdr_pq.mkv", ""},
+  };
+  for (const auto& c : cases) {
+    FrameSource source;
+    ASSERT_TRUE(source.OpenFile(Fixture(c.file))) << c.file;
+    ASSERT_TRUE(source.GetVideoStream()) << c.file;
+    EXPECT_EQ(source.ColourWarning(), c.warning) << c.file;
+    EXPECT_FALSE(Still(c.file, false).empty()) << c.file;
+  }
+}
 
 // Tone mapping goes by the transfer, not the bit depth.
 TEST(ToneMapping, TenBitSdrIsLeftAlone) {

@@ -66,6 +66,9 @@ class VideoFile {
   // The demuxer's name and the video stream's codec name; "" when there is none.
   const char* ContainerName() const;
   const char* CodecName() const;
+  // What the user should know about the stream's colours ("" for most; see
+  // dolby_vision.h).
+  const char* ColourWarning() const;
   // The exact rate, whether the stream states one, and the duration from the
   // first frame's start to the last frame's end; measures the length.
   bool ReadStreamTimes(StreamTimes& times);

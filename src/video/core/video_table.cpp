@@ -90,6 +90,7 @@ int FrameIndex(StillreelVideo* video, int64_t* index) {
 }
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
+const char* ColourWarning(StillreelVideo* video) { return video ? video->file.ColourWarning() : ""; }
 int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
   return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
 }
@@ -130,7 +131,8 @@ StillreelVideoTable VideoTableWithOpen(VideoOpen open, VideoOpenReporting openRe
                              MemoryBudget,          FrameRate,     PlanFrames,     StreamLengthUnmeasured,
                              FileInfoWithoutLength, GetFrameShownAt, FrameTime,    StreamTimesOf,
                              &SetStopCheck,         openReporting, LastError,   FrameIndex,
-                             ContainerName,         CodecName,     SetCellSize, StreamLengthStated};
+                             ContainerName,         CodecName,     SetCellSize, StreamLengthStated,
+                             ColourWarning};
 }
 
 const StillreelVideoTable& DirectVideoTable() {

@@ -80,6 +80,9 @@ struct StillreelVideoTable {
   // agree: a caller that took its indexes from the stated count measures the
   // count (stream_length) and plans again when it differs.
   int64_t (*stream_length_stated)(StillreelVideo* video);
+  // Version 5. A line to tell the user when the stream's colours cannot be
+  // shown right ("" when they can); valid while the handle is.
+  const char* (*colour_warning)(StillreelVideo* video);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -87,7 +90,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 4;
+inline constexpr uint32_t kVideoTableAbiVersion = 5;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 // Media files opened directly keep about as much as the program's own script asks for.
 inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
