@@ -13,7 +13,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libgif-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
-  python3 python3-jsonschema
+  python3 python3-jsonschema \
+  tesseract-ocr
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 

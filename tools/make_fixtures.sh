@@ -57,6 +57,8 @@
 #   colour_*.mkv       colour patches, see make_colour_clips below
 #   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
 #   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
+#   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
+#                      808080), 25 fps, 2 s; 50
 set -euo pipefail
 out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER [ADD_DOLBY_VISION_RECORD]}
 add_dolby_vision_record=${2:+$(realpath "$2")}
@@ -264,3 +266,7 @@ make_dolby_vision_clips() {
   rm -f dv_pq_source.mp4 dv_hlg_source.mp4
 }
 make_dolby_vision_clips
+
+for colour in white yellow grey:0x808080 black; do
+  ff -f lavfi -i "color=c=${colour#*:}:s=320x240:r=25:d=2" "${x264[@]}" "flat_${colour%:*}.mp4"
+done

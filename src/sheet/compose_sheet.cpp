@@ -64,15 +64,26 @@ void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   }
 }
 
-// The time in dark grey one pixel down and right of the same time in white.
+// The time in white, ringed by a dark grey outline a pixel wide (the same
+// time printed first at the face's eight neighbouring pixel positions) on a
+// translucent dark plate the size of the text, so that it reads on white and
+// yellow frames as on black ones: the plate also fills the gaps between the
+// glyphs, where a bright frame would otherwise run into the small ones (the
+// comma).
 void DrawLabel(DrawingSurface& canvas, SheetPoint cell, const std::string& label) {
   canvas.SetFontSize(kLabelPoints);
   canvas.SetFontBold(true);
-  const SheetPoint shadow = LabelShadowAt(cell), face = LabelFaceAt(cell);
+  const SheetPoint face = LabelFaceAt(cell);
+  const QString text = QString::fromStdString(label);
+  const double x = double(face.x), y = double(face.y);
+  canvas.Line(x - kLabelOutlineWidth, y - kLabelOutlineWidth, x + canvas.TextWidth(text),
+              y + canvas.TextHeight(text) - 1, kLabelPlate, true);
   canvas.SetForeColor(kSheetTextGrey);
-  PrintText(canvas, double(shadow.x), double(shadow.y), label);
+  for (int dy = -kLabelOutlineWidth; dy <= kLabelOutlineWidth; ++dy)
+    for (int dx = -kLabelOutlineWidth; dx <= kLabelOutlineWidth; ++dx)
+      if (dx != 0 || dy != 0) PrintText(canvas, x + dx, y + dy, label);
   canvas.SetForeColor(kLabelFaceWhite);
-  PrintText(canvas, double(face.x), double(face.y), label);
+  PrintText(canvas, x, y, label);
 }
 
 void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, PictureObject* thumbnail,
