@@ -14,7 +14,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
   python3 python3-jsonschema \
-  tesseract-ocr
+  tesseract-ocr \
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-tlwg-loma fonts-sil-abyssinica fonts-symbola
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 

@@ -10,6 +10,7 @@
 #include "sheet/sheet_texts.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
+#include "surface/surface_font.h"
 
 namespace stillreel {
 namespace {
@@ -43,7 +44,8 @@ void PrintText(DrawingSurface& canvas, double x, double y, const std::string& te
   canvas.Print(QString::fromStdString(text));
 }
 
-void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
+// Draws the header and returns the characters of it that no font could draw.
+std::u32string DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const std::array<HeaderLine, kHeaderLineCount> lines{{
       {kHeaderLargePoints, true, FileNameLine(input.inputPath)},
       {kHeaderSmallPoints, false, ResolutionLine(input.fileWidth, input.fileHeight, input.durationMilliseconds)},
@@ -56,12 +58,15 @@ void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const auto lefts = HeaderLineLefts();
   const auto tops = HeaderLineTops(large, small);
   canvas.SetForeColor(kSheetTextGrey);
+  std::u32string missing;
   for (int i = 0; i < kHeaderLineCount; ++i) {
     if (!lines[i].text) continue;  // without times there is no resolution line; the lines below keep their place
     canvas.SetFontSize(lines[i].points);
     canvas.SetFontBold(lines[i].bold);
     PrintText(canvas, lefts[i], tops[i], *lines[i].text);
+    missing += CharactersWithoutGlyph(canvas.Font(), QString::fromStdString(*lines[i].text));
   }
+  return missing;
 }
 
 // The time in white, ringed by a dark grey outline a pixel wide (the same
@@ -111,7 +116,7 @@ bool SheetPainter::Begin() {
   // frame is taken; should one arrive here anyway, the canvas stays cleared.
   if (!fits_) return false;
   PrepareCanvas(canvas_, size);
-  DrawHeader(canvas_, input_);
+  headerMissing_ = DrawHeader(canvas_, input_);
   return true;
 }
 

@@ -262,6 +262,9 @@ class GrabRun {
       source_.PlanFrames(GridFrameIndexes(fileInfo_.dwLength, divisor, count));
     SheetPainter painter(canvas_, SheetFor(grid, cell));
     painter.Begin();
+    const std::u32string& missing = painter.HeaderMissingCharacters();
+    if (!missing.empty()) WritePictureNote(ShownPath(), MissingGlyphsNote(missing));
+    headerMissingGlyphs_ = static_cast<int32_t>(missing.size());
     for (int64_t i = 1; i <= count; ++i) {
       if (!TakeFrame(FetchCell(divisor, i))) return JobOutcome::Failed;
       const std::optional<int32_t> time = ShownFrameMilliseconds();
@@ -352,6 +355,7 @@ class GrabRun {
     record.container = source_.ContainerName();
     record.codec = source_.CodecName();
     record.colourWarning = source_.ColourWarning();
+    record.headerMissingGlyphs = headerMissingGlyphs_;
     record.width = fileInfo_.dwWidth;
     record.height = fileInfo_.dwHeight;
     record.rateNumerator = times.rate;
@@ -403,6 +407,7 @@ class GrabRun {
   FrameSource source_;  // released on every way out, in the stated order, by its destructor
   clsDIB dib_;  // the latest frame
   std::vector<RecordedCell> recordedCells_;  // for the record, in the cells' order
+  std::optional<int32_t> headerMissingGlyphs_;  // a sheet's, for the record
   AviFileInfo fileInfo_;
   AviStreamInfo streamInfo_;
 };

@@ -9,4 +9,9 @@ namespace stillreel {
 
 void WritePictureNote(const std::string& videoPath, const std::string& note);
 
+// The note for header characters no font could draw, each one named once in
+// order of first appearance with its code point:
+// "the header could not draw 3 characters: U+0E01 (ก), U+1F600 (😀)".
+std::string MissingGlyphsNote(const std::u32string& characters);
+
 }  // namespace stillreel

@@ -212,6 +212,34 @@ TEST_F(RecordProgramTest, DolbyVisionProfileFiveIsToldOfOnStandardErrorAndInTheR
   }
 }
 
+// Header characters no font has are named on standard error and counted in
+// the record; a sheet's record counts them when there are none too, and a
+// single still, which has no header, does not.
+TEST_F(RecordProgramTest, HeaderCharactersWithoutAGlyphAreToldOfAndCounted) {
+  const std::string noGlyph = "\xF4\x8F\xBF\xBD";  // U+10FFFD, which no font has
+  const fs::path odd = Copy("h264_25frames.mp4", "clip " + noGlyph + ".mp4");
+  program_.WriteSettings("[Setting]\nRecord=1\n");
+  ProgramRun run = program_.Run({"/i", odd.string(), "/m", "2x1", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("stillreel: " + odd.string() + ": the header could not draw 1 character: U+10FFFD (" +
+                         noGlyph + ")\n"),
+            std::string::npos)
+      << run.err;
+  fs::path recordPath = work_.path() / ("clip " + noGlyph + ".jpg.json");
+  ASSERT_EQ(SchemaProblems(recordPath), "");
+  EXPECT_EQ(ReadRecord(recordPath)["header_missing_glyphs"].toInt(-1), 1);
+
+  const fs::path plain = Copy("h264_25frames.mp4", "plain.mp4");
+  run = program_.Run({"/i", plain.string(), "/m", "2x1", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("could not draw"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadRecord(work_.path() / "plain.jpg.json")["header_missing_glyphs"].toInt(-1), 0);
+
+  run = program_.Run({"/i", odd.string(), "/p", "0", "/o", (work_.path() / "still.jpg").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(ReadRecord(work_.path() / "still.jpg.json").contains("header_missing_glyphs"));
+}
+
 TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
   const std::string name = "clip \xff\xfe%\xc3\xa9.mp4";
   const fs::path video = Copy("h264_25frames.mp4", name);
