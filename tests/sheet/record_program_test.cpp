@@ -210,6 +210,11 @@ TEST_F(RecordProgramTest, DolbyVisionProfileFiveIsToldOfOnStandardErrorAndInTheR
     EXPECT_EQ(shown["colour_warning"].toString().toStdString(), c.warns ? warning : "") << c.clip;
     EXPECT_EQ(shown.contains("colour_warning"), c.warns) << c.clip;
   }
+  // A batch run passes its copies' notes on.
+  const fs::path video = work_.path() / "dv_profile5.mkv";
+  const ProgramRun batch = Batch({"--grid", "2x1", "--size", "160x60", video.string()});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(batch.err.find("stillreel: " + video.string() + ": " + warning + "\n"), std::string::npos) << batch.err;
 }
 
 // Header characters no font has are named on standard error and counted in

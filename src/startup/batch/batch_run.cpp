@@ -179,6 +179,7 @@ class BatchRun {
 
   void Finish(const Running& run) {
     if (run.child->Succeeded()) {
+      progress_.Pass(run.child->PictureNotes());
       progress_.Saved();
       return;
     }
