@@ -17,7 +17,9 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   debhelper dpkg-dev lintian appstream bash-completion zsh \
   nlohmann-json3-dev \
   metacity libxcb1-dev \
-  chromium nodejs
+  chromium nodejs \
+  tesseract-ocr \
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-tlwg-loma fonts-sil-abyssinica fonts-symbola
 # npm for the browser test's packages, unless the installed Node.js brings its
 # own (NodeSource's does, and conflicts with Debian's npm).
 PACKAGES += $(if $(shell command -v npm 2>/dev/null),,npm)

@@ -56,9 +56,13 @@
 #   interlaced.mkv     MPEG-2, interlaced (top field first): 320x120 fields of testsrc2 at 50 fps woven
 #                      into 25 frames of 320x240, the code band drawn on the woven frames, 2 s; 50
 #   colour_*.mkv       colour patches, see make_colour_clips below
-#   hdr_*.mkv, sdr10_709.mkv  an SDR pattern coded as HDR, see make_hdr_clips below
+#   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
+#   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
+#   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
+#                      808080), 25 fps, 2 s; 50
 set -euo pipefail
-out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER}
+out=${1:?usage: make_fixtures.sh OUTPUT_FOLDER [ADD_DOLBY_VISION_RECORD]}
+add_dolby_vision_record=${2:+$(realpath "$2")}
 tools=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
@@ -203,30 +207,67 @@ make_colour_clips() {
 }
 make_colour_clips
 
-# HDR: twelve 64x64 patches of known SDR RGB (left to right, top row first):
-# greys 101010 404040 808080 C0C0C0 EBEBEB, skin tones F5D0B0 E0AC69 C68642
-# 8D5524, then C81E28 28B43C 1E32C8; coded losslessly as 10-bit HEVC in
-# BT.2020 with SDR white at 100 cd/m2, so that a tone mapping which leaves
-# the SDR range alone gives the pattern back.
+# HDR: colour bars of an SDR master coded at the broadcast reference level
+# (ITU-R BT.2408: SDR white at 203 cd/m2), 320x120 in three rows of eight
+# 40x40 bars: 75 % white yellow cyan green magenta red blue black; 100 % white
+# yellow cyan green magenta red blue, then 50 % grey (808080); and highlights
+# above reference white that no SDR master holds: white at 2x and 4x
+# reference white in linear light, red, green and blue at 3x, yellow, cyan
+# and magenta at 2x. Coded losslessly as 10-bit HEVC in BT.2020.
 make_hdr_clips() {
-  local patches="" i=0 c
-  for c in 101010 404040 808080 C0C0C0 EBEBEB F5D0B0 E0AC69 C68642 8D5524 C81E28 28B43C 1E32C8; do
-    patches+="color=c=0x${c}:s=64x64:r=25:d=0.2[p$i];"
+  local linear="format=gbrpf32le,zscale=tin=bt709:pin=bt709:min=gbr:rin=full:t=linear:p=bt709:m=gbr:r=full:npl=203"
+  scaled() {  # scaled F1,F2,...: linear light times each factor in turn (a mixer takes up to 2)
+    local f out=""
+    for f in ${1//,/ }; do out+=",colorchannelmixer=rr=$f:gg=$f:bb=$f"; done
+    echo "$out"
+  }
+  local bars="" i=0 c spec
+  for c in BFBFBF BFBF00 00BFBF 00BF00 BF00BF BF0000 0000BF 000000 FFFFFF FFFF00 00FFFF 00FF00 FF00FF FF0000 0000FF 808080; do
+    bars+="color=c=0x${c}:s=40x40:r=25:d=0.2,format=gbrp,${linear}[b$i];"
     i=$((i + 1))
   done
-  local grid="${patches}[p0][p1][p2][p3][p4][p5]hstack=6[top];[p6][p7][p8][p9][p10][p11]hstack=6[bottom];"
-  grid+="[top][bottom]vstack,format=gbrpf32le"
-  local sdr="zscale=tin=bt709:pin=bt709:min=gbr:rin=full:npl=100"
-  hevc() {  # hevc TRANSFER PRIMARIES MATRIX OUTPUT
-    ff -f lavfi -i "$grid" -vf "${sdr}:t=$1:p=$2:m=$3:r=limited,format=yuv420p10le" -c:v libx265 -preset ultrafast \
-      -x265-params "log-level=error:lossless=1:colorprim=$2:transfer=$1:colormatrix=$3" \
-      -colorspace "$3" -color_primaries "$2" -color_trc "$1" -color_range tv "$4"
+  for spec in FFFFFF:2 FFFFFF:2,2 FF0000:2,1.5 00FF00:2,1.5 0000FF:2,1.5 FFFF00:2 00FFFF:2 FF00FF:2; do
+    bars+="color=c=0x${spec%:*}:s=40x40:r=25:d=0.2,format=gbrp,${linear}$(scaled "${spec#*:}")[b$i];"
+    i=$((i + 1))
+  done
+  bars+="[b0][b1][b2][b3][b4][b5][b6][b7]hstack=8[r1];[b8][b9][b10][b11][b12][b13][b14][b15]hstack=8[r2];"
+  bars+="[b16][b17][b18][b19][b20][b21][b22][b23]hstack=8[r3];[r1][r2][r3]vstack=3,"
+  bars+="zscale=tin=linear:pin=bt709:min=gbr:rin=full:npl=203"
+  hevc() {  # hevc TRANSFER PRIMARIES MATRIX RANGE(limited|full) OUTPUT [X265_PARAMETERS]
+    local tag=tv
+    [ "$4" = full ] && tag=pc
+    ff -f lavfi -i "${bars}:t=$1:p=$2:m=$3:r=$4,format=yuv420p10le" -c:v libx265 -preset ultrafast \
+      -x265-params "log-level=error:lossless=1:colorprim=$2:transfer=$1:colormatrix=$3:range=$4${6:-}" \
+      -colorspace "$3" -color_primaries "$2" -color_trc "$1" -color_range "$tag" "$5"
   }
-  #   hdr_pq.mkv     PQ (HDR10), BT.2020
-  hevc smpte2084 bt2020 bt2020nc hdr_pq.mkv
-  #   hdr_hlg.mkv    HLG, BT.2020
-  hevc arib-std-b67 bt2020 bt2020nc hdr_hlg.mkv
-  #   sdr10_709.mkv  the same bit depth in plain SDR BT.709: not to be tone-mapped
-  hevc bt709 bt709 bt709 sdr10_709.mkv
+  #   hdr_pq.mkv     PQ (HDR10), BT.2020, limited range; mastered on a 1000 cd/m2 display
+  hevc smpte2084 bt2020 bt2020nc limited hdr_pq.mkv \
+    ":master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):max-cll=1000,400"
+  #   hdr_hlg.mkv    HLG, BT.2020, full range
+  hevc arib-std-b67 bt2020 bt2020nc full hdr_hlg.mkv
+  #   sdr10_709.mkv  the master in plain SDR BT.709 at the same bit depth (the highlights clip
+  #                  to white): not to be tone-mapped
+  hevc bt709 bt709 bt709 limited sdr10_709.mkv
 }
 make_hdr_clips
+
+# Dolby Vision: the HDR clips' streams with a configuration record added by
+# the tool given as the second argument (tests/video/add_dolby_vision_record.cpp);
+# without it these are not made. The pictures stay as they were.
+#   dv_profile5.mp4, dv_profile5.mkv  hdr_pq.mkv's stream as profile 5, whose base layer no
+#                      plain HEVC decoding shows right
+#   dv_profile84.mp4   hdr_hlg.mkv's stream as profile 8.4, an HLG base layer
+make_dolby_vision_clips() {
+  [ -n "$add_dolby_vision_record" ] || return 0
+  ff -i hdr_pq.mkv -c copy dv_pq_source.mp4  # an MP4 source gives every packet its decoding time
+  ff -i hdr_hlg.mkv -c copy dv_hlg_source.mp4
+  "$add_dolby_vision_record" dv_pq_source.mp4 dv_profile5.mp4 5 0
+  "$add_dolby_vision_record" dv_pq_source.mp4 dv_profile5.mkv 5 0
+  "$add_dolby_vision_record" dv_hlg_source.mp4 dv_profile84.mp4 8 4
+  rm -f dv_pq_source.mp4 dv_hlg_source.mp4
+}
+make_dolby_vision_clips
+
+for colour in white yellow grey:0x808080 black; do
+  ff -f lavfi -i "color=c=${colour#*:}:s=320x240:r=25:d=2" "${x264[@]}" "flat_${colour%:*}.mp4"
+done

@@ -34,7 +34,7 @@ Json CellJson(const RecordedCell& cell) {
 
 Json VideoJson(const SheetRecord& record) {
   const bool utf8 = IsUtf8(record.videoPath);
-  return Json{{"path", utf8 ? record.videoPath : PercentEncoded(record.videoPath)},
+  Json video{{"path", utf8 ? record.videoPath : PercentEncoded(record.videoPath)},
               {"path_encoding", utf8 ? "utf-8" : "percent"},
               {"size_bytes", record.videoBytes},
               {"container", record.container},
@@ -47,18 +47,22 @@ Json VideoJson(const SheetRecord& record) {
                     {"stated", record.rateStated}}},
               {"frame_count", record.frameCount},
               {"duration_ms", Milliseconds(record.durationMicroseconds)}};
+  if (!record.colourWarning.empty()) video["colour_warning"] = record.colourWarning;
+  return video;
 }
 
 Json RecordJson(const SheetRecord& record) {
   Json cells = Json::array();
   for (const RecordedCell& cell : record.cells) cells.push_back(CellJson(cell));
-  return Json{{"format", kRecordFormatName},
-              {"format_version", kRecordFormatVersion},
-              {"program", Json{{"name", kProductName}, {"version", VersionText()}}},
-              {"video", VideoJson(record)},
-              {"grid", Json{{"columns", record.columns}, {"rows", record.rows}}},
-              {"cell", Json{{"width", record.cellWidth}, {"height", record.cellHeight}}},
-              {"cells", std::move(cells)}};
+  Json json{{"format", kRecordFormatName},
+            {"format_version", kRecordFormatVersion},
+            {"program", Json{{"name", kProductName}, {"version", VersionText()}}},
+            {"video", VideoJson(record)},
+            {"grid", Json{{"columns", record.columns}, {"rows", record.rows}}},
+            {"cell", Json{{"width", record.cellWidth}, {"height", record.cellHeight}}}};
+  if (record.headerMissingGlyphs) json["header_missing_glyphs"] = *record.headerMissingGlyphs;
+  json["cells"] = std::move(cells);
+  return json;
 }
 
 // A string as the library escapes it, except that the record has always

@@ -33,6 +33,8 @@ struct SheetRecord {
   int64_t durationMicroseconds = 0;
   int32_t columns = 1, rows = 1;
   int32_t cellWidth = 0, cellHeight = 0;
+  std::string colourWarning;  // "" when the video's colours show right
+  std::optional<int32_t> headerMissingGlyphs;  // of a sheet's header: characters no font could draw
   std::vector<RecordedCell> cells;  // row by row, left to right
 };
 

@@ -11,6 +11,7 @@
 #include "sheet/sheet_texts.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
+#include "surface/surface_font.h"
 
 namespace stillreel {
 namespace {
@@ -43,7 +44,8 @@ void PrintText(DrawingSurface& canvas, double x, double y, const std::string& te
   canvas.Print(QString::fromStdString(text));
 }
 
-void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
+// Draws the header and returns the characters of it that no font could draw.
+std::u32string DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const std::array<HeaderLine, kHeaderLineCount> lines{{
       {kHeaderLargePoints, true, FileNameLine(input.inputPath)},
       {kHeaderSmallPoints, false, ResolutionLine(input.fileWidth, input.fileHeight, input.durationMilliseconds)},
@@ -56,23 +58,37 @@ void DrawHeader(DrawingSurface& canvas, const SheetInput& input) {
   const auto lefts = HeaderLineLefts();
   const auto tops = HeaderLineTops(large, small);
   canvas.SetForeColor(kSheetTextGrey);
+  std::u32string missing;
   for (int i = 0; i < kHeaderLineCount; ++i) {
     if (!lines[i].text) continue;  // without times there is no resolution line; the lines below keep their place
     canvas.SetFontSize(lines[i].points);
     canvas.SetFontBold(lines[i].bold);
     PrintText(canvas, lefts[i], tops[i], *lines[i].text);
+    missing += CharactersWithoutGlyph(canvas.Font(), QString::fromStdString(*lines[i].text));
   }
+  return missing;
 }
 
-// The time in dark grey one pixel down and right of the same time in white.
+// The time in white, ringed by a dark grey outline a pixel wide (the same
+// time printed first at the face's eight neighbouring pixel positions) on a
+// translucent dark plate the size of the text, so that it reads on white and
+// yellow frames as on black ones: the plate also fills the gaps between the
+// glyphs, where a bright frame would otherwise run into the small ones (the
+// comma).
 void DrawLabel(DrawingSurface& canvas, SheetPoint cell, const std::string& label) {
   canvas.SetFontSize(kLabelPoints);
   canvas.SetFontBold(true);
-  const SheetPoint shadow = LabelShadowAt(cell), face = LabelFaceAt(cell);
+  const SheetPoint face = LabelFaceAt(cell);
+  const QString text = QString::fromStdString(label);
+  const double x = double(face.x), y = double(face.y);
+  canvas.Line(x - kLabelOutlineWidth, y - kLabelOutlineWidth, x + canvas.TextWidth(text),
+              y + canvas.TextHeight(text) - 1, kLabelPlate, true);
   canvas.SetForeColor(kSheetTextGrey);
-  PrintText(canvas, double(shadow.x), double(shadow.y), label);
+  for (int dy = -kLabelOutlineWidth; dy <= kLabelOutlineWidth; ++dy)
+    for (int dx = -kLabelOutlineWidth; dx <= kLabelOutlineWidth; ++dx)
+      if (dx != 0 || dy != 0) PrintText(canvas, x + dx, y + dy, label);
   canvas.SetForeColor(kLabelFaceWhite);
-  PrintText(canvas, double(face.x), double(face.y), label);
+  PrintText(canvas, x, y, label);
 }
 
 void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, PictureObject* thumbnail,
@@ -98,7 +114,7 @@ bool SheetPainter::Begin() {
   // frame is taken; should one arrive here anyway, the canvas stays cleared.
   if (!fits_) return false;
   PrepareCanvas(canvas_, size);
-  DrawHeader(canvas_, input_);
+  headerMissing_ = DrawHeader(canvas_, input_);
   return true;
 }
 

@@ -35,12 +35,16 @@ class SheetPainter {
   void PaintCell(size_t slot, PictureObject* picture, std::optional<int32_t> time);
   // The strip's report of the slot's cell: step slot + 3 of N + 4.
   void ReportCell(size_t slot, DrawingSurface& strip) const;
+  // After Begin: the header's characters that no installed font has a glyph
+  // for (drawn as empty boxes), in order, each time it occurs.
+  const std::u32string& HeaderMissingCharacters() const { return headerMissing_; }
 
  private:
   DrawingSurface& canvas_;
   SheetInput input_;
   bool thousandths_ = false;
   bool fits_ = false;
+  std::u32string headerMissing_;
 };
 
 }  // namespace stillreel

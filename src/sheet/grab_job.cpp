@@ -14,6 +14,7 @@
 #include "sheet/grab_opening.h"
 #include "sheet/grab_picture.h"
 #include "sheet/grab_record.h"
+#include "sheet/picture_notes.h"
 #include "sheet/sheet_texts.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
@@ -58,6 +59,8 @@ class GrabRun {
     const SizePair grid = SplitSizeText(request_.grid);
     if (Status fits = CheckSizes(request_, grid, video_.fileInfo); !fits) return fits;
     const int64_t cells = int64_t{grid.first} * grid.second;
+    if (const std::string warning = video_.source.ColourWarning(); !warning.empty())
+      WritePictureNote(ShownPath(request_), warning);
     return cells == 1 ? SingleStill() : Grid(grid, cells);
   }
 
@@ -92,6 +95,9 @@ class GrabRun {
     if (Status planned = fetcher_.PlanGrid(divisor, count); !planned) return planned;
     SheetPainter painter(canvas_, SheetFor(video_, request_, grid, cell));
     painter.Begin();
+    const std::u32string& missing = painter.HeaderMissingCharacters();
+    if (!missing.empty()) WritePictureNote(ShownPath(request_), MissingGlyphsNote(missing));
+    record_.NoteHeaderMissingGlyphs(static_cast<int32_t>(missing.size()));
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;
       const std::optional<int32_t> time = ShownFrameMilliseconds();

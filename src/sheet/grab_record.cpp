@@ -43,6 +43,8 @@ SheetRecord GrabRecord::RecordFor(GrabVideo& video, const SizePair& cell, const 
   record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
   record.container = video.source.ContainerName();
   record.codec = video.source.CodecName();
+  record.colourWarning = video.source.ColourWarning();
+  record.headerMissingGlyphs = headerMissingGlyphs_;
   record.width = video.fileInfo.dwWidth;
   record.height = video.fileInfo.dwHeight;
   record.rateNumerator = times.rate;

@@ -3,6 +3,7 @@
 // every cell as the frame came, and the video's facts once the picture is
 // saved (common/sheet_record.h).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/job_error.h"
@@ -21,6 +22,9 @@ class GrabRecord {
   // nothing unless the request asks for the record.
   void NoteCell(FrameSource& source, int64_t slotMicroseconds);
 
+  // Of a sheet's header: the characters no font could draw.
+  void NoteHeaderMissingGlyphs(int32_t count) { headerMissingGlyphs_ = count; }
+
   // After the picture was saved: its record beside it, replaced whole. The
   // length is measured here for a single still, which did not need it. Fails
   // as MessageId::RecordNotWritten.
@@ -32,6 +36,7 @@ class GrabRecord {
 
   const GrabRequest& request_;
   std::vector<RecordedCell> cells_;  // in the cells' order
+  std::optional<int32_t> headerMissingGlyphs_;  // a sheet's
 };
 
 // A time after t0 in whole microseconds, cut (not rounded) so that the frame

@@ -21,7 +21,6 @@ SheetPoint CellOrigin(int64_t column, int64_t row, int64_t cellWidth, int64_t ce
           (cellHeight + kSheetGap) * (row - 1) + kSheetGap + kSheetHeaderHeight};
 }
 
-SheetPoint LabelShadowAt(SheetPoint cell) { return {cell.x + kLabelShadowOffset, cell.y + kLabelShadowOffset}; }
 SheetPoint LabelFaceAt(SheetPoint cell) { return {cell.x + kLabelFaceOffset, cell.y + kLabelFaceOffset}; }
 
 std::array<int, kHeaderLineCount> HeaderLineLefts() {

@@ -17,8 +17,8 @@ inline constexpr int kHeaderTextLeft = 25;         // x of header lines 1 and 3
 inline constexpr int kHeaderIndent = 10;           // lines 2, 4 and 5 start this much further right
 inline constexpr int kHeaderTextTop = 15;          // y of header line 1
 inline constexpr int kHeaderExtraGap = 5;          // added below line 2 only
-inline constexpr int kLabelShadowOffset = 3;       // label shadow at cell x + 3, y + 3
 inline constexpr int kLabelFaceOffset = 2;         // label face at cell x + 2, y + 2
+inline constexpr int kLabelOutlineWidth = 1;       // the dark ring around the label's face
 inline constexpr int kHeaderLineCount = 5;
 
 struct SheetSize {
@@ -39,7 +39,6 @@ bool SheetFits(int64_t columns, int64_t rows, int64_t cellWidth, int64_t cellHei
 
 // Top-left corner of cell (column, row), both counted from 1.
 SheetPoint CellOrigin(int64_t column, int64_t row, int64_t cellWidth, int64_t cellHeight);
-SheetPoint LabelShadowAt(SheetPoint cell);
 SheetPoint LabelFaceAt(SheetPoint cell);
 
 // Left edges of the five header lines.

@@ -46,6 +46,34 @@ QFont MakeSurfaceFont(const QString& family, double points, bool bold) {
 
 QFontMetricsF MetricsAt96Dpi(const QFont& font) { return QFontMetricsF(font, &MeasuringDevice()); }
 
+namespace {
+
+bool DrawsNothingOfItsOwn(char32_t character) {
+  if ((character >= 0xFE00 && character <= 0xFE0F) || (character >= 0xE0100 && character <= 0xE01EF)) return true;
+  switch (QChar::category(character)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::u32string CharactersWithoutGlyph(const QFont& font, const QString& text) {
+  std::u32string missing;
+  if (!FontsAvailable()) return missing;
+  const QFontMetricsF metrics = MetricsAt96Dpi(font);
+  for (const char32_t character : text.toUcs4()) {
+    if (!DrawsNothingOfItsOwn(character) && !metrics.inFontUcs4(character)) missing += character;
+  }
+  return missing;
+}
+
 void SetTextResolution(QImage& image) {
   const int dotsPerMetre = qRound(kTextDotsPerInch / kMetresPerInch);
   image.setDotsPerMeterX(dotsPerMetre);

@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <string>
+
 namespace stillreel {
 
 // The family the window, the sheet and the surfaces were laid out for.
@@ -27,6 +29,14 @@ QFont MakeSurfaceFont(const QString& family, double points, bool bold);
 
 // Metrics of the font as laid out at kTextDotsPerInch.
 QFontMetricsF MetricsAt96Dpi(const QFont& font);
+
+// The characters of the text, in order and each time it occurs, that neither
+// the font nor any fallback font the font configuration offers for it has a
+// glyph for: drawn, they come out as empty boxes. Blanks, controls and format
+// characters (joiners, direction marks) and variation selectors draw nothing
+// of their own and are not asked for. Without fonts (no QGuiApplication)
+// there is nothing to tell and the list is empty.
+std::u32string CharactersWithoutGlyph(const QFont& font, const QString& text);
 
 // Sets the image's resolution to kTextDotsPerInch, so painters on it scale
 // point sizes as MetricsAt96Dpi measures them.

@@ -190,6 +190,10 @@ std::string FrameSource::CodecName() const {
   return impl_->video ? impl_->Call(&StillreelVideoTable::codec_name, "", impl_->video) : "";
 }
 
+std::string FrameSource::ColourWarning() const {
+  return impl_->video ? impl_->Call(&StillreelVideoTable::colour_warning, "", impl_->video) : "";
+}
+
 Status FrameSource::ReadStreamTimes(StreamTimes& times) {
   if (impl_->haveStream && impl_->Call(&StillreelVideoTable::stream_times, 0, impl_->video, &times) != 0) return {};
   return Failed(MessageId::Unreported);

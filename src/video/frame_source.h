@@ -93,6 +93,9 @@ class FrameSource {
   // "" before the file is open.
   std::string ContainerName() const;
   std::string CodecName() const;
+  // A line for the user when the video's colours come out only approximately
+  // ("colours are approximate: Dolby Vision profile 5"); "" otherwise.
+  std::string ColourWarning() const;
   // The exact rate, whether the stream states one, and the duration from the
   // first frame's start to the last frame's end; measures the length.
   Status ReadStreamTimes(StreamTimes& times);

@@ -110,7 +110,8 @@ TEST_F(SheetPainterTest, AnEmptySlotKeepsTheBackgroundButGetsItsLabel) {
   EXPECT_FALSE(PixelBounds(sheet, cell, [](QRgb p) { return p == kWhite; }).isEmpty());
 }
 
-// The white face starts at (x + 2, y + 2); its dark shadow one pixel further.
+// The white face starts at (x + 2, y + 2), ringed all round by its dark grey
+// outline, on a translucent dark plate.
 TEST_F(SheetPainterTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
   SheetRun run;
   const QImage sheet = run.Compose();
@@ -124,10 +125,20 @@ TEST_F(SheetPainterTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
     EXPECT_LE(white.left(), cell.left() + 4);
     EXPECT_LE(white.top(), cell.top() + 5);
     EXPECT_LT(white.bottom(), cell.top() + 16);
-    const QRect shadow = PixelBounds(sheet, cell, [](QRgb p) { return qRed(p) < 100 && qRed(p) == qBlue(p); });
-    ASSERT_FALSE(shadow.isEmpty());
-    EXPECT_GE(shadow.left(), white.left());
-    EXPECT_GE(shadow.top(), white.top());
+    const QRgb outline = kSheetTextGrey.rgb();
+    const QRect ring = PixelBounds(sheet, cell, [&](QRgb p) { return p == outline; });
+    ASSERT_FALSE(ring.isEmpty());
+    EXPECT_LT(ring.left(), white.left());
+    EXPECT_LT(ring.top(), white.top());
+    EXPECT_GT(ring.right(), white.right());
+    EXPECT_GT(ring.bottom(), white.bottom());
+    EXPECT_GE(ring.left(), cell.left() + 1);
+    EXPECT_GE(ring.top(), cell.top() + 1);
+    // Above the glyphs, the plate from one pixel inside the cell: seven eighths
+    // dark grey over the thumbnail.
+    const QRgb plate = sheet.pixel(cell.left() + 1, cell.top() + 1);
+    const QRgb frame = slot == kEmptySlot ? kBack : SlotColour(slot);
+    EXPECT_NEAR(qGray(plate), (7 * 64 + qGray(frame)) / 8, 4);
   }
 }
 

@@ -187,6 +187,64 @@ TEST_F(RecordProgramTest, RecordInTheSettingsFileRecordsASingleRunsStill) {
   EXPECT_EQ(Microseconds(cell["slot_time_ms"]), 2000000);
 }
 
+// A Dolby Vision profile 5 video still gives its sheet, with a line on
+// standard error and the warning in the record; profile 8.4 (an HLG base
+// layer) says nothing.
+TEST_F(RecordProgramTest, DolbyVisionProfileFiveIsToldOfOnStandardErrorAndInTheRecord) {
+  const std::string warning = "colours are approximate: Dolby Vision profile 5";
+  const struct {
+    const char* clip;
+    bool warns;
+  } cases[] = {{"dv_profile5.mp4", true}, {"dv_profile5.mkv", true}, {"dv_profile84.mp4", false}};
+  program_.WriteSettings("[Setting]\nRecord=1\n");
+  for (const auto& c : cases) {
+    const fs::path video = Copy(c.clip);
+    const fs::path picture = work_.path() / (std::string(c.clip) + ".jpg");
+    const ProgramRun run = program_.Run({"/i", video.string(), "/m", "2x1", "/s", "160x60", "/o", picture.string()});
+    ASSERT_EQ(run.status, 0) << c.clip << ": " << run.err;
+    const std::string line = "stillreel: " + video.string() + ": " + warning + "\n";
+    EXPECT_EQ(run.err.find(line) != std::string::npos, c.warns) << c.clip << ": " << run.err;
+    const fs::path recordPath = picture.string() + ".json";
+    ASSERT_EQ(SchemaProblems(recordPath), "") << c.clip;
+    const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+    EXPECT_EQ(shown["colour_warning"].toString().toStdString(), c.warns ? warning : "") << c.clip;
+    EXPECT_EQ(shown.contains("colour_warning"), c.warns) << c.clip;
+  }
+  // A batch run passes its copies' notes on.
+  const fs::path video = work_.path() / "dv_profile5.mkv";
+  const ProgramRun batch = Batch({"--grid", "2x1", "--size", "160x60", video.string()});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(batch.err.find("stillreel: " + video.string() + ": " + warning + "\n"), std::string::npos) << batch.err;
+}
+
+// Header characters no font has are named on standard error and counted in
+// the record; a sheet's record counts them when there are none too, and a
+// single still, which has no header, does not.
+TEST_F(RecordProgramTest, HeaderCharactersWithoutAGlyphAreToldOfAndCounted) {
+  const std::string noGlyph = "\xF4\x8F\xBF\xBD";  // U+10FFFD, which no font has
+  const fs::path odd = Copy("h264_25frames.mp4", "clip " + noGlyph + ".mp4");
+  program_.WriteSettings("[Setting]\nRecord=1\n");
+  ProgramRun run = program_.Run({"/i", odd.string(), "/m", "2x1", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("stillreel: " + odd.string() + ": the header could not draw 1 character: U+10FFFD (" +
+                         noGlyph + ")\n"),
+            std::string::npos)
+      << run.err;
+  fs::path recordPath = work_.path() / ("clip " + noGlyph + ".jpg.json");
+  ASSERT_EQ(SchemaProblems(recordPath), "");
+  EXPECT_EQ(ReadRecord(recordPath)["header_missing_glyphs"].toInt(-1), 1);
+
+  const fs::path plain = Copy("h264_25frames.mp4", "plain.mp4");
+  run = program_.Run({"/i", plain.string(), "/m", "2x1", "/s", "160x120"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("could not draw"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadRecord(work_.path() / "plain.jpg.json")["header_missing_glyphs"].toInt(-1), 0);
+
+  run = program_.Run({"/i", odd.string(), "/p", "0", "/o", (work_.path() / "still.jpg").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(ReadRecord(work_.path() / "still.jpg.json").contains("header_missing_glyphs"));
+}
+
 TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
   const std::string name = "clip \xff\xfe%\xc3\xa9.mp4";
   const fs::path video = Copy("h264_25frames.mp4", name);

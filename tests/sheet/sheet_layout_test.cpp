@@ -33,9 +33,7 @@ TEST(SheetLayoutTest, CellsAndLabelsOfAThreeByThreeGrid) {
       EXPECT_EQ(CellOrigin(column, row, 160, 120), (SheetPoint{xs[column - 1], ys[row - 1]}));
 
   const SheetPoint first = CellOrigin(1, 1, 160, 120), last = CellOrigin(3, 3, 160, 120);
-  EXPECT_EQ(LabelShadowAt(first), (SheetPoint{8, 98}));
   EXPECT_EQ(LabelFaceAt(first), (SheetPoint{7, 97}));
-  EXPECT_EQ(LabelShadowAt(last), (SheetPoint{338, 348}));
   EXPECT_EQ(LabelFaceAt(last), (SheetPoint{337, 347}));
 }
 

@@ -191,6 +191,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       .memory_budget = &Budget,
       .set_stop_check = nullptr,
       .last_error = &NoError,
+      .colour_warning = &NoError,
   };
   return &table;
 }

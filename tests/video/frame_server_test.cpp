@@ -165,7 +165,7 @@ TEST_F(FrameServer, AStaleOrShortTableIsRefusedWithAMessageNamingTheModule) {
     std::string reason;
   } cases[] = {
       {STILLREEL_STALE_TABLE_MODULE, std::string("The frame-server module ") + STILLREEL_STALE_TABLE_MODULE +
-                                         " serves version 4 of the video table; this program needs version 5."},
+                                         " serves version 4 of the video table; this program needs version " + std::to_string(stillreel::kVideoTableAbiVersion) + "."},
       {STILLREEL_SHORT_TABLE_MODULE, std::string("The frame-server module ") + STILLREEL_SHORT_TABLE_MODULE +
                                          " serves a video table of " +
                                          std::to_string(offsetof(StillreelVideoTable, get_frame_open)) +

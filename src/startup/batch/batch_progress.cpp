@@ -31,6 +31,13 @@ void BatchProgress::Failed(const std::string& path, const std::string& reason) {
   std::fflush(out_);
 }
 
+void BatchProgress::Pass(const std::string& lines) {
+  if (lines.empty()) return;
+  ClearLine();
+  std::fputs(lines.c_str(), out_);
+  std::fflush(out_);
+}
+
 std::string BatchProgress::ProgressLine(Clock::time_point now) const {
   const size_t done = saved_ + skipped_ + failed_;
   std::string line = std::to_string(done) + "/" + std::to_string(total_) + " files, " + std::to_string(failed_) +

@@ -21,6 +21,8 @@ class BatchProgress {
   void Saved();
   void Skipped();
   void Failed(const std::string& path, const std::string& reason);
+  // Lines passed on as they are (a copy's notes about its picture).
+  void Pass(const std::string& lines);
   // Redraws the progress line (on a terminal only).
   void Show();
   void Summary();

@@ -181,6 +181,7 @@ class BatchRun {
 
   void Finish(const Running& run) {
     if (run.child->Succeeded()) {
+      progress_.Pass(run.child->PictureNotes());
       progress_.Saved();
       return;
     }

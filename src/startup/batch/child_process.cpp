@@ -110,6 +110,19 @@ void ChildProcess::Signal(int signalNumber) const {
   if (Running()) kill(-pid_, signalNumber);
 }
 
+std::string ChildProcess::PictureNotes() const {
+  static constexpr std::string_view kNotePrefix = "stillreel: ";
+  std::string notes;
+  for (size_t start = 0; start < errorText_.size();) {
+    size_t end = errorText_.find('\n', start);
+    if (end == std::string::npos) end = errorText_.size();
+    if (std::string_view(errorText_).substr(start, end - start).starts_with(kNotePrefix))
+      notes += errorText_.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return notes;
+}
+
 std::string ChildProcess::FailureReason() const {
   std::string lines;
   size_t start = 0;

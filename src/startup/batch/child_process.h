@@ -34,6 +34,9 @@ class ChildProcess {
   bool Succeeded() const { return finished_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
   // Why it failed, for one line: its messages, else how it ended.
   std::string FailureReason() const;
+  // Its notes about a picture it made ("stillreel: VIDEO: NOTE" lines), each
+  // with its line end.
+  std::string PictureNotes() const;
 
  private:
   pid_t pid_ = -1;

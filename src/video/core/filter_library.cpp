@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <optional>
+
 extern "C" {
 #include <libavfilter/version.h>
 #include <libavutil/macros.h>
@@ -19,11 +21,11 @@ bool Bind(void* library, const char* name, Function& entry) {
   return entry != nullptr;
 }
 
-std::unique_ptr<FilterLibrary> Open() {
+std::optional<FilterLibrary> Open() {
   // Kept open for the rest of the run: filter graphs may be freed at any time.
   void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (!library) return nullptr;
-  auto filters = std::make_unique<FilterLibrary>();
+  if (!library) return std::nullopt;
+  std::optional<FilterLibrary> filters(std::in_place);
   FilterLibrary& f = *filters;
   bool bound = Bind(library, "avfilter_graph_alloc", f.graphAlloc) &&
                Bind(library, "avfilter_graph_free", f.graphFree) &&
@@ -35,15 +37,17 @@ std::unique_ptr<FilterLibrary> Open() {
                Bind(library, "avfilter_graph_config", f.graphConfig) &&
                Bind(library, "av_buffersrc_add_frame_flags", f.bufferSourceAddFrameFlags) &&
                Bind(library, "av_buffersink_get_frame", f.bufferSinkGetFrame);
-  return bound ? std::move(filters) : nullptr;
+  return bound ? filters : std::nullopt;
 }
 
 }  // namespace
 
 const FilterLibrary* Filters() {
-  // Never freed, like the library: a graph may still be freed during exit.
-  static const FilterLibrary* const filters = Open().release();
-  return filters;
+  // Entry points alone, with nothing to free: they outlast every graph, even
+  // one freed during exit. Static storage rather than the heap, so that the
+  // frame-server module's copy leaves nothing behind when it is unloaded.
+  static const std::optional<FilterLibrary> filters = Open();
+  return filters ? &*filters : nullptr;
 }
 
 }  // namespace stillreel

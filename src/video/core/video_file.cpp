@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "video/core/dolby_vision.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
 #include "video/core/stream_timeline.h"
@@ -356,6 +357,8 @@ const char* VideoFile::CodecName() const {
   const AVStream* stream = decoder_.Stream();
   return stream && stream->codecpar ? avcodec_get_name(stream->codecpar->codec_id) : "";
 }
+
+const char* VideoFile::ColourWarning() const { return ColourWarningOf(decoder_.Stream()); }
 
 bool VideoFile::ReadStreamTimes(StreamTimes& times) {
   if (!Holds(Held::Stream) || !EnsureLengthMeasured()) return false;

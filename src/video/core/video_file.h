@@ -49,6 +49,9 @@ class VideoFile {
   bool ReadFrameIndex(int64_t& index) const;
   const char* ContainerName() const;
   const char* CodecName() const;
+  // What the user should know about the stream's colours ("" for most; see
+  // dolby_vision.h).
+  const char* ColourWarning() const;
   bool ReadStreamTimes(StreamTimes& times);
   void CloseGetFrame();
   // The workers of the plan under way (0 without one).

@@ -99,6 +99,7 @@ int FrameIndex(StillreelVideo* video, int64_t* index) {
 }
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
+const char* ColourWarning(StillreelVideo* video) { return video ? video->file.ColourWarning() : ""; }
 int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
   return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
 }
@@ -171,6 +172,7 @@ StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
       .memory_budget = &MemoryBudget,
       .set_stop_check = &SetStopCheck,
       .last_error = &LastError,
+      .colour_warning = &ColourWarning,
   };
 }
 

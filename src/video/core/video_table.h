@@ -124,6 +124,9 @@ struct StillreelVideoTable {
   // No such file or directory (-2)"), "" when none; valid until the next
   // call with the handle.
   const char* (*last_error)(StillreelVideo* video);
+  // A line to tell the user when the stream's colours cannot be shown right
+  // ("" when they can); valid while the handle is.
+  const char* (*colour_warning)(StillreelVideo* video);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -131,7 +134,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 5;
+inline constexpr uint32_t kVideoTableAbiVersion = 6;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 // Media files opened directly keep about as much as the program's own script asks for.
 inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
