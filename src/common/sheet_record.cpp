@@ -121,6 +121,9 @@ std::string SheetRecordJson(const SheetRecord& record) {
   text += std::string("  \"format\": \"") + kRecordFormatName + "\",\n";
   text += "  \"format_version\": " + std::to_string(kRecordFormatVersion) + ",\n";
   text += "  \"program\": {\"name\": " + Quoted(kProductName) + ", \"version\": " + Quoted(VersionText()) + "},\n";
+  if (record.pictureBytes)
+    text += "  \"picture\": {\"size_bytes\": " + std::to_string(*record.pictureBytes) +
+            ", \"sha256\": " + Quoted(record.pictureSha256) + "},\n";
   text += Video(record);
   text += "  \"grid\": {\"columns\": " + std::to_string(record.columns) + ", \"rows\": " + std::to_string(record.rows) +
           "},\n";

@@ -34,6 +34,10 @@ struct SheetRecord {
   int32_t columns = 1, rows = 1;
   int32_t cellWidth = 0, cellHeight = 0;
   std::vector<RecordedCell> cells;  // row by row, left to right
+  // The picture a record beside it belongs to: its size and the SHA-256 of its
+  // bytes (lower-case hexadecimal). Nothing in the record inside the picture.
+  std::optional<int64_t> pictureBytes;
+  std::string pictureSha256;
 };
 
 // The record's text: UTF-8 JSON, ending in a line feed.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 
@@ -23,7 +24,8 @@ void StopImaging(std::unique_ptr<ImagingToken> token);
 // Any failure shows the picture-save failure box and gives false; the target is
 // replaced only by a complete file, and a link there is replaced rather than
 // written through. savedBytes (when given) receives the file's bytes, empty
-// after a failure.
+// after a failure. JPEG and PNG pictures carry the mark of our own pictures
+// (picture/picture_mark.h) and, when record is not empty, the record inside.
 //
 // The failure box ("错误") gives one of these numbers with a description.
 inline constexpr int kSaveErrorUnknownFormat = 5;  // a format text outside the table
@@ -40,7 +42,7 @@ inline constexpr int32_t kTiffDepthRgb = 24;
 inline constexpr int32_t kTiffDepthRgba = 32;
 bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
                        uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression,
-                       QByteArray* savedBytes = nullptr);
+                       QByteArray* savedBytes = nullptr, std::string_view record = {});
 
 inline constexpr int kPictureLoadErrorNumber = 999;
 inline constexpr const char* kPictureLoadErrorSource = "GDI+ Module";

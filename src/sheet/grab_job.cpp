@@ -16,7 +16,8 @@
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_limits.h"
 #include "sheet/grid_positions.h"
-#include "sheet/output_guard.h"
+#include "picture/output_check.h"
+#include "picture/picture_mark.h"
 #include "sheet/sheet_texts.h"
 #include "sheet/size_text.h"
 #include "common/messages.h"
@@ -109,8 +110,10 @@ class GrabRun {
     return !CancelRequested();
   }
 
+  // The picture and, when one is made, its record beside it.
   bool RefuseUnsafeOutput() const {
     auto refusal = RefuseOutputPath(outputPath_, request_.inputPath, openPath_);
+    if (!refusal && request_.record) refusal = RefuseOutputPath(SheetRecordPath(outputPath_), request_.inputPath, openPath_);
     if (refusal) ShowMessage(*refusal, "Error", MessageIcon::Error);
     return refusal.has_value();
   }
@@ -215,10 +218,17 @@ class GrabRun {
   // it cannot they come at their own size and are fitted here.
   void AskForCells(const SizePair& cell) { source_.SetCellSize(cell.first, cell.second); }
 
-  // The one write to the output path; savedFile receives what was written.
-  bool Save(const PictureObject& picture, QByteArray* savedFile = nullptr) {
-    return SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone,
-                             savedFile);
+  // The one write to the output path, with the record inside the picture when
+  // one is made (made first, so that it goes in); then the record beside it,
+  // which names the picture it belongs to.
+  bool Save(const PictureObject& picture, const SizePair& cell, const SizePair& grid) {
+    std::optional<SheetRecord> record;
+    if (request_.record && !(record = MakeRecord(cell, grid))) return false;
+    QByteArray saved;
+    if (!SavePictureToFile(picture, outputPath_, kSaveFormat, request_.quality, kTiffDepthRgb, kTiffCompressionNone,
+                           &saved, record ? SheetRecordJson(*record) : std::string()))
+      return false;
+    return !record || WriteRecordBeside(*record, saved);
   }
 
   JobOutcome SingleStill() {
@@ -234,10 +244,9 @@ class GrabRun {
     PictureObject still = CellAndPreview(cell);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
-    const bool saved = Save(still);
+    const bool saved = Save(still, cell, {1, 1});
     still.Release();
-    if (!saved) return JobOutcome::Failed;
-    return WriteRecord(cell, {1, 1}) ? JobOutcome::Saved : JobOutcome::Failed;
+    return saved ? JobOutcome::Saved : JobOutcome::Failed;
   }
 
   // Each cell is painted onto the sheet as it arrives, so only one cell's
@@ -273,11 +282,11 @@ class GrabRun {
     strip_.SetVisible(false);
     ProgressStrip(strip_, 0, kCaptionOnlyMaximum, kSaveCaption);
     if (CancelRequested()) return JobOutcome::Cancelled;
-    if (!Save(canvas_.Image())) return JobOutcome::Failed;  // the preview keeps the last frame
+    if (!Save(canvas_.Image(), cell, grid)) return JobOutcome::Failed;  // the preview keeps the last frame
     auto token = StartImaging();
     ShowPreview(canvas_.Image(), token.get());  // the sheet as composed, in memory
     StopImaging(std::move(token));
-    return WriteRecord(cell, grid) ? JobOutcome::Saved : JobOutcome::Failed;
+    return JobOutcome::Saved;
   }
 
   // Cell i (from 1) of the grid: the frame at slot i's index, or the frame on
@@ -326,19 +335,30 @@ class GrabRun {
     recordedCells_.push_back(cell);
   }
 
-  // After the picture was saved: its record beside it, replaced whole. The
-  // length is measured here for a single still, which did not need it.
-  bool WriteRecord(const SizePair& cell, const SizePair& grid) {
-    if (!request_.record) return true;
-    const std::string path = SheetRecordPath(outputPath_);
-    std::optional<std::string> problem;
+  // The record of the picture about to be saved. The length is measured here
+  // for a single still, which did not need it.
+  std::optional<SheetRecord> MakeRecord(const SizePair& cell, const SizePair& grid) {
     StreamTimes times;
     const int64_t frameCount = source_.StreamLength(LengthNeeded::Yes);
-    if (frameCount < 0 || !source_.ReadStreamTimes(times)) problem = "the video's length could not be measured";
-    if (!problem) problem = ReplaceFileContents(path, SheetRecordJson(RecordFor(cell, grid, frameCount, times)));
-    if (!problem) return true;
-    if (!CancelRequested()) ShowMessage(kRecordFailureMessage + path + "\n" + *problem, "Error", MessageIcon::Error);
-    return false;
+    if (frameCount >= 0 && source_.ReadStreamTimes(times)) return RecordFor(cell, grid, frameCount, times);
+    ShowRecordFailure("the video's length could not be measured");
+    return std::nullopt;
+  }
+
+  // After the picture was saved: its record beside it, replaced whole and
+  // naming the picture by its size and hash.
+  bool WriteRecordBeside(SheetRecord record, const QByteArray& picture) {
+    const PictureIdentity identity = IdentityOfPicture(std::string_view(picture.constData(), picture.size()));
+    record.pictureBytes = identity.bytes;
+    record.pictureSha256 = identity.sha256;
+    const auto problem = ReplaceFileContents(SheetRecordPath(outputPath_), SheetRecordJson(record));
+    if (problem) ShowRecordFailure(*problem);
+    return !problem;
+  }
+
+  void ShowRecordFailure(const std::string& problem) const {
+    if (!CancelRequested())
+      ShowMessage(kRecordFailureMessage + SheetRecordPath(outputPath_) + "\n" + problem, "Error", MessageIcon::Error);
   }
 
   SheetRecord RecordFor(const SizePair& cell, const SizePair& grid, int64_t frameCount, const StreamTimes& times) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "picture/output_check.h"
+#include "picture/picture_mark.h"
 #include "picture/replace_file.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
@@ -27,6 +29,10 @@ class ThumbnailRun {
 
   bool Run(std::string& error) {
     if (IsFrameServerScriptPath(request_.inputPath)) return Fail(error, "frame-server scripts are not opened");
+    if (auto refusal = RefuseOutputPath(request_.outputPath, request_.inputPath, "")) {
+      error = OneLine(*refusal);
+      return false;
+    }
     if (!Open()) return Fail(error, "the file cannot be read as a video");
     SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
     QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
@@ -36,6 +42,12 @@ class ThumbnailRun {
   }
 
  private:
+  // The check's message on one line, as the thumbnailer's failure line takes it.
+  static std::string OneLine(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+  }
+
   static bool Fail(std::string& error, const char* reason) {
     error = reason;
     return false;
@@ -72,7 +84,9 @@ class ThumbnailRun {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!sheet.save(&buffer, "PNG")) return Fail(error, "the picture cannot be encoded");
-    const auto reason = ReplaceFileContents(request_.outputPath, std::string_view(bytes.constData(), bytes.size()));
+    const auto marked = WithPictureMark(std::string_view(bytes.constData(), bytes.size()), MarkedFormat::Png, {});
+    if (!marked) return Fail(error, "the picture cannot be encoded");
+    const auto reason = ReplaceFileContents(request_.outputPath, *marked);
     if (reason) error = "the picture cannot be written: " + *reason;
     return !reason;
   }
