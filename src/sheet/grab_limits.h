@@ -5,12 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "common/picture_limits.h"  // kMaxSheetCells
 #include "sheet/size_text.h"
 
 namespace stillreel {
-
-// 100 x 100 cells: far beyond any legible sheet, and a bound on the frames one job decodes.
-inline constexpr int64_t kMaxSheetCells = 10000;
 
 // The message naming the sizes, or nothing when the job may go ahead. A cell
 // size of -1 on either side stands for the video's own frame size.

@@ -148,6 +148,10 @@ StartupResult RunStartup(const std::string& arguments) {
   job.ExitAfterJob = false;
   LoadSettings();
   if (!arguments.empty()) ReadArgumentText(arguments, job);
+  if (const auto refusal = RefusedArgumentValue(arguments)) {
+    ShowMessage(*refusal, kProductName, MessageIcon::Warning);
+    EndProgramNow(kExitUsage);
+  }
   ApplyHeadlessRules(job);
   if (!arguments.empty()) PrepareNamedInput(job);
   return result;
