@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <array>
 #include <cerrno>
@@ -125,6 +127,23 @@ PictureIdentity IdentityOfPicture(std::string_view bytes) {
   const QByteArray hash = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
                                                    QCryptographicHash::Sha256);
   return {static_cast<int64_t>(bytes.size()), hash.toHex().toStdString()};
+}
+
+}  // namespace stillreel
+
+namespace stillreel {
+
+bool RecordBesideBelongsTo(const std::string& picturePath, const std::string& recordPath) {
+  const std::optional<std::string> picture = ReadRegularFile(picturePath);
+  const std::optional<std::string> record = ReadRegularFile(recordPath);
+  if (!picture || !record) return false;
+  const QJsonObject named =
+      QJsonDocument::fromJson(QByteArray(record->data(), static_cast<qsizetype>(record->size())))
+          .object()["picture"]
+          .toObject();
+  const PictureIdentity identity = IdentityOfPicture(*picture);
+  return named["size_bytes"].toInteger(-1) == identity.bytes &&
+         named["sha256"].toString().toStdString() == identity.sha256;
 }
 
 }  // namespace stillreel

@@ -50,6 +50,11 @@ struct PictureIdentity {
 };
 PictureIdentity IdentityOfPicture(std::string_view bytes);
 
+// Whether the record beside a picture (`<picture>.json`) names that picture:
+// the size and SHA-256 it gives are those of the picture's bytes. A record
+// from another run, or a picture or record missing, gives false.
+bool RecordBesideBelongsTo(const std::string& picturePath, const std::string& recordPath);
+
 // The whole file's bytes, when it is a regular file that can be read.
 std::optional<std::string> ReadRegularFile(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "common/path_helpers.h"
+#include "common/sheet_record.h"
+#include "picture/picture_mark.h"
 #include "common/program_end.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
@@ -92,7 +95,6 @@ class BatchRun {
       WaitForEvents();
       ReapFinished();
     }
-    RemoveEmptyFolders();
     return stopSignal_;
   }
 
@@ -124,27 +126,14 @@ class BatchRun {
     running_.push_back(std::move(run));
   }
 
-  // The folders the picture needs below the output folder, made now and
-  // noted, so that those no picture went into can go again at the end.
-  void MakeOutputFolders(const std::string& outputPath) {
+  // The folders the picture needs below the output folder. They are never
+  // removed again, even when empty: another run (a shard, a second batch over
+  // the same tree) may be writing into them. A failure here is the save's to
+  // report.
+  void MakeOutputFolders(const std::string& outputPath) const {
     if (options_.outputFolder.empty()) return;
-    std::vector<fs::path> missing;
-    for (fs::path folder = fs::path(outputPath).parent_path(); !folder.empty() && !fs::exists(folder);
-         folder = folder.parent_path())
-      missing.push_back(folder);
     std::error_code error;
-    if (!missing.empty()) fs::create_directories(missing.front(), error);
-    createdFolders_.insert(createdFolders_.end(), missing.begin(), missing.end());
-  }
-
-  // Deepest first; a folder that holds anything stays.
-  void RemoveEmptyFolders() const {
-    std::vector<fs::path> folders = createdFolders_;
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-      return a.native().size() > b.native().size();
-    });
-    std::error_code error;
-    for (const fs::path& folder : folders) fs::remove(folder, error);
+    fs::create_directories(fs::path(outputPath).parent_path(), error);
   }
 
   void WaitForEvents() {
@@ -190,7 +179,6 @@ class BatchRun {
   BatchProgress& progress_;
   StopSignals signals_;
   std::vector<Running> running_;
-  std::vector<fs::path> createdFolders_;
   int slots_ = 1;
   int nextSlot_ = 0;
   int stopSignal_ = 0;
@@ -222,6 +210,16 @@ std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& argument
 }
 
 
+// --skip-existing: a picture already there counts as made, unless a record is
+// asked for and the one beside it does not belong to that picture (another
+// run's, or none): the video is made again, picture and record together. A
+// path that cannot be looked at is not there; the copy reports why.
+bool AlreadyMade(const std::string& picturePath, bool record) {
+  struct stat info {};
+  if (lstat(picturePath.c_str(), &info) != 0) return false;
+  return !record || RecordBesideBelongsTo(picturePath, SheetRecordPath(picturePath));
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments) {
@@ -232,7 +230,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (options->skipExisting && fs::exists(fs::symlink_status(item.outputPath)))
+    if (options->skipExisting && AlreadyMade(item.outputPath, options->record))
       progress.Skipped();
     else
       queue.push_back(std::move(item));
