@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "surface/progress_strip.h"
 #include "version.h"
 #include "video/dib_record.h"
+#include "video/core/frame_size_limit.h"
 #include "video/frame_source.h"
 
 namespace stillreel {
@@ -135,6 +137,7 @@ class GrabRun {
     if (!source_.ReadFileInfo(fileInfo_, length)) return false;
     if (!Yield()) return false;
     if (!source_.ReadStreamInfo(streamInfo_)) return false;
+    if (!FrameSizeDecodable()) return false;
     if (!Yield()) return false;
     if (!source_.OpenGetFrame(FrameSource::MakeFrameRequest(streamInfo_.rcFrame)) &&
         !source_.OpenGetFrameBestDisplayFormat()) {
@@ -144,6 +147,13 @@ class GrabRun {
     }
     if (!Yield()) return false;
     return true;
+  }
+
+  // Frames past the decoder's pixel limit are refused before any is decoded.
+  bool FrameSizeDecodable() const {
+    const auto problem = OversizedFrameProblem({fileInfo_.dwWidth, fileInfo_.dwHeight});
+    if (problem) ShowMessage(RefusedVideo(*problem), "Error", MessageIcon::Error);
+    return !problem;
   }
 
   // The video as the user named it; the open path names the frame-server script.
@@ -178,12 +188,24 @@ class GrabRun {
 
   // Keeps the fetched frame; on failure (no frame) shows the frame message
   // (unless the job was asked to stop) and the job ends.
+  // A frame that cannot be held in memory is a failed frame; a frame the
+  // decoder refused for its size says so.
   bool TakeFrame(const uint8_t* frame) {
-    if (!frame || !dib_.CreateFromPackedDIBPointer(frame)) {
-      if (!CancelRequested()) ShowMessage(kFrameFailureMessage, "Error", MessageIcon::Error);
+    if (!frame || !TakeFrameBits(frame)) {
+      const std::string reason = source_.LastError();
+      const std::string line = IsOversizedFrameProblem(reason) ? "\n" + RefusedVideo(reason) : std::string();
+      if (!CancelRequested()) ShowMessage(kFrameFailureMessage + line, "Error", MessageIcon::Error);
       return false;
     }
     return true;
+  }
+
+  bool TakeFrameBits(const uint8_t* frame) {
+    try {
+      return dib_.CreateFromPackedDIBPointer(frame);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
 
   // The frame just taken as a cell of the cell size on black: as it came, when

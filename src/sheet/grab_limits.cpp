@@ -2,6 +2,7 @@
 
 #include "sheet/sheet_layout.h"
 #include "common/picture_limits.h"
+#include "video/core/frame_size_limit.h"
 
 namespace stillreel {
 namespace {
@@ -40,8 +41,14 @@ std::optional<std::string> RefuseSheet(const SizePair& grid, int64_t width, int6
 
 }  // namespace
 
+std::string RefusedVideo(std::string problem) {
+  if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z') problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+  return problem + ".";
+}
+
 std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize) {
+  if (auto problem = OversizedFrameProblem({frameSize.first, frameSize.second})) return RefusedVideo(*problem);
   const bool ownSize = cell.first == -1 || cell.second == -1;
   const int64_t width = ownSize ? frameSize.first : cell.first;
   const int64_t height = ownSize ? frameSize.second : cell.second;

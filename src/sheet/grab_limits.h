@@ -10,7 +10,11 @@
 
 namespace stillreel {
 
-// The message naming the sizes, or nothing when the job may go ahead. A cell
+// A problem of the video layer's as a sentence: "The video's frames are ...".
+std::string RefusedVideo(std::string problem);
+
+// The message naming the sizes (the video's frames past the decoder's pixel
+// limit included), or nothing when the job may go ahead. A cell
 // size of -1 on either side stands for the video's own frame size.
 std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "common/numbers.h"
@@ -13,6 +14,7 @@
 #include "picture/replace_file.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
+#include "video/core/frame_size_limit.h"
 #include "video/frame_server_module.h"
 #include "video/frame_source.h"
 
@@ -33,12 +35,13 @@ class ThumbnailRun {
       error = OneLine(*refusal);
       return false;
     }
-    if (!Open()) return Fail(error, "the file cannot be read as a video");
-    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
-    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
-    sheet.fill(Qt::black);
-    if (!DrawCells(sheet, cell)) return Fail(error, "a frame cannot be decoded");
-    return Save(sheet, error);
+    if (!Open(error)) return false;
+    // Memory that cannot be had is a frame that cannot be made, never an abort.
+    try {
+      return DrawAndSave(error);
+    } catch (const std::bad_alloc&) {
+      return Fail(error, "a frame cannot be decoded: out of memory");
+    }
   }
 
  private:
@@ -53,12 +56,29 @@ class ThumbnailRun {
     return false;
   }
 
-  bool Open() {
+  // Frames past the decoder's pixel limit are refused before any is decoded.
+  bool Open(std::string& error) {
     AviStreamInfo stream;
-    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() != -1 &&
-           source_.StreamLength() > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
-           (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
-            source_.OpenGetFrameBestDisplayFormat());
+    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() != -1 &&
+          source_.StreamLength() > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream)))
+      return Fail(error, "the file cannot be read as a video");
+    if (auto problem = OversizedFrameProblem({info_.dwWidth, info_.dwHeight})) return error = *problem, false;
+    if (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || source_.OpenGetFrameBestDisplayFormat())
+      return true;
+    return Fail(error, "the file cannot be read as a video");
+  }
+
+  bool DrawAndSave(std::string& error) {
+    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
+    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
+    if (sheet.isNull()) return Fail(error, "the picture cannot be made: out of memory");
+    sheet.fill(Qt::black);
+    if (!DrawCells(sheet, cell)) {
+      const std::string reason = source_.LastError();
+      if (IsOversizedFrameProblem(reason)) return error = reason, false;
+      return Fail(error, "a frame cannot be decoded");
+    }
+    return Save(sheet, error);
   }
 
   // The video layer makes each frame at the cell size, as a sheet's cells.

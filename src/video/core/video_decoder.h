@@ -79,6 +79,7 @@ class VideoDecoder {
   bool IsLeading(const AVFrame& frame, int64_t offset) const;
   int64_t OffsetOf(int64_t pos) const { return timeline_ && pos >= 0 ? timeline_->OffsetAt(pos) : lastOffset_; }
   bool SeekToPosition(int64_t pts);
+  void NoteRefusedFrames();
   bool HandOutWaiting(AVFrame& frame, int64_t& pts);
   void Wait(AVFrame& frame, std::optional<int64_t> time);
   bool GuessWaiting();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
 #include "video/core/stream_timeline.h"
@@ -234,7 +235,10 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   const PlanStream stream{decoder_.Path(), timing_, planCount_, shape_, cell_,
                           int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
+    // Every worker's decoder threads hold a picture each: huge frames get fewer.
+    const int cores = DecoderThreadsWithinBudget(
+        MachineCores(), {decoder_.Stream()->codecpar->width, decoder_.Stream()->codecpar->height});
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, cores, IndexedKeyframes());
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
