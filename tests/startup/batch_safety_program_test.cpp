@@ -1,6 +1,7 @@
 // What a batch run does where the file system says no: videos it cannot
 // reach, names and paths past the system's limits, output folders that other
-// runs share, and records left by another run. The built program, headless.
+// runs share or it cannot write, records left by another run, and inputs that
+// are not what they seem. The built program, headless.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +150,44 @@ TEST_F(BatchSafetyTest, SkipExistingRemakesAPictureWhoseRecordIsAnotherRuns) {
   const QJsonObject remade = Json(ReadWholeFile(record));
   EXPECT_EQ(remade["grid"].toObject()["columns"].toInt(), 4);
   EXPECT_EQ(remade["picture"].toObject()["size_bytes"].toInteger(), static_cast<qint64>(fs::file_size(picture)));
+}
+
+bool CanRunAsAnotherUser() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
+
+// Each refusal names its true cause, at once.
+TEST_F(BatchSafetyTest, RefusalsSayTheirCauseAtOnce) {
+  // A FIFO given as the record would wait for a writer forever.
+  const fs::path fifo = work_.path() / "sheet.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProgramRun run = program_.Start({"--batch", "--frames-from", fifo.string(), library_.string()}).Finish(20);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Mentions(run, fifo.string() + ": not a regular file")) << run.err;
+
+  // Some other text saved as a frame-server script.
+  const fs::path notes = work_.path() / "notes.avs";
+  WriteWholeFile(notes, "shopping: milk, bread\n");
+  run = program_.Run({"/i", notes.string(), "/o", (work_.path() / "notes.jpg").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Mentions(run, "Unable to open file:")) << run.err;
+  EXPECT_TRUE(Mentions(run, "not a frame-server script that can be read")) << run.err;
+
+  if (!CanRunAsAnotherUser()) GTEST_SKIP() << "needs to run as another user";
+  // An output folder the user cannot write: its sub-folders cannot be made.
+  fs::create_directory(library_ / "sub");
+  fs::copy_file(Clip("h264_25frames.mp4"), library_ / "sub" / "inner.mp4");
+  const fs::path out = work_.path() / "out";
+  fs::create_directory(out);
+  chmod(out.c_str(), 0755);
+  for (const fs::path& open : {program_.folder(), program_.folder() / "bin", work_.path(), library_})
+    chmod(open.c_str(), 0777);
+  run = Batch({"--recursive", "--grid", "2x1", "--output-dir", out.string(), library_.string()},
+              {"/usr/bin/setpriv", "--reuid", kNobody, "--regid", kNobody, "--clear-groups"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Mentions(run, (library_ / "sub" / "inner.mp4").string() + ": making the folder " + (out / "sub").string() +
+                                ": Permission denied"))
+      << run.err;
+  EXPECT_FALSE(Mentions(run, "No such file or directory")) << run.err;
 }
 
 }  // namespace

@@ -116,8 +116,11 @@ class BatchRun {
   }
 
   void Start(BatchItem item) {
+    if (auto problem = MakeOutputFolders(item.outputPath)) {
+      progress_.Failed(item.videoPath, *problem);
+      return;
+    }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
-    MakeOutputFolders(run.item.outputPath);
     const cpu_set_t cores = SlotCores(nextSlot_++, slots_);
     if (!run.child->Start(ProgramFilePath(), ItemArguments(run.item), cores)) {
       Finish(run);
@@ -126,14 +129,18 @@ class BatchRun {
     running_.push_back(std::move(run));
   }
 
-  // The folders the picture needs below the output folder. They are never
-  // removed again, even when empty: another run (a shard, a second batch over
-  // the same tree) may be writing into them. A failure here is the save's to
-  // report.
-  void MakeOutputFolders(const std::string& outputPath) const {
-    if (options_.outputFolder.empty()) return;
+  // The folders the picture needs below the output folder; nothing, or why
+  // they cannot be made (the true cause: a folder that cannot be written is
+  // "Permission denied", not the save's later "No such file or directory").
+  // They are never removed again, even when empty: another run (a shard, a
+  // second batch over the same tree) may be writing into them.
+  std::optional<std::string> MakeOutputFolders(const std::string& outputPath) const {
+    if (options_.outputFolder.empty()) return std::nullopt;
+    const fs::path folder = fs::path(outputPath).parent_path();
     std::error_code error;
-    fs::create_directories(fs::path(outputPath).parent_path(), error);
+    fs::create_directories(folder, error);
+    if (!error) return std::nullopt;
+    return "making the folder " + folder.native() + ": " + error.message();
   }
 
   void WaitForEvents() {

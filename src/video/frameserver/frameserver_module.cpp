@@ -6,12 +6,19 @@
 
 namespace {
 
-// A script that cannot be read gives no message: no call of FFmpeg failed.
+// A script that cannot be read says so: no call of FFmpeg failed, and the
+// text of some other file saved as ".avs" looks like one that can.
+constexpr const char* kNoScriptMessage =
+    "not a frame-server script that can be read (it names no video, or has a line that is refused)";
+
 StillreelVideo* OpenScriptReporting(const char* scriptPath, char* error, uint64_t capacity) {
   stillreel::CopyVideoError("", error, capacity);
   if (!scriptPath) return nullptr;
   std::optional<stillreel::FrameServerScript> script = stillreel::ReadFrameServerScript(scriptPath);
-  if (!script) return nullptr;
+  if (!script) {
+    stillreel::CopyVideoError(kNoScriptMessage, error, capacity);
+    return nullptr;
+  }
   std::string message;
   StillreelVideo* video = stillreel::OpenVideoHandle(
       script->mediaPath, script->memoryMegabytes * stillreel::kBytesPerMegabyte, &message);
