@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "support/program_copy.h"
 #include "support/scratch.h"
@@ -128,7 +129,14 @@ TEST_F(HugeFramesTest, HugeFramesWithinTheLimitEndWithThePictureOrALine) {
   const fs::path clip = Huge8kClip();
   ASSERT_TRUE(fs::exists(clip));
   const fs::path output = work_.path() / "thumb.png";
-  for (const char* limit : {"unlimited", "1200000", "600000"}) {
+  // Sanitizers reserve far more address space than any limit worth setting,
+  // and the program sets none under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::vector<const char*> limits{"unlimited"};
+#else
+  const std::vector<const char*> limits{"unlimited", "1200000", "600000"};
+#endif
+  for (const char* limit : limits) {
     for (const char* size : {"4096", "1024"}) {
       SCOPED_TRACE(std::string("ulimit -v ") + limit + ", -s " + size);
       fs::remove(output);
