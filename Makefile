@@ -10,14 +10,22 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-image-formats-plugins libgl-dev \
-  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libgif-dev \
+  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev \
   libgtest-dev ffmpeg fonts-dejavu-core fonts-wqy-zenhei \
   xvfb xauth xdg-utils desktop-file-utils groff-base x11-utils xdotool clang libclang-rt-14-dev \
-  python3 python3-jsonschema
+  python3 python3-jsonschema \
+  debhelper dpkg-dev lintian appstream bash-completion zsh \
+  nlohmann-json3-dev
 
 SAMPLE := $(BUILD)/sample/sample.mp4
 
-.PHONY: deps configure build run test test-normal test-asan test-tsan test-fuzz clean
+# The Debian package is built from a copy of the tree under $(BUILD)/package,
+# so that neither the build nor the .deb lands beside the work tree.
+VERSION      = $(shell dpkg-parsechangelog -l debian/changelog -S Version)
+PACKAGE_DIR  = $(BUILD)/package
+DEB          = $(PACKAGE_DIR)/stillreel_$(VERSION)_$(shell dpkg --print-architecture).deb
+
+.PHONY: deps configure build run test test-normal test-asan test-tsan test-fuzz package test-package clean
 
 deps:
 	@dpkg -s $(PACKAGES) >/dev/null 2>&1 || { $(SUDO) apt-get update && \
@@ -63,7 +71,23 @@ test-fuzz: deps $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	ctest --preset fuzz
 
-test: test-normal test-asan test-tsan test-fuzz
+# `make package`: the .deb, built with debhelper in Release, without tests.
+package: deps
+	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/stillreel-$(VERSION)
+	cp -a CMakeLists.txt CMakePresets.json LICENSE README.md cmake data debian src \
+	  $(PACKAGE_DIR)/stillreel-$(VERSION)/
+	cd $(PACKAGE_DIR)/stillreel-$(VERSION) && \
+	  DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	@echo "Package written to $(abspath $(DEB))"
+
+# Installs the package into this machine (its missing dependencies through
+# apt), runs the installed program and lintian on the package, and removes it.
+test-package: package $(SAMPLE)
+	$(SUDO) dpkg -i $(DEB) || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get -f install -y
+	bash tests/package/check_package.sh $(DEB) $(abspath $(SAMPLE)); status=$$?; \
+	  $(SUDO) dpkg -r stillreel; exit $$status
+
+test: test-normal test-package test-asan test-tsan test-fuzz
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ)

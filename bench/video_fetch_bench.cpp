@@ -32,8 +32,8 @@ double Median(std::vector<double> values) {
 
 bool OpenAll(stillreel::FrameSource& source, const std::string& path, stillreel::AviFileInfo& info) {
   stillreel::AviStreamInfo stream;
-  return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() != -1 &&
-         source.StreamLength() != -1 && source.ReadFileInfo(info) && source.ReadStreamInfo(stream) &&
+  return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() &&
+         source.StreamLength() && source.ReadFileInfo(info) && source.ReadStreamInfo(stream) &&
          source.OpenGetFrame(stillreel::FrameSource::MakeFrameRequest(stream.rcFrame));
 }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -8,9 +9,10 @@
 
 #include "common/cancellation.h"
 #include "startup/batch/batch_run.h"
+#include "startup/single_run_arguments.h"
 #include "startup/startup.h"
 #include "ui/main_window.h"
-#include "ui/thumbnail_command.h"
+#include "sheet/thumbnail_command.h"
 #include "ui/session.h"
 
 namespace {
@@ -33,7 +35,9 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext&, const QString& tex
   HeldQtMessages().push_back(text);
 }
 
-std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool headless) {
+  // --headless: Qt's offscreen platform, whatever display there is.
+  if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   stillreel::ChooseQtPlatform();
   QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   auto app = std::make_unique<QApplication>(argc, argv);
@@ -58,16 +62,19 @@ int main(int argc, char** argv) {
   if (first == stillreel::kBatchFlag) return stillreel::RunBatch(ArgumentsAfterFirst(argc, argv));
   if (first == stillreel::kThumbnailFlag) return stillreel::RunThumbnailCommand(ArgumentsAfterFirst(argc, argv));
   // Before Qt or the video layer start a thread, so that every thread keeps
-  // the stop signals blocked and they are read where the job can end cleanly.
+  // the stop signals blocked and only the thread that waits for them hears them.
   stillreel::TakeOverStopSignals();
   const bool batchItem = first == stillreel::kBatchItemFlag;
-  const std::string arguments = stillreel::JoinArguments(argc, argv);
+  const stillreel::SingleRunArguments single =
+      stillreel::ReadSingleRunArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (!batchItem)
-    if (auto status = stillreel::HandleInformationRequest(arguments)) return *status;
+    if (auto status = stillreel::HandleInformationRequest(single)) return *status;
+  const std::string arguments = stillreel::JoinWords(single.words);
 
-  // A batch copy's arguments are file names: Qt must not take one for its own option.
-  int qtArgumentCount = batchItem ? 1 : argc;
-  std::unique_ptr<QApplication> app = MakeApplication(qtArgumentCount, argv);
+  // The arguments are the program's own (file names among them): Qt must not
+  // take one for an option of its own.
+  int qtArgumentCount = 1;
+  std::unique_ptr<QApplication> app = MakeApplication(qtArgumentCount, argv, single.headless && !batchItem);
   stillreel::WindowSession session;
 
   stillreel::StartupResult startup = batchItem ? stillreel::RunBatchItemStartup(ArgumentsAfterFirst(argc, argv))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the test clips with the FFmpeg command-line tool, into the folder given
-# (the tests make them once per run as a CTest fixture). Every clip is 320x240
+# (a build step through tools/make_once.sh, so only when this script or FFmpeg
+# changed; tests/video/CMakeLists.txt). Every clip is 320x240
 # unless noted, and every frame carries its own index as a block code: the top
 # 40 rows hold 16 cells of W/16 pixels, most significant bit on the left, a
 # white cell for a 1 and a black cell for a 0 (read the middle of each cell and

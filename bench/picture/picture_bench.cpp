@@ -1,7 +1,9 @@
-// Times what the grab job does with each frame of a single still: load the
-// frame's BMP file fitted into a small picture, then save that as JPEG.
+// Times loading a frame's BMP bytes fitted into a small picture (read from the
+// file before each run, and timed with it), then saving that as JPEG.
 // Usage: picture_bench FRAME.bmp OUTPUT.jpg [RUNS]; prints the median of each
 // stage in milliseconds.
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,16 +46,17 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     std::unique_ptr<stillreel::ImagingToken> token = stillreel::StartImaging();
     int32_t width = kTargetWidth, height = kTargetHeight;
+    QFile file(QFile::decodeName(frame.c_str()));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const std::optional<stillreel::PictureObject> picture =
-        stillreel::LoadPictureFitted(frame, width, height, 0, true, token.get());
+        stillreel::LoadPictureFittedFromBytes(bytes, frame, width, height, 0, true, token.get());
     stillreel::StopImaging(std::move(token));
     const Clock::time_point loaded = Clock::now();
     if (!picture) {
       std::fprintf(stderr, "cannot load %s\n", frame.c_str());
       return 1;
     }
-    stillreel::SavePictureToFile(*picture, output, ".jpg", kJpegQuality, stillreel::kTiffDepthRgb,
-                                 stillreel::kTiffCompressionNone);
+    stillreel::SavePictureToFile(*picture, output, ".jpg", kJpegQuality);
     const Clock::time_point saved = Clock::now();
     loads.push_back(Milliseconds(start, loaded));
     saves.push_back(Milliseconds(loaded, saved));

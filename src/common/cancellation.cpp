@@ -1,13 +1,18 @@
 #include "common/cancellation.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include "common/program_end.h"
+#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {
@@ -17,8 +22,7 @@ constexpr int kSignalExitBase = 128;
 
 std::atomic<int> cause{static_cast<int>(CancelCause::None)};
 std::atomic<int> signalNumber{0};
-std::atomic<int> signalsRead{0};
-std::atomic<int> descriptor{-1};
+std::atomic<int> noticeDescriptor{-1};
 
 sigset_t StopSignalSet() {
   sigset_t set;
@@ -29,11 +33,38 @@ sigset_t StopSignalSet() {
 
 [[noreturn]] void EndForSignal(int number) { EndProgramNow(kSignalExitBase + number); }
 
-// One signal taken in: the first one asks for the stop, the next one cannot
-// wait for the job to wind down.
-void TakeSignal(int number) {
-  if (signalsRead.fetch_add(1) > 0) EndForSignal(number);
-  RequestCancel(CancelCause::Signal, number);
+// The listening thread's loop: the first signal asks for the stop and wakes
+// whoever waits on the notice; the next one cannot wait for the job to wind
+// down. Runs for the rest of the program.
+void ListenForStopSignals(UniqueFd signals) {
+  int taken = 0;
+  signalfd_siginfo info{};
+  for (;;) {
+    const ssize_t got = read(signals.get(), &info, sizeof info);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof info)) return;
+    const int number = static_cast<int>(info.ssi_signo);
+    if (taken++ > 0) EndForSignal(number);
+    RequestCancel(CancelCause::Signal, number);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(noticeDescriptor.load(), &one, sizeof one);
+  }
+}
+
+// The signalfd blocks: only the listening thread reads it.
+bool StartListening(const sigset_t& set) {
+  UniqueFd signals(signalfd(-1, &set, SFD_CLOEXEC));
+  UniqueFd notice(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!signals.valid() || !notice.valid()) return false;
+  noticeDescriptor.store(notice.get());
+  try {
+    std::thread(ListenForStopSignals, std::move(signals)).detach();
+  } catch (const std::system_error&) {
+    noticeDescriptor.store(-1);
+    return false;
+  }
+  notice.release();  // lives as long as the program, beside the thread
+  return true;
 }
 
 }  // namespace
@@ -43,46 +74,34 @@ void RequestCancel(CancelCause newCause, int newSignal) {
   cause.store(static_cast<int>(newCause));
 }
 
-bool CancelRequested() {
-  ReadStopSignals();
-  return cause.load() != static_cast<int>(CancelCause::None);
-}
+bool CancelRequested() { return cause.load() != static_cast<int>(CancelCause::None); }
 
 CancelCause CancelCauseNow() { return static_cast<CancelCause>(cause.load()); }
 
 int CancelSignal() { return signalNumber.load(); }
 
 void ClearCancel() {
-  cause.store(static_cast<int>(CancelCause::None));
-  signalNumber.store(0);
+  int user = static_cast<int>(CancelCause::User);
+  cause.compare_exchange_strong(user, static_cast<int>(CancelCause::None));
 }
 
 void TakeOverStopSignals() {
   signal(SIGXFSZ, SIG_IGN);
   const sigset_t set = StopSignalSet();
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  const int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd >= 0) descriptor.store(fd);
-  else pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // nobody would read them: they keep their usual effect
+  // Nobody would read them otherwise: they keep their usual effect.
+  if (!StartListening(set)) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int StopSignalDescriptor() { return descriptor.load(); }
+int StopSignalDescriptor() { return noticeDescriptor.load(); }
 
-// A signalfd hands each pending signal to exactly one reader, so any thread
-// may read here; the descriptor never blocks.
 void ReadStopSignals() {
-  const int fd = descriptor.load();
+  const int fd = noticeDescriptor.load();
   if (fd < 0) return;
-  signalfd_siginfo info{};
-  while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) TakeSignal(static_cast<int>(info.ssi_signo));
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
 }
 
 void EndForStopSignal() { EndForSignal(CancelSignal()); }
-
-void RestoreStopSignalsInChild() {
-  const sigset_t set = StopSignalSet();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  signal(SIGXFSZ, SIG_DFL);
-}
 
 }  // namespace stillreel

@@ -16,11 +16,5 @@ using EncodeFailure = std::optional<std::string>;
 // quality 0 to 100 (the saver clamps higher values before this).
 EncodeFailure WriteJpeg(const QImage& image, QIODevice& device, int quality);
 EncodeFailure WritePng(const QImage& image, QIODevice& device);
-// An uncompressed Windows BMP of 24 bits per pixel.
-EncodeFailure WriteBmp(const QImage& image, QIODevice& device);
-// depth and compression take the values named in picture_io.h.
-EncodeFailure WriteTiff(const QImage& image, QIODevice& device, int32_t depth, int32_t compression);
-// A single-image GIF after a median-cut reduction to a 256-colour palette.
-EncodeFailure WriteGif(const QImage& image, QIODevice& device);
 
 }  // namespace stillreel

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "picture/picture_io.h"
 #include "picture/image_reader_limit.h"
 
 #include "common/ffmpeg/ffmpeg_handles.h"

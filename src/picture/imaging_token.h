@@ -29,4 +29,9 @@ class ImagingToken {
   std::unique_ptr<Scalers> scalers_;
 };
 
+// What a group of loads shares (the scaler contexts of one frame's two loads);
+// freed by StopImaging.
+std::unique_ptr<ImagingToken> StartImaging();
+void StopImaging(std::unique_ptr<ImagingToken> token);
+
 }  // namespace stillreel

@@ -14,18 +14,17 @@ bool IsInput(const struct stat& entry, const std::string& inputPath, const std::
 
 }  // namespace
 
-std::optional<std::string> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
-                                            const std::string& openPath) {
+std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
+                                         const std::string& openPath) {
   // The entry itself (another name of the video) and what a link there leads to.
   struct stat entry {}, followed {};
   const bool exists = lstat(outputPath.c_str(), &entry) == 0;
   const bool leads = stat(outputPath.c_str(), &followed) == 0;
   if (!exists) return std::nullopt;  // nothing there yet
   if (IsInput(entry, inputPath, openPath) || (leads && IsInput(followed, inputPath, openPath)))
-    return "The output picture would overwrite the video itself:\r\n" + outputPath +
-           "\r\nChoose another output path.";
+    return JobError{MessageId::OutputOverwritesVideo, outputPath, "", {}};
   if (RefuseReplacedEntry(entry) || (leads && !S_ISREG(followed.st_mode)))
-    return "The output path names something that is not a plain file:\r\n" + outputPath;
+    return JobError{MessageId::OutputNotPlainFile, outputPath, "", {}};
   return std::nullopt;
 }
 

@@ -8,14 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "common/job_error.h"
+
 namespace stillreel {
 
-// The message to show when the output path must be refused: it names the
-// input file (same device and inode, through any link or under another name),
-// or an existing entry that is not a regular file (a folder, FIFO, device or
-// socket, also at the end of a link). Nothing otherwise.
-std::optional<std::string> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
-                                            const std::string& openPath);
+// The refusal when the output path must be refused: it names the input file
+// (same device and inode, through any link or under another name), or an
+// existing entry that is not a regular file (a folder, FIFO, device or socket,
+// also at the end of a link). Nothing otherwise.
+std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
+                                         const std::string& openPath);
 
 // The rule for the entry found at the path when it is replaced (lstat's
 // view): a regular file or a symbolic link (replaced, its target kept) may go;

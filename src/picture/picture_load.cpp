@@ -1,8 +1,5 @@
-#include <fcntl.h>
-
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -11,7 +8,6 @@
 #include "picture/letterbox.h"
 #include "picture/picture_io.h"
 #include "common/picture_limits.h"
-#include "common/unique_fd.h"
 
 namespace stillreel {
 namespace {
@@ -23,10 +19,9 @@ std::optional<PictureObject> FailLoad(const std::string& path, PictureLoadError*
   return std::nullopt;
 }
 
-// Decodes the whole image, by its content rather than its name: the frame
-// files are BMP data under the output's ".jpg" name. A null image when it
-// cannot be decoded or is larger than the program accepts (checked from the
-// header first, before anything is allocated).
+// Decodes the whole image, by its content rather than its name. A null image
+// when it cannot be decoded or is larger than the program accepts (checked
+// from the header first, before anything is allocated).
 QImage DecodeImage(QIODevice& device) {
   RaiseImageReaderLimit();
   QImageReader reader(&device);
@@ -37,15 +32,6 @@ QImage DecodeImage(QIODevice& device) {
   QImage image;
   if (!reader.read(&image) || !PictureSizeFits(image.width(), image.height())) return {};
   return image;
-}
-
-// The file is opened by the path's bytes (a file name need not be text) and
-// is closed when this returns; a FIFO fails rather than waiting for a writer.
-QImage DecodeImageFile(const std::string& path) {
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  QFile file;
-  if (!fd.valid() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
-  return DecodeImage(file);
 }
 
 QImage DecodeImageBytes(const QByteArray& bytes) {
@@ -108,12 +94,6 @@ std::optional<PictureObject> LoadFitted(QImage image, const std::string& name, i
 }
 
 }  // namespace
-
-std::optional<PictureObject> LoadPictureFitted(const std::string& path, int32_t& width, int32_t& height,
-                                               uint32_t backColor, bool keepAspect, ImagingToken* token,
-                                               PictureLoadError* error) {
-  return LoadFitted(DecodeImageFile(path), path, width, height, backColor, keepAspect, token, error);
-}
 
 std::optional<PictureObject> LoadPictureFittedFromBytes(const QByteArray& bytes, const std::string& name,
                                                         int32_t& width, int32_t& height, uint32_t backColor,

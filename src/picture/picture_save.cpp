@@ -1,5 +1,5 @@
 // SavePictureToFile: the format table, the write through a temporary file, and
-// the failure box.
+// the failure's error value.
 #include <QBuffer>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,12 +15,12 @@
 #include "picture/picture_io.h"
 #include "picture/picture_mark.h"
 #include "picture/replace_file.h"
-#include "common/messages.h"
+#include "common/job_error.h"
 
 namespace stillreel {
 namespace {
 
-enum class PictureFormat { Jpeg, Png, Gif, Tiff, Bmp };
+enum class PictureFormat { Jpeg, Png };
 
 struct FormatEntry {
   std::string_view text;
@@ -28,19 +28,10 @@ struct FormatEntry {
 };
 
 // Compared exactly and case-sensitively, first match wins.
-constexpr std::array<FormatEntry, 5> kFormatTable = {{
+constexpr std::array<FormatEntry, 2> kFormatTable = {{
     {".jpg", PictureFormat::Jpeg},
     {".png", PictureFormat::Png},
-    {".gif", PictureFormat::Gif},
-    {".tiff", PictureFormat::Tiff},
-    {".bmp", PictureFormat::Bmp},
 }};
-
-constexpr const char* kSaveFailureTitle = "错误";
-constexpr const char* kSaveFailureHeading = "在保存图片的过程中发生错误:";
-constexpr const char* kErrorNumberLabel = "错误号:  ";
-constexpr const char* kErrorDescriptionLabel = "错误描述:  ";
-constexpr const char* kLineBreak = "\r\n";
 
 struct SaveFailure {
   int number;
@@ -49,8 +40,6 @@ struct SaveFailure {
 
 struct SaveSettings {
   int quality;
-  int32_t tiffColorDepth;
-  int32_t tiffCompression;
   std::string_view record;
 };
 
@@ -65,9 +54,6 @@ EncodeFailure Encode(PictureFormat format, const QImage& image, QIODevice& devic
   switch (format) {
     case PictureFormat::Jpeg: return WriteJpeg(image, device, settings.quality);
     case PictureFormat::Png: return WritePng(image, device);
-    case PictureFormat::Gif: return WriteGif(image, device);
-    case PictureFormat::Tiff: return WriteTiff(image, device, settings.tiffColorDepth, settings.tiffCompression);
-    case PictureFormat::Bmp: return WriteBmp(image, device);
   }
   return "no encoder";
 }
@@ -90,7 +76,7 @@ EncodeFailure Mark(PictureFormat format, QByteArray& encoded, std::string_view r
 }
 
 SaveFailure CannotWrite(const std::string& path, const std::string& reason) {
-  return {kSaveErrorCannotWrite, "The file " + path + " could not be written: " + reason};
+  return {kSaveErrorCannotWrite, FillText(MessageId::FileNotWritten, path, reason)};
 }
 
 // The picture is encoded in memory, then replaces the target in one step
@@ -111,9 +97,10 @@ std::optional<SaveFailure> EncodeAndReplace(PictureFormat format, const QImage& 
 std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::string& path,
                                        const std::string& formatText, const SaveSettings& settings,
                                        QByteArray& encoded) {
-  if (picture.IsEmpty()) return SaveFailure{kSaveErrorNoPicture, "There is no picture to save."};
+  if (picture.IsEmpty()) return SaveFailure{kSaveErrorNoPicture, CatalogueText(MessageId::NoPictureToSave)};
   const std::optional<PictureFormat> format = LookUpFormat(formatText);
-  if (!format) return SaveFailure{kSaveErrorUnknownFormat, "The picture format \"" + formatText + "\" is not known."};
+  if (!format)
+    return SaveFailure{kSaveErrorUnknownFormat, FillText(MessageId::UnknownPictureFormat, "", "", {formatText})};
   return EncodeAndReplace(*format, picture.Image(), path, settings, encoded);
 }
 
@@ -126,30 +113,28 @@ std::optional<std::string> UnwritableFolder(const std::string& path) {
   return folder;
 }
 
-void ShowSaveFailure(const SaveFailure& failure, const std::string& path) {
-  std::string text = std::string(kSaveFailureHeading) + kLineBreak + kLineBreak + kErrorNumberLabel +
-                     std::to_string(failure.number) + kLineBreak + kErrorDescriptionLabel + failure.description;
+// The error number and its description, and for a file that could not be
+// written into a folder the user may not write to, what to do about it.
+JobError SaveFailureError(const SaveFailure& failure, const std::string& path) {
+  JobError error{MessageId::SaveFailed, path, "", {std::to_string(failure.number), failure.description}};
   if (failure.number == kSaveErrorCannotWrite) {
     if (const std::optional<std::string> folder = UnwritableFolder(path))
-      text += kLineBreak + std::string("The folder ") + *folder +
-              " cannot be written; choose a video in a folder you can write to, or give /o.";
+      error.reason = FillText(MessageId::FolderNotWritable, *folder);
   }
-  ShowMessage(text, kSaveFailureTitle, MessageIcon::Information);
+  return error;
 }
 
 }  // namespace
 
-bool SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                       uint8_t quality, int32_t tiffColorDepth, int32_t tiffCompression, QByteArray* savedBytes,
-                       std::string_view record) {
+Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
+                         uint8_t quality, QByteArray* savedBytes, std::string_view record) {
   BusyCursor busy;
-  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), tiffColorDepth, tiffCompression, record};
+  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), record};
   QByteArray encoded;
   const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
   if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);
-  busy.Restore();  // the box comes up with the default cursor
-  if (failure) ShowSaveFailure(*failure, path);
-  return !failure;
+  if (failure) return SaveFailureError(*failure, path);
+  return {};
 }
 
 }  // namespace stillreel

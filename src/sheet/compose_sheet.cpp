@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "common/message_catalogue.h"
 #include "sheet/sheet_layout.h"
 #include "sheet/sheet_style.h"
 #include "sheet/sheet_texts.h"
@@ -15,7 +16,6 @@ namespace stillreel {
 namespace {
 
 constexpr const char* kMeasuredLetter = "M";
-constexpr const char* kCellCaption = "Create thumbnails...";
 
 struct HeaderLine {
   double points;
@@ -85,8 +85,6 @@ void DrawCell(DrawingSurface& canvas, const SheetInput& input, SheetPoint cell, 
 }  // namespace
 
 SheetPainter::SheetPainter(DrawingSurface& canvas, const SheetInput& input) : canvas_(canvas), input_(input) {
-  input_.thumbnails = nullptr;
-  input_.cellTimes = nullptr;
   const int64_t cells = int64_t(input.columns) * input.rows;
   // Cells less than a second apart get thousandths, so that their labels differ.
   thousandths_ = input.durationMilliseconds && LabelsNeedThousandths(*input.durationMilliseconds, cells);
@@ -115,21 +113,7 @@ void SheetPainter::PaintCell(size_t slot, PictureObject* picture, std::optional<
 void SheetPainter::ReportCell(size_t slot, DrawingSurface& strip) const {
   const int64_t cells = int64_t(input_.columns) * input_.rows;
   ProgressStrip(strip, static_cast<int32_t>(slot + 3), static_cast<int32_t>(cells + 4),
-                QString::fromLatin1(kCellCaption));
-}
-
-// Row by row, left to right; the strip reports cell j as step j + 2 of N + 4.
-void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip) {
-  SheetPainter painter(canvas, input);
-  if (!painter.Begin()) return;
-  const size_t cells = input.columns > 0 && input.rows > 0 ? size_t(input.columns) * size_t(input.rows) : 0;
-  for (size_t slot = 0; slot < cells; ++slot) {
-    PictureObject* thumbnail = input.thumbnails && slot < input.thumbnails->size() ? &(*input.thumbnails)[slot] : nullptr;
-    std::optional<int32_t> time;
-    if (input.cellTimes && slot < input.cellTimes->size()) time = (*input.cellTimes)[slot];
-    painter.PaintCell(slot, thumbnail, time);
-    painter.ReportCell(slot, strip);
-  }
+                QString::fromUtf8(CatalogueText(MessageId::CreateCaption)));
 }
 
 }  // namespace stillreel

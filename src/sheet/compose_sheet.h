@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "picture/picture_object.h"
 
@@ -15,10 +14,6 @@ class DrawingSurface;
 struct SheetInput {
   int32_t columns = 0, rows = 0;
   int32_t cellWidth = 0, cellHeight = 0;
-  std::vector<PictureObject>* thumbnails = nullptr;  // slots 1..N at [0..N-1]; released as painted
-  // Each cell's frame time after the first frame in milliseconds, same order;
-  // nothing: no label.
-  const std::vector<std::optional<int32_t>>* cellTimes = nullptr;
   std::string inputPath;
   int32_t fileWidth = 0, fileHeight = 0;
   // From the first frame's start to the last frame's end; nothing when the
@@ -26,15 +21,11 @@ struct SheetInput {
   std::optional<int32_t> durationMilliseconds;
 };
 
-void ComposeSheet(DrawingSurface& canvas, const SheetInput& input, DrawingSurface& strip);
-
-// The same sheet drawn cell by cell as the pictures arrive, so that a job
-// holds one cell's picture at a time rather than all of them. The pixels are
-// those of ComposeSheet given the same pictures in slot order; the strip's
-// reports come apart from the drawing, in ComposeSheet's sequence.
+// The sheet drawn cell by cell as the pictures arrive, so that a job holds
+// one cell's picture at a time rather than all of them; the strip's reports
+// come apart from the drawing.
 class SheetPainter {
  public:
-  // input.thumbnails and input.cellTimes are not read: each cell brings its own.
   SheetPainter(DrawingSurface& canvas, const SheetInput& input);
   // Clears the canvas, sizes it and draws the header. False for a sheet no
   // picture can hold: the canvas stays cleared and PaintCell draws nothing.

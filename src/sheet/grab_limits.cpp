@@ -1,5 +1,8 @@
 #include "sheet/grab_limits.h"
 
+#include <string>
+#include <vector>
+
 #include "sheet/sheet_layout.h"
 #include "common/picture_limits.h"
 #include "video/core/frame_size_limit.h"
@@ -10,45 +13,46 @@ namespace {
 std::string Pair(int64_t a, int64_t b) { return std::to_string(a) + "x" + std::to_string(b); }
 
 std::string LimitsText() {
-  return "at most " + std::to_string(kMaxPictureSide) + " pixels a side and " +
-         std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels in all";
+  return FillText(MessageId::PictureLimits, "", "",
+                  {std::to_string(kMaxPictureSide), std::to_string(kMaxPicturePixels / 1'000'000)});
 }
+
+JobError Refusal(MessageId what, std::vector<std::string> values) { return JobError{what, "", "", std::move(values)}; }
 
 bool TooLarge(int64_t width, int64_t height) {
   return width > kMaxPictureSide || height > kMaxPictureSide ||
          (width > 0 && height > 0 && width * height > kMaxPicturePixels);
 }
 
-std::optional<std::string> RefuseStill(int64_t width, int64_t height) {
+std::optional<JobError> RefuseStill(int64_t width, int64_t height) {
   // A still of zero or negative size fails at its load and shows the save failure.
   if (!TooLarge(width, height)) return std::nullopt;
-  return "A picture of " + Pair(width, height) + " pixels is larger than Stillreel can make (" + LimitsText() + ").";
+  return Refusal(MessageId::StillTooLarge, {Pair(width, height), LimitsText()});
 }
 
-std::optional<std::string> RefuseSheet(const SizePair& grid, int64_t width, int64_t height) {
+std::optional<JobError> RefuseSheet(const SizePair& grid, int64_t width, int64_t height) {
   const int64_t cells = int64_t{grid.first} * grid.second;
   if (cells > kMaxSheetCells)
-    return "A contact sheet of " + Pair(grid.first, grid.second) + " cells has more than " +
-           std::to_string(kMaxSheetCells) + " cells.";
+    return Refusal(MessageId::SheetTooManyCells, {Pair(grid.first, grid.second), std::to_string(kMaxSheetCells)});
   if (SheetFits(grid.first, grid.second, width, height)) return std::nullopt;
   const SheetSize sheet = SheetSizeFor(grid.first, grid.second, width, height);
-  const std::string what = "A contact sheet of " + Pair(grid.first, grid.second) + " cells of " +
-                           Pair(width, height) + " pixels would be " + Pair(sheet.width, sheet.height) + " pixels";
-  if (TooLarge(sheet.width, sheet.height))
-    return what + ", larger than Stillreel can make (" + LimitsText() + ").";
-  return what + ", which no picture can be.";
+  const std::vector<std::string> sizes{Pair(grid.first, grid.second), Pair(width, height),
+                                       Pair(sheet.width, sheet.height)};
+  if (!TooLarge(sheet.width, sheet.height)) return Refusal(MessageId::SheetImpossible, sizes);
+  return Refusal(MessageId::SheetTooLarge, {sizes[0], sizes[1], sizes[2], LimitsText()});
 }
 
 }  // namespace
 
-std::string RefusedVideo(std::string problem) {
-  if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z') problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
-  return problem + ".";
+std::optional<JobError> RefuseHugeFrames(const SizePair& frameSize, const std::string& file) {
+  const auto problem = OversizedFrameProblem({frameSize.first, frameSize.second});
+  if (!problem) return std::nullopt;
+  return JobError{MessageId::FramesTooLarge, file, *problem, {}};
 }
 
-std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
+std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize) {
-  if (auto problem = OversizedFrameProblem({frameSize.first, frameSize.second})) return RefusedVideo(*problem);
+  if (auto refusal = RefuseHugeFrames(frameSize, "")) return refusal;
   const bool ownSize = cell.first == -1 || cell.second == -1;
   const int64_t width = ownSize ? frameSize.first : cell.first;
   const int64_t height = ownSize ? frameSize.second : cell.second;

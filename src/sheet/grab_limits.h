@@ -5,18 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "common/job_error.h"
 #include "common/picture_limits.h"  // kMaxSheetCells
 #include "sheet/size_text.h"
 
 namespace stillreel {
 
-// A problem of the video layer's as a sentence: "The video's frames are ...".
-std::string RefusedVideo(std::string problem);
+// Frames past the decoder's pixel limit, as MessageId::FramesTooLarge with
+// their size and the limit as the reason; nothing when they may be decoded.
+std::optional<JobError> RefuseHugeFrames(const SizePair& frameSize, const std::string& file);
 
-// The message naming the sizes (the video's frames past the decoder's pixel
-// limit included), or nothing when the job may go ahead. A cell
+// The refusal naming the sizes, or nothing when the job may go ahead. A cell
 // size of -1 on either side stands for the video's own frame size.
-std::optional<std::string> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
+std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize);
 
 }  // namespace stillreel

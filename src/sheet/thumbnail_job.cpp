@@ -24,65 +24,55 @@ namespace {
 constexpr int kColumns = 2;
 constexpr int kRows = 2;
 constexpr int kCells = kColumns * kRows;
+constexpr const char* kOutOfMemory = "out of memory";
+
+std::string OversizedReason(const std::string& reason) { return IsOversizedFrameProblem(reason) ? reason : ""; }
 
 class ThumbnailRun {
  public:
   explicit ThumbnailRun(const ThumbnailRequest& request) : request_(request) {}
 
-  bool Run(std::string& error) {
-    if (IsFrameServerScriptPath(request_.inputPath)) return Fail(error, "frame-server scripts are not opened");
-    if (auto refusal = RefuseOutputPath(request_.outputPath, request_.inputPath, "")) {
-      error = OneLine(*refusal);
-      return false;
-    }
-    if (!Open(error)) return false;
+  Status Run() {
+    if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
+    if (auto refusal = RefuseOutputPath(request_.outputPath, request_.inputPath, "")) return *refusal;
+    if (Status opened = Open(); !opened) return opened;
     // Memory that cannot be had is a frame that cannot be made, never an abort.
     try {
-      return DrawAndSave(error);
+      return DrawAndSave();
     } catch (const std::bad_alloc&) {
-      return Fail(error, "a frame cannot be decoded: out of memory");
+      return Failure(MessageId::ThumbnailFrameFailure, kOutOfMemory);
     }
   }
 
  private:
-  // The check's message on one line, as the thumbnailer's failure line takes it.
-  static std::string OneLine(std::string text) {
-    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
-    return text;
-  }
-
-  static bool Fail(std::string& error, const char* reason) {
-    error = reason;
-    return false;
+  JobError Failure(MessageId what, const std::string& reason = "") const {
+    return JobError{what, request_.inputPath, reason, {}};
   }
 
   // Frames past the decoder's pixel limit are refused before any is decoded.
-  bool Open(std::string& error) {
+  Status Open() {
     AviStreamInfo stream;
-    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() != -1 &&
-          source_.StreamLength() > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream)))
-      return Fail(error, "the file cannot be read as a video");
-    if (auto problem = OversizedFrameProblem({info_.dwWidth, info_.dwHeight})) return error = *problem, false;
+    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
+          source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream)))
+      return Failure(MessageId::ThumbnailNotAVideo);
+    if (auto problem = OversizedFrameProblem({info_.dwWidth, info_.dwHeight}))
+      return Failure(MessageId::ThumbnailFrameFailure, *problem);
     if (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || source_.OpenGetFrameBestDisplayFormat())
-      return true;
-    return Fail(error, "the file cannot be read as a video");
+      return {};
+    return Failure(MessageId::ThumbnailNotAVideo);
   }
 
-  bool DrawAndSave(std::string& error) {
+  Status DrawAndSave() {
     SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
     QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
-    if (sheet.isNull()) return Fail(error, "the picture cannot be made: out of memory");
+    if (sheet.isNull()) return Failure(MessageId::ThumbnailNotEncoded, kOutOfMemory);
     sheet.fill(Qt::black);
-    if (!DrawCells(sheet, cell)) {
-      const std::string reason = source_.LastError();
-      if (IsOversizedFrameProblem(reason)) return error = reason, false;
-      return Fail(error, "a frame cannot be decoded");
-    }
-    return Save(sheet, error);
+    if (Status drawn = DrawCells(sheet, cell); !drawn) return drawn;
+    return Save(sheet);
   }
 
   // The video layer makes each frame at the cell size, as a sheet's cells.
-  bool DrawCells(QImage& sheet, SizePair& cell) {
+  Status DrawCells(QImage& sheet, SizePair& cell) {
     std::vector<int64_t> indexes;
     for (int i = 1; i <= kCells; ++i) indexes.push_back(GridFramePosition(info_.dwLength, kCells + 1, i).frameIndex);
     source_.SetCellSize(cell.first, cell.second);
@@ -90,25 +80,27 @@ class ThumbnailRun {
     QPainter painter(&sheet);
     clsDIB frame;
     for (int i = 0; i < kCells; ++i) {
-      const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
-      if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
-      const PictureObject picture = CellPictureOf(frame, cell, request_.inputPath, nullptr);
-      if (picture.IsEmpty()) return false;
+      const Result<const uint8_t*> dib = source_.FetchFrame(indexes[static_cast<size_t>(i)]);
+      // A frame the decoder refused for its size says so.
+      if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
+      if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
+      const PictureObject picture = CellPictureOf(frame, cell);
+      if (picture.IsEmpty()) return Failure(MessageId::ThumbnailFrameFailure);
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
-    return true;
+    return {};
   }
 
-  bool Save(const QImage& sheet, std::string& error) const {
+  Status Save(const QImage& sheet) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!sheet.save(&buffer, "PNG")) return Fail(error, "the picture cannot be encoded");
+    if (!sheet.save(&buffer, "PNG")) return Failure(MessageId::ThumbnailNotEncoded);
     const auto marked = WithPictureMark(std::string_view(bytes.constData(), bytes.size()), MarkedFormat::Png, {});
-    if (!marked) return Fail(error, "the picture cannot be encoded");
+    if (!marked) return Failure(MessageId::ThumbnailNotEncoded);
     const auto reason = ReplaceFileContents(request_.outputPath, *marked);
-    if (reason) error = "the picture cannot be written: " + *reason;
-    return !reason;
+    if (reason) return Failure(MessageId::ThumbnailNotWritten, *reason);
+    return {};
   }
 
   const ThumbnailRequest& request_;
@@ -129,8 +121,6 @@ SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size
   return {static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(width))), side};
 }
 
-bool MakeThumbnail(const ThumbnailRequest& request, std::string& error) {
-  return ThumbnailRun(request).Run(error);
-}
+Status MakeThumbnail(const ThumbnailRequest& request) { return ThumbnailRun(request).Run(); }
 
 }  // namespace stillreel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/job_error.h"
 #include "sheet/size_text.h"
 
 namespace stillreel {
@@ -21,7 +22,7 @@ struct ThumbnailRequest {
 SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size);
 
 // Writes the thumbnail at the output path (replaced whole, or left as it
-// was); false with the reason in error.
-bool MakeThumbnail(const ThumbnailRequest& request, std::string& error);
+// was). A failure's text (MessageText) is its reason, for one line.
+Status MakeThumbnail(const ThumbnailRequest& request);
 
 }  // namespace stillreel

@@ -56,21 +56,23 @@ constexpr NumberOption kNumberOptions[] = {
     {'q', ValueForm::Quality, "QUALITY"},  {'a', ValueForm::Switch, "NUMBER"},
 };
 
-std::optional<std::string> RefusedSlot(const std::string& slot) {
+std::optional<JobError> RefusedSlot(const std::string& slot) {
   for (const NumberOption& option : kNumberOptions) {
     if (!HasOption(slot, option.letter)) continue;
     const std::string value = WithoutDoubleQuotes(std::string_view(slot).substr(2));
     if (option.form == ValueForm::CellSize && value.empty()) continue;  // the video's own size
     if (auto problem = ValueProblem(value, option.form))
-      return std::string("The value \"") + value + "\" of /" + option.letter + " is refused (" + *problem +
-             "). Expected " + ExpectedForm(option.form) + ".";
+      return JobError{MessageId::RefusedOptionValue,
+                      "",
+                      "",
+                      {value, std::string(1, option.letter), *problem, ExpectedForm(option.form)}};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> RefusedArgumentValue(std::string_view text) {
+std::optional<JobError> RefusedArgumentValue(std::string_view text) {
   if (!ContainsOptionMark(text)) return std::nullopt;
   for (const std::string& slot : SplitAtOptionMarks(text))
     if (auto refusal = RefusedSlot(slot)) return refusal;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/job_error.h"
+
 #include "common/job_settings.h"
 
 namespace stillreel {
@@ -27,11 +29,11 @@ CommandTokens SplitAtOptionMarks(std::string_view text);
 // does not convert leaves its field as it was.
 void ReadArgumentText(std::string_view text, JobSettings& job);
 
-// The message refusing the first number, grid or size value among the
+// The refusal (MessageId::RefusedOptionValue) of the first number, grid or size value among the
 // options that breaks the one rule of common/value_rule.h (naming the value
 // and the form expected), or nothing. Start-up refuses such a command line
 // before anything is written.
-std::optional<std::string> RefusedArgumentValue(std::string_view text);
+std::optional<JobError> RefusedArgumentValue(std::string_view text);
 
 // The input path cut before its last "." (the whole path when it has none), plus ".jpg".
 std::string DefaultOutputPath(const std::string& inputPath);

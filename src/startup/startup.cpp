@@ -10,6 +10,7 @@
 #include "startup/batch/batch_run.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/command_line.h"
+#include "common/job_error.h"
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
@@ -22,9 +23,6 @@
 
 namespace stillreel {
 namespace {
-
-constexpr const char* kInvalidCommandText = "错误的指令。";
-constexpr const char* kAlreadyRunningText = "another copy of this program is already running.";
 
 std::string WorkingFolder() {
   std::string buffer(4096, '\0');
@@ -51,7 +49,8 @@ bool HandOffToRunningWindow(const std::string& arguments) {
 // shows no box: one line on standard error.
 [[noreturn]] void EndAsSecondCopy(const std::string& arguments) {
   if (!IsHeadless() && HandOffToRunningWindow(arguments)) EndProgramNow(kExitOk);
-  StderrMessageService().Show(kAlreadyRunningText, kProductName, MessageIcon::Warning);
+  const CatalogueEntry& running = CatalogueEntryOf(MessageId::AlreadyRunning);
+  StderrMessageService().Show(running.text, running.title, running.icon);
   EndProgramNow(kExitAlreadyRunning);
 }
 
@@ -73,17 +72,24 @@ void ApplyHeadlessRules(JobSettings& job) {
   job.ExitAfterJob = true;
 }
 
+// Shows that the frame server is missing and ends the program at once with
+// status 2, with no window handler run.
+[[noreturn]] void EndForMissingFrameServer() {
+  ShowError(JobError{MessageId::MissingFrameServer, "", "", {}});
+  EndProgramNow(kExitUsage);
+}
+
 void PrepareNamedInput(JobSettings& job) {
   const PreparedInput prepared = PrepareInput(job.InputPath, job.AVSInput);
   if (prepared.outcome == PrepareOutcome::FrameServerMissing) EndForMissingFrameServer();
   if (prepared.outcome == PrepareOutcome::NoPrivateFolder) {
-    ShowMessage(kNoPrivateFolderText + prepared.problem, "Error", MessageIcon::Error);
+    ShowError(JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
     EndProgramNow(kExitJobFailed);
   }
   job.OpenPath = prepared.openPath;
   if (!prepared.scriptPath.empty()) job.ScriptPath = prepared.scriptPath;
   if (job.OpenPath.empty()) {
-    ShowMessage(kInvalidCommandText, kProductName, MessageIcon::Warning);
+    ShowError(JobError{MessageId::InvalidCommand, "", "", {}});
     EndProgramNow(kExitUsage);
   }
   if (job.OutputPath.empty()) job.OutputPath = DefaultOutputPath(job.InputPath);
@@ -91,26 +97,16 @@ void PrepareNamedInput(JobSettings& job) {
 
 }  // namespace
 
-std::string JoinArguments(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text.push_back(' ');
-    text += argv[i];
+std::optional<int> HandleInformationRequest(const SingleRunArguments& arguments) {
+  if (!arguments.refused.empty()) {
+    std::cerr << "stillreel: unknown option " << arguments.refused << "\n\n" << UsageText() << std::flush;
+    return kExitUsage;
   }
-  return text;
-}
-
-void EndForMissingFrameServer() {
-  ShowMessage(kMissingFrameServerText, kMissingFrameServerTitle, MessageIcon::Warning);
-  EndProgramNow(kExitUsage);
-}
-
-std::optional<int> HandleInformationRequest(const std::string& arguments) {
-  if (arguments == "--help" || arguments == "-h") {
+  if (arguments.help) {
     std::cout << UsageText() << std::flush;
     return kExitOk;
   }
-  if (arguments == "--version") {
+  if (arguments.version) {
     std::cout << ProductLine() << '\n' << std::flush;
     return kExitOk;
   }
@@ -139,7 +135,10 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
 }
 
 StartupResult RunStartup(const std::string& arguments) {
-  const InstanceLock lock = TakeInstanceLock();
+  // A run that shows no window takes no lock and hands nothing over: each has
+  // a private folder of its own, so headless runs go side by side, also while
+  // a window is open. Only window sessions keep to one copy.
+  const InstanceLock lock = IsHeadless() ? InstanceLock::Unavailable : TakeInstanceLock();
   if (lock == InstanceLock::HeldElsewhere) EndAsSecondCopy(arguments);
   StartupResult result{.openWindow = true, .status = kExitOk, .handOffs = ListenForHandOffs(lock)};
   JobSettings& job = CurrentJob();
@@ -149,7 +148,7 @@ StartupResult RunStartup(const std::string& arguments) {
   LoadSettings();
   if (!arguments.empty()) ReadArgumentText(arguments, job);
   if (const auto refusal = RefusedArgumentValue(arguments)) {
-    ShowMessage(*refusal, kProductName, MessageIcon::Warning);
+    ShowError(*refusal);
     EndProgramNow(kExitUsage);
   }
   ApplyHeadlessRules(job);

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "startup/hand_off.h"
+#include "startup/single_run_arguments.h"
 
 namespace stillreel {
 
-// The program's arguments joined with single spaces: the argument text.
-std::string JoinArguments(int argc, char** argv);
-
-// "--help"/"-h" (usage on standard output) and "--version" (the product line),
-// as the whole argument text: the status to end with. Nothing otherwise.
-std::optional<int> HandleInformationRequest(const std::string& arguments);
+// Before anything else of a single run: an argument that is no option of it
+// (the usage on standard error, status 2), "--help"/"-h" (the usage on
+// standard output) and "--version" (the product line), in this order: the
+// status to end with. Nothing otherwise.
+std::optional<int> HandleInformationRequest(const SingleRunArguments& arguments);
 
 struct StartupResult {
   bool openWindow = false;  // false: end the program with status
@@ -24,10 +24,6 @@ struct StartupResult {
   // headless run, or when the socket could not be made.
   std::unique_ptr<HandOffListener> handOffs;
 };
-
-// Shows that the frame server is missing and ends the program at once with
-// status 2, with no window handler run.
-[[noreturn]] void EndForMissingFrameServer();
 
 // A copy started by a batch run (after kBatchItemFlag): the job from its
 // separate arguments, with no settings file, no single-instance rule, no

@@ -4,21 +4,24 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include "common/message_catalogue.h"
 #include "common/messages.h"
 #include "version.h"
 
 namespace stillreel {
 
 std::string AboutText() {
-  static constexpr const char* kLineEnd = "\r\n";
-  return ProductLine() + kLineEnd + kCopyrightNotice + kLineEnd + kRightsReserved + kLineEnd + kLineEnd +
-         "Home page:" + kLineEnd + kHomePageAddress;
+  return FillText(MessageId::AboutBox, "", "", {ProductLine(), kCopyrightNotice, kLicenseLine, kHomePageAddress});
 }
 
-void ShowAboutBox() { ShowMessage(AboutText(), kAboutTitle, MessageIcon::Information); }
+// Not a failure, so not an error value: the one box the program shows of its own accord.
+void ShowAboutBox() {
+  const CatalogueEntry& about = CatalogueEntryOf(MessageId::AboutBox);
+  ShowMessage(AboutText(), about.title, about.icon);
+}
 
 void AddAboutToSystemMenu(QWidget& window) {
-  QAction* about = window.addAction(QString::fromLatin1(kAboutEntryText), QKeySequence(Qt::Key_F1));
+  QAction* about = window.addAction(QString::fromUtf8(CatalogueText(MessageId::AboutEntry)), QKeySequence(Qt::Key_F1));
   about->setObjectName(QStringLiteral("AboutEntry"));
   about->setShortcutContext(Qt::WindowShortcut);
   QObject::connect(about, &QAction::triggered, &window, [] { ShowAboutBox(); });

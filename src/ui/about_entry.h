@@ -8,14 +8,11 @@ class QWidget;
 
 namespace stillreel {
 
-inline constexpr const char* kAboutEntryText = "&About";
-inline constexpr const char* kAboutTitle = "About";
-
 // Six lines joined by CR LF: the product line, the copyright notice, the
 // rights-reserved line, an empty line, "Home page:" and the address.
 std::string AboutText();
 
-// The modal About box: information icon, title "About".
+// The modal About box: information icon, title "About" (MessageId::AboutBox).
 void ShowAboutBox();
 
 // Offers "&About" in the window's context menu and on F1, for the life of the window.

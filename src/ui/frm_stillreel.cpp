@@ -27,7 +27,7 @@
 #include "startup/command_line.h"
 #include "surface/surface_font.h"
 #include "ui/about_entry.h"
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 #include "ui/last_folder.h"
 #include "ui/open_dialog.h"
 #include "surface/progress_strip.h"
@@ -42,9 +42,7 @@ namespace {
 constexpr const char* kBackdropResource = ":/stillreel/backdrop.jpg";
 constexpr const char* kBackdropResource2x = ":/stillreel/backdrop@2x.jpg";
 constexpr const char* kIconResources[] = {":/stillreel/icon32.png", ":/stillreel/icon128.png"};
-constexpr const char* kCancelledCaption = "Cancelled.";
 constexpr uint32_t kPreviewBack = 0xFFFFFF;  // white, as the job fits the preview
-const std::string kFileNameHeading = "File name:\r\n";
 
 QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 
@@ -98,10 +96,6 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.record = job.Record == 1;
   request.cellTimesMicroseconds = job.CellTimes;
   return request;
-}
-
-std::string FileNameCaption(const std::string& inputPath) {
-  return kFileNameHeading + TextAfterLast(inputPath, kPathSeparator);
 }
 
 frmStillreel::frmStillreel(WindowServices services) : services_(std::move(services)) {
@@ -160,10 +154,12 @@ void frmStillreel::CreateButtons() {
   Picture3->Surface().SetFontBold(true);
 
   const QFont bold = layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, true);
-  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1, QStringLiteral("Select"));
+  Command1 = AddControl<QPushButton>(this, "Command1", layout::kCommand1,
+                                     FromBytes(CatalogueText(MessageId::SelectButton)));
   Command1->setFont(bold);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2, QStringLiteral("Exit"));
+  Command2 = AddControl<QPushButton>(this, "Command2", layout::kCommand2,
+                                     FromBytes(CatalogueText(MessageId::ExitButton)));
   Command2->setFont(bold);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
@@ -178,7 +174,10 @@ DrawingSurface& frmStillreel::Canvas() { return Picture3->Surface(); }
 DrawingSurface& frmStillreel::Preview() { return PicturePreview->Surface(); }
 DrawingSurface& frmStillreel::Strip() { return PictureProgress->Surface(); }
 
-int frmStillreel::ExitStatus() const { return lastJobFailed_ ? kExitJobFailed : kExitOk; }
+int frmStillreel::ExitStatus() const {
+  if (endStatus_) return *endStatus_;
+  return lastJobFailed_ ? kExitJobFailed : kExitOk;
+}
 
 void frmStillreel::Load() {
   if (loaded_) return;
@@ -219,7 +218,7 @@ void frmStillreel::RunJob() {
   else ShowSharpPreview();
   if (outcome == JobOutcome::Cancelled) {
     ProgressStrip(Strip(), 0, kCaptionOnlyMaximum, QString());
-    SetCaption(kCancelledCaption);
+    SetCaption(CatalogueText(MessageId::CancelledCaption));
   }
   Command1->setEnabled(true);
   Command2->setEnabled(true);
@@ -288,7 +287,7 @@ void frmStillreel::TakeVideo(const std::string& video) {
     job.OpenPath = before.OpenPath;
     job.OutputPath = before.OutputPath;
     job.ScriptPath = before.ScriptPath;
-    ReportUnpreparedInput(video, prepared.refusal);
+    ReportUnpreparedInput(video, prepared);
     return;
   }
   job.InputPath = video;
@@ -324,16 +323,16 @@ std::optional<std::string> frmStillreel::DroppedVideo(const QMimeData& data) {
   return DroppedFilePath(data.data(type).toStdString());
 }
 
-void frmStillreel::ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal) {
-  if (!refusal.empty()) {
-    ShowMessage(refusal, "Error", MessageIcon::Error);
-    return;
-  }
-  const std::string reason = !FitsBetweenQuotes(inputPath)
-                                 ? "This video cannot be opened: its path holds a double quote or a line break, "
-                                   "which the frame-server script cannot take.\n"
-                                 : "The frame-server script for this video could not be written.\n";
-  ShowMessage(reason + "File: " + inputPath, "Error", MessageIcon::Error);
+// The window takes a chosen video as start-up takes a named one, so it is
+// the place that shows why one could not be prepared.
+void frmStillreel::ReportUnpreparedInput(const std::string& inputPath, const WindowPreparation& prepared) {
+  if (prepared.refusal) ShowError(*prepared.refusal);
+  else
+    ShowError(JobError{FitsBetweenQuotes(inputPath) ? MessageId::ScriptNotWritten : MessageId::PathNotQuotable,
+                       inputPath, "", {}});
+  if (!prepared.endStatus) return;
+  endStatus_ = prepared.endStatus;
+  Unload();
 }
 
 void frmStillreel::Command2_Click() { Unload(); }
@@ -377,7 +376,7 @@ void frmStillreel::SetFileCaption(const std::string& inputPath) {
   }
   const QString shown =
       Label1->fontMetrics().elidedText(FromBytes(name), Qt::ElideMiddle, Label1->contentsRect().width());
-  Label1->setText(FromBytes(kFileNameHeading) + shown);
+  Label1->setText(FromBytes(CatalogueText(MessageId::FileNameHeading)) + shown);
   Label1->setToolTip(QFile::decodeName(QByteArray::fromStdString(inputPath)));
 }
 

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include "common/job_error.h"
 #include "sheet/grab_job.h"
 #include "ui/picture_opener.h"
 
@@ -34,14 +35,17 @@ class SurfaceBox;
 struct JobSettings;
 
 // What input preparation gives the window: the path the video reader opens,
-// or "" with, where there is one, the message that says why not (else the
-// window names the usual reasons itself).
+// or "" with, where there is one, the error that says why not (else the
+// window names the usual reasons itself). A refusal that makes all work
+// impossible (no frame server) ends the window session with endStatus once
+// it has been shown.
 struct WindowPreparation {
   // Implicit, so that a preparation that only has a path gives it as it is.
-  WindowPreparation(std::string path = {}, std::string why = {})
-      : openPath(std::move(path)), refusal(std::move(why)) {}
+  WindowPreparation(std::string path = {}, std::optional<JobError> why = {}, std::optional<int> end = {})
+      : openPath(std::move(path)), refusal(std::move(why)), endStatus(end) {}
   std::string openPath;
-  std::string refusal;
+  std::optional<JobError> refusal;
+  std::optional<int> endStatus;
 };
 
 struct WindowServices {
@@ -58,9 +62,6 @@ struct WindowServices {
 // The grab job's request for the run's settings and paths.
 GrabRequest GrabRequestFor(const JobSettings& job);
 
-// "File name:", CR LF, and the part of the input path after its last "/".
-std::string FileNameCaption(const std::string& inputPath);
-
 class frmStillreel final : public QWidget {
   Q_OBJECT
 
@@ -76,7 +77,8 @@ class frmStillreel final : public QWidget {
   void Unload();
   bool IsUnloaded() const { return unloaded_; }
 
-  // The program's exit status for this window: kExitJobFailed when the last job failed, else kExitOk.
+  // The program's exit status for this window: the status of a refusal that
+  // ended it, else kExitJobFailed when the last job failed, else kExitOk.
   int ExitStatus() const;
 
   // A video handed over by a later copy of the program (frm_stillreel_queue.cpp).
@@ -119,7 +121,9 @@ class frmStillreel final : public QWidget {
   void ShowSharpPreview();
   void SetCaption(const std::string& text);
   void SetFileCaption(const std::string& inputPath);
-  void ReportUnpreparedInput(const std::string& inputPath, const std::string& refusal);
+  // Shows why the video could not be prepared; ends the session when that
+  // makes all work impossible.
+  void ReportUnpreparedInput(const std::string& inputPath, const WindowPreparation& prepared);
 
   struct QueuedVideo {
     std::string inputPath, outputPath;
@@ -132,6 +136,7 @@ class frmStillreel final : public QWidget {
   bool loaded_ = false;
   bool unloaded_ = false;
   bool lastJobFailed_ = false;
+  std::optional<int> endStatus_;  // set by a refusal that ended the session
   std::deque<QueuedVideo> queuedVideos_;
   QTimer* queueTimer_ = nullptr;  // made by the first EnqueueVideo; Qt owns it through the window
   bool jobRunning_ = false;

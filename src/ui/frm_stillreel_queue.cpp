@@ -55,7 +55,8 @@ void frmStillreel::StartQueuedVideo(const QueuedVideo& video) {
   const std::string& openPath = prepared.openPath;
   if (openPath.empty()) {
     job.ScriptPath = scriptBefore;
-    ReportUnpreparedInput(video.inputPath, prepared.refusal);
+    ReportUnpreparedInput(video.inputPath, prepared);
+    if (unloaded_) return;
     // No picture for it: with ExitAfterJob the window still ends with the queue.
     lastJobFailed_ = true;
     if (job.ExitAfterJob && queuedVideos_.empty()) Unload();

@@ -10,12 +10,14 @@
 
 #include "sheet/grab_job.h"
 #include "common/cancellation.h"
+#include "common/job_error.h"
 #include "common/job_settings.h"
+#include "common/program_end.h"
 #include "common/messages.h"
 #include "common/run_folder.h"
 #include "startup/startup.h"
 #include "ui/frm_stillreel.h"
-#include "ui/terminal_progress.h"
+#include "surface/terminal_progress.h"
 #include "video/prepare_input.h"
 
 namespace stillreel {
@@ -23,15 +25,17 @@ namespace {
 
 // The window's form of input preparation: "" when the path was refused or
 // its script could not be written, so that "Select" reports it and runs no
-// job; with no private folder for the script, with the message that says
-// why. A written script is recorded in the job, to be deleted at unload.
+// job; with no private folder for the script, with the error that says why;
+// without the frame server, with the error that ends the session as start-up
+// ends the program. A written script is recorded in the job, to be deleted
+// at unload.
 WindowPreparation PrepareForWindow(const std::string& inputPath) {
   const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
   switch (prepared.outcome) {
     case PrepareOutcome::FrameServerMissing:
-      EndForMissingFrameServer();
+      return WindowPreparation({}, JobError{MessageId::MissingFrameServer, "", "", {}}, kExitUsage);
     case PrepareOutcome::NoPrivateFolder:
-      return WindowPreparation({}, kNoPrivateFolderText + prepared.problem);
+      return WindowPreparation({}, JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
     case PrepareOutcome::PathRefused:
     case PrepareOutcome::ScriptNotWritten:
       return {};

@@ -1,17 +1,17 @@
 #pragma once
-// clsDIB: one video frame held as a device-independent bitmap, written to disk
-// as a Windows BMP file (and read back from one).
+// clsDIB: one video frame held as a device-independent bitmap, with the
+// Windows BMP file it makes (FileBytes).
 //
 // The record owns copies of everything it holds: the info header, the file
-// header, the bitmap-info bytes (the 40 header bytes after a create from memory;
-// header plus any colour table or masks after a read from a file) and exactly
-// biSizeImage bytes of pixel bits, which it never looks inside. Each successful
-// create replaces the whole record. The pointers it reports stay valid until
-// the next create or the record's end.
+// header, the bitmap-info bytes (the 40 header bytes) and exactly biSizeImage
+// bytes of pixel bits, which it never looks inside. Each successful create
+// replaces the whole record. The pointers it reports stay valid until the next
+// create or the record's end.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/job_error.h"
 #include "video/core/avi_types.h"
 
 namespace stillreel {
@@ -29,21 +29,13 @@ static_assert(sizeof(BitmapFileHeader) == 14);
 
 class clsDIB {
  public:
-  // Reads a BMP file. Refuses, with a message, a missing or unreadable file, one
-  // that does not start with "BM", and one whose headers put the bits inside the
-  // headers or ask for more bytes than the file holds; the record is unchanged
-  // then.
-  bool CreateFromFile(const std::string& path);
-  // Copies the packed DIB at the address (read only during the call). False for
-  // a null address or no bits (quietly) and for fewer than 16 bits per pixel
-  // (with a message); the header fields then describe the refused frame while
-  // the buffers keep the previous one.
-  bool CreateFromPackedDIBPointer(const uint8_t* address);
-  // Writes the file header, the bitmap-info bytes and the bits, replacing and
-  // cutting any file of that name; false when the file cannot be created or
-  // fully written.
-  bool WriteToFile(const std::string& path);
-  // The bytes WriteToFile writes: the whole BMP file, held in memory.
+  // Copies the packed DIB at the address (read only during the call). Fails
+  // as MessageId::TooFewColours for fewer than 16 bits per pixel, and as
+  // MessageId::Unreported for a null address or no bits; the header fields
+  // then describe the refused frame while the buffers keep the previous one.
+  Status CreateFromPackedDIBPointer(const uint8_t* address);
+  // The whole BMP file of the record, held in memory: the file header, the
+  // bitmap-info bytes and the bits.
   std::string FileBytes() const;
 
   int32_t BitCount() const;

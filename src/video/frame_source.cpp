@@ -25,43 +25,58 @@ struct FrameSource::Impl {
   bool haveStream = false;
   bool haveGetFrame = false;
   std::string openError;  // the failed open's message, kept as there is no handle to ask
+  std::string shownPath;  // the video as the user named it
 };
 
 FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
 
 FrameSource::~FrameSource() { Release(); }
 
-bool FrameSource::OpenFile(const std::string& path) {
+Status FrameSource::OpenFile(const std::string& path, const std::string& shownPath) {
   Release();
+  impl_->shownPath = shownPath.empty() ? path : shownPath;
   if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module);
   else impl_->table = &DirectVideoTable();
-  if (!impl_->table) return false;
+  if (!impl_->table) return Failed(MessageId::UnableToOpenFile);
   if (impl_->table->set_stop_check) impl_->table->set_stop_check(&JobStopRequested);
   char error[kVideoErrorCapacity] = {};
   impl_->video = impl_->table->open_reporting(path.c_str(), error, sizeof error);
-  if (!impl_->video) impl_->openError = error;
-  return impl_->video != nullptr;
+  if (impl_->video) return {};
+  impl_->openError = error;
+  return Failed(MessageId::UnableToOpenFile);
 }
 
-std::string FrameSource::LastError() const {
-  if (!impl_->video) return impl_->openError;
-  return impl_->table->last_error(impl_->video);
+// The video layer's message of the step that just failed becomes the reason:
+// the call that failed is the developer's business, the cause the user's.
+JobError FrameSource::Failed(MessageId what) const {
+  std::string message = impl_->openError;
+  if (impl_->video) message = impl_->table->last_error(impl_->video);
+  return JobError{what, impl_->shownPath, FfmpegErrorReason(message), {}};
 }
 
-bool FrameSource::NoVideoStream() const { return impl_->video && LastError() == kNoVideoStreamError; }
-
-bool FrameSource::GetVideoStream() {
-  if (!impl_->video) return false;
+// The video table says a file has no video stream only through the message
+// of the failed step, which is then kNoVideoStreamError exactly.
+Status FrameSource::GetVideoStream() {
+  if (!impl_->video) return Failed(MessageId::Unreported);
   impl_->haveStream = impl_->table->get_video_stream(impl_->video) != 0;
-  return impl_->haveStream;
+  if (impl_->haveStream) return {};
+  const bool noStream = std::string(impl_->table->last_error(impl_->video)) == kNoVideoStreamError;
+  if (!noStream) return Failed(MessageId::Unreported);
+  return JobError{MessageId::NoVideoStream, impl_->shownPath, "", {}};
 }
 
-int64_t FrameSource::StreamStart() { return impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1; }
+Result<int64_t> FrameSource::StreamStart() {
+  const int64_t start = impl_->haveStream ? impl_->table->stream_start(impl_->video) : -1;
+  if (start == -1) return Failed(MessageId::Unreported);
+  return start;
+}
 
-int64_t FrameSource::StreamLength(LengthNeeded needed) {
-  if (!impl_->haveStream) return -1;
-  if (needed == LengthNeeded::No) return impl_->table->stream_length_unmeasured(impl_->video);
-  return impl_->table->stream_length(impl_->video);
+Result<int64_t> FrameSource::StreamLength(LengthNeeded needed) {
+  if (!impl_->haveStream) return Failed(MessageId::Unreported);
+  const int64_t length = needed == LengthNeeded::No ? impl_->table->stream_length_unmeasured(impl_->video)
+                                                    : impl_->table->stream_length(impl_->video);
+  if (length == -1) return Failed(MessageId::Unreported);
+  return length;
 }
 
 int64_t FrameSource::StatedStreamLength() {
@@ -69,14 +84,17 @@ int64_t FrameSource::StatedStreamLength() {
   return impl_->table->stream_length_stated ? impl_->table->stream_length_stated(impl_->video) : 0;
 }
 
-bool FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
-  if (!impl_->video) return false;
-  if (needed == LengthNeeded::No) return impl_->table->file_info_without_length(impl_->video, &info) != 0;
-  return impl_->table->file_info(impl_->video, &info) != 0;
+Status FrameSource::ReadFileInfo(AviFileInfo& info, LengthNeeded needed) {
+  if (!impl_->video) return Failed(MessageId::Unreported);
+  const int read = needed == LengthNeeded::No ? impl_->table->file_info_without_length(impl_->video, &info)
+                                              : impl_->table->file_info(impl_->video, &info);
+  if (read == 0) return Failed(MessageId::Unreported);
+  return {};
 }
 
-bool FrameSource::ReadStreamInfo(AviStreamInfo& info) {
-  return impl_->haveStream && impl_->table->stream_info(impl_->video, &info) != 0;
+Status FrameSource::ReadStreamInfo(AviStreamInfo& info) {
+  if (impl_->haveStream && impl_->table->stream_info(impl_->video, &info) != 0) return {};
+  return Failed(MessageId::Unreported);
 }
 
 BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
@@ -85,16 +103,16 @@ BitmapInfoHeader FrameSource::MakeFrameRequest(const FrameRect& frame) {
   return MakeBgrHeader(width, height);
 }
 
-bool FrameSource::OpenGetFrame(const BitmapInfoHeader& request) {
-  if (!impl_->haveStream) return false;
-  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, &request) != 0;
-  return impl_->haveGetFrame;
+Status FrameSource::OpenGetFrame(const BitmapInfoHeader& request) {
+  impl_->haveGetFrame = impl_->haveStream && impl_->table->get_frame_open(impl_->video, &request) != 0;
+  if (impl_->haveGetFrame) return {};
+  return Failed(MessageId::Unreported);
 }
 
-bool FrameSource::OpenGetFrameBestDisplayFormat() {
-  if (!impl_->haveStream) return false;
-  impl_->haveGetFrame = impl_->table->get_frame_open(impl_->video, nullptr) != 0;
-  return impl_->haveGetFrame;
+Status FrameSource::OpenGetFrameBestDisplayFormat() {
+  impl_->haveGetFrame = impl_->haveStream && impl_->table->get_frame_open(impl_->video, nullptr) != 0;
+  if (impl_->haveGetFrame) return {};
+  return Failed(MessageId::NoDecoder);
 }
 
 bool FrameSource::SetCellSize(int32_t width, int32_t height) {
@@ -102,8 +120,10 @@ bool FrameSource::SetCellSize(int32_t width, int32_t height) {
          impl_->table->set_cell_size(impl_->video, width, height) != 0;
 }
 
-const uint8_t* FrameSource::GetFrame(int64_t index) {
-  return impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
+Result<const uint8_t*> FrameSource::FetchFrame(int64_t index) {
+  const uint8_t* frame = impl_->haveGetFrame ? impl_->table->get_frame(impl_->video, index) : nullptr;
+  if (frame) return frame;
+  return Failed(MessageId::FrameFailure);
 }
 
 bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
@@ -111,8 +131,10 @@ bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
   return impl_->table->plan_frames(impl_->video, indexes.data(), static_cast<int64_t>(indexes.size())) != 0;
 }
 
-const uint8_t* FrameSource::GetFrameShownAt(const StreamTime& position) {
-  return impl_->haveGetFrame ? impl_->table->get_frame_shown_at(impl_->video, &position) : nullptr;
+Result<const uint8_t*> FrameSource::FetchFrameShownAt(const StreamTime& position) {
+  const uint8_t* frame = impl_->haveGetFrame ? impl_->table->get_frame_shown_at(impl_->video, &position) : nullptr;
+  if (frame) return frame;
+  return Failed(MessageId::FrameFailure);
 }
 
 bool FrameSource::ReadFrameTime(StreamTime& time) {
@@ -129,12 +151,14 @@ std::string FrameSource::ContainerName() const {
 
 std::string FrameSource::CodecName() const { return impl_->video ? impl_->table->codec_name(impl_->video) : ""; }
 
-bool FrameSource::ReadStreamTimes(StreamTimes& times) {
-  return impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0;
+Status FrameSource::ReadStreamTimes(StreamTimes& times) {
+  if (impl_->haveStream && impl_->table->stream_times(impl_->video, &times) != 0) return {};
+  return Failed(MessageId::Unreported);
 }
 
-bool FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
-  return impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0;
+Status FrameSource::ReadFrameRate(int32_t& rate, int32_t& scale) {
+  if (impl_->video && impl_->table->frame_rate(impl_->video, &rate, &scale) != 0) return {};
+  return Failed(MessageId::Unreported);
 }
 
 // Closing the get-frame object stops and joins the plan's workers, so no

@@ -12,7 +12,7 @@
 //
 // A script needs the frame-server module in the program's module folder; when
 // it is missing input preparation says so (FrameServerMissing), and its callers
-// end the program at once with kMissingFrameServerText and status 2.
+// end the program at once with MessageId::MissingFrameServer and status 2.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +22,6 @@
 namespace stillreel {
 
 inline constexpr const char* kScriptFileName = kRunFolderFileName;
-inline constexpr const char* kNoPrivateFolderText = "No private folder for the frame-server script: ";
-inline constexpr const char* kMissingFrameServerText = "error: AviSynth 2.5.7 not installed";
-inline constexpr const char* kMissingFrameServerTitle = "Error";
 
 enum class PrepareOutcome {
   OpenedDirectly,    // the input path itself is to be opened

@@ -11,9 +11,17 @@ prefix="$work/prefix with space"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/stillreel lib/stillreel/libstillreel-frameserver.so share/applications/stillreel.desktop \
-         share/icons/hicolor/32x32/apps/stillreel.png share/icons/hicolor/128x128/apps/stillreel.png \
+         share/icons/hicolor/{32x32,48x48,64x64,128x128,256x256}/apps/stillreel.png \
+         share/icons/hicolor/scalable/apps/stillreel.svg share/metainfo/org.stillreel.stillreel.metainfo.xml \
+         share/bash-completion/completions/stillreel share/zsh/site-functions/_stillreel \
          share/man/man1/stillreel.1 share/stillreel/stillreel.ini share/stillreel/stillreel-record.schema.json; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+# Each theme icon is drawn at the size its folder names.
+for size in 32 48 64 128 256; do
+  got=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' \
+        "$prefix/share/icons/hicolor/${size}x${size}/apps/stillreel.png")
+  [ "$got" = "${size}x${size}" ] || { echo "the ${size}x${size} icon is $got" >&2; exit 1; }
 done
 
 mkdir -p "$work/run" "$work/tmp" "$work/config" && chmod 700 "$work/run"

@@ -62,7 +62,7 @@ TEST_F(PictureLoadTest, BandsHoldTheBackgroundAndTheDrawnAreaTheImage) {
     SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight));
     const std::string path = WriteBmp(Solid(c.sourceWidth, c.sourceHeight, imageColour));
     int32_t width = c.width, height = c.height;
-    const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, c.backColor, true);
+    const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, c.backColor, true);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->Width(), c.width);
     ASSERT_EQ(picture->Height(), c.height);
@@ -83,7 +83,7 @@ TEST_F(PictureLoadTest, MinusOneTakesTheImagesOwnSizeAndWritesItBack) {
   const std::pair<int32_t, int32_t> requests[] = {{-1, 240}, {320, -1}, {-1, -1}, {0, -1}};
   for (auto [width, height] : requests) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
+    const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_EQ(width, 720);
     EXPECT_EQ(height, 576);
@@ -95,7 +95,7 @@ TEST_F(PictureLoadTest, WithoutKeepingTheAspectTheImageCoversThePicture) {
   const QRgb imageColour = qRgb(10, 220, 40);
   const std::string path = WriteBmp(Solid(720, 576, imageColour));
   int32_t width = 320, height = 120;
-  const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0xFFFFFF, false);
+  const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0xFFFFFF, false);
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->Image().size(), QSize(320, 120));
   int background = 0;
@@ -110,7 +110,7 @@ TEST_F(PictureLoadTest, ShrinkingIsBicubicAndPrefilters) {
   QImage step = Solid(256, 64, qRgb(64, 64, 64));
   QPainter(&step).fillRect(128, 0, 128, 64, QColor(192, 192, 192));
   int32_t width = 64, height = 16;
-  std::optional<PictureObject> picture = LoadPictureFitted(WriteBmp(step, "step.bmp"), width, height, 0, true);
+  std::optional<PictureObject> picture = test_support::LoadFileFitted(WriteBmp(step, "step.bmp"), width, height, 0, true);
   ASSERT_TRUE(picture);
   int lowest = 255, highest = 0;
   for (int x = 0; x < 64; ++x) {
@@ -129,7 +129,7 @@ TEST_F(PictureLoadTest, ShrinkingIsBicubicAndPrefilters) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 300; ++x) stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
   width = 100, height = 10;
-  picture = LoadPictureFitted(WriteBmp(stripes, "stripes.bmp"), width, height, 0, true);
+  picture = test_support::LoadFileFitted(WriteBmp(stripes, "stripes.bmp"), width, height, 0, true);
   ASSERT_TRUE(picture);
   for (int x = 2; x < 98; ++x) EXPECT_NEAR(qGray(picture->Image().pixel(x, 5)), 128, 40) << "column " << x;
 }
@@ -146,7 +146,7 @@ TEST_F(PictureLoadTest, UnreadablePathsFailWithError999AndTheirPath) {
     SCOPED_TRACE(path);
     int32_t width = 320, height = 240;
     PictureLoadError error;
-    EXPECT_FALSE(LoadPictureFitted(path, width, height, 0, true, nullptr, &error));
+    EXPECT_FALSE(test_support::LoadFileFitted(path, width, height, 0, true, nullptr, &error));
     EXPECT_EQ(error.number, 999);
     EXPECT_EQ(error.source, "GDI+ Module");
     EXPECT_EQ(error.description, "Error loading picture " + path);
@@ -168,7 +168,7 @@ TEST_F(PictureLoadTest, SizesThatCannotMakeAPictureFailTheLoad) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     int32_t width = c.width, height = c.height;
     PictureLoadError error;
-    EXPECT_FALSE(LoadPictureFitted(c.path, width, height, 0, true, nullptr, &error));
+    EXPECT_FALSE(test_support::LoadFileFitted(c.path, width, height, 0, true, nullptr, &error));
     EXPECT_EQ(error.description, "Error loading picture " + c.path);
   }
 }
@@ -178,7 +178,7 @@ TEST_F(PictureLoadTest, ReadsBitmapDataUnderAJpegNameAndClosesTheFile) {
   const std::string path = WriteBmp(Gradient(64, 48), "帧 ü.jpg");
   const int filesBefore = OpenFileCount();
   int32_t width = 32, height = 24;
-  const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
+  const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0, true);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->Image().size(), QSize(32, 24));
   EXPECT_EQ(OpenFileCount(), filesBefore);
@@ -194,12 +194,12 @@ TEST_F(PictureLoadTest, Loads8KFrames) {
     const std::string path = folder_.PathOf("8k.jpg");
     ASSERT_TRUE(WriteImage(frame, path, "jpeg"));
     int32_t width = 320, height = 180;
-    std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
+    std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_NEAR(qRed(picture->Image().pixel(40, 90)), 220, 8);
     EXPECT_NEAR(qBlue(picture->Image().pixel(280, 90)), 220, 8);
     width = -1;
-    picture = LoadPictureFitted(path, width, height, 0, true);
+    picture = test_support::LoadFileFitted(path, width, height, 0, true);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->Image().size(), QSize(frameWidth, frameHeight));
   }
@@ -211,8 +211,8 @@ TEST_F(PictureLoadTest, ATokenSharesScalersAcrossLoadsWithoutChangingPixels) {
   for (int round = 0; round < 2; ++round) {
     for (auto [w, h] : {std::pair{320, 240}, std::pair{160, 120}}) {
       int32_t width = w, height = h, plainWidth = w, plainHeight = h;
-      const std::optional<PictureObject> shared = LoadPictureFitted(path, width, height, 0, true, token.get());
-      const std::optional<PictureObject> plain = LoadPictureFitted(path, plainWidth, plainHeight, 0, true);
+      const std::optional<PictureObject> shared = test_support::LoadFileFitted(path, width, height, 0, true, token.get());
+      const std::optional<PictureObject> plain = test_support::LoadFileFitted(path, plainWidth, plainHeight, 0, true);
       ASSERT_TRUE(shared && plain);
       EXPECT_EQ(shared->Image(), plain->Image());
     }
@@ -227,7 +227,7 @@ TEST_F(PictureLoadTest, TransparentPixelsShowTheBackground) {
   const std::string path = folder_.PathOf("clear.png");
   ASSERT_TRUE(WriteImage(clear, path, "png"));
   int32_t width = 50, height = 40;
-  const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0xFFFFFF, true);
+  const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0xFFFFFF, true);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->Image(), Solid(50, 40, qRgb(255, 255, 255)));
 }

@@ -106,8 +106,7 @@ TEST(PictureMarkSaveTest, TheSaverMarksItsPicturesAndCarriesTheRecord) {
     SCOPED_TRACE(format);
     const std::string path = (folder.path() / (std::string("out") + format)).string();
     QByteArray saved;
-    ASSERT_TRUE(SavePictureToFile(PictureObject(Pattern()), path, format, 85, kTiffDepthRgb, kTiffCompressionNone,
-                                  &saved, "{\"r\": 1}\n"));
+    ASSERT_TRUE(SavePictureToFile(PictureObject(Pattern()), path, format, 85, &saved, "{\"r\": 1}\n"));
     const auto mark = ReadPictureMarkOfFile(path);
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->record, "{\"r\": 1}\n");

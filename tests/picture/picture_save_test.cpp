@@ -7,9 +7,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QImageReader>
-#include <QtEndian>
-#include <map>
-#include <set>
 
 #include "picture/picture_io.h"
 #include "picture_test_support.h"
@@ -34,10 +31,23 @@ PictureObject Gradient(int width, int height) {
   return PictureObject(image);
 }
 
-// Whether the saver said it saved; every failure must also have shown its box.
-bool Save(const PictureObject& picture, const std::string& path, const std::string& format, uint8_t quality = 85,
-          int32_t depth = kTiffDepthRgb, int32_t compression = kTiffCompressionNone) {
-  return SavePictureToFile(picture, path, format, quality, depth, compression);
+// Pixels no encoder can squeeze: a PNG of them is about as large as the raw bytes.
+PictureObject Noise(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  uint32_t state = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, state >> 8);
+    }
+  return PictureObject(image);
+}
+
+// Whether the saver said it saved; a failure is shown as the job shows it.
+bool Save(const PictureObject& picture, const std::string& path, const std::string& format, uint8_t quality = 85) {
+  const Status saved = SavePictureToFile(picture, path, format, quality);
+  if (!saved) ShowError(saved.Error());
+  return static_cast<bool>(saved);
 }
 
 // "jpeg", "png", ... as decided from the bytes, and the decoded image.
@@ -68,26 +78,6 @@ ChannelDifference Difference(const QImage& a, const QImage& b) {
   return difference;
 }
 
-// The tags of the first image of a little-endian TIFF file: tag -> values.
-std::map<int, std::vector<uint32_t>> TiffTags(const QByteArray& file) {
-  std::map<int, std::vector<uint32_t>> tags;
-  const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
-  if (file.size() < 8 || file.left(4) != QByteArray("II*\0", 4)) return tags;
-  const uint32_t ifd = qFromLittleEndian<uint32_t>(bytes + 4);
-  const uint16_t count = qFromLittleEndian<uint16_t>(bytes + ifd);
-  for (uint16_t i = 0; i < count; ++i) {
-    const uchar* entry = bytes + ifd + 2 + 12 * i;
-    const uint16_t type = qFromLittleEndian<uint16_t>(entry + 2);
-    const uint32_t values = qFromLittleEndian<uint32_t>(entry + 4);
-    const bool shorts = type == 3;
-    const uchar* at = (shorts ? 2 : 4) * values <= 4 ? entry + 8 : bytes + qFromLittleEndian<uint32_t>(entry + 8);
-    for (uint32_t v = 0; v < values && (type == 3 || type == 4); ++v)
-      tags[qFromLittleEndian<uint16_t>(entry)].push_back(shorts ? qFromLittleEndian<uint16_t>(at + 2 * v)
-                                                                : qFromLittleEndian<uint32_t>(at + 4 * v));
-  }
-  return tags;
-}
-
 class PictureSaveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureGuiApplication(); }
@@ -99,7 +89,7 @@ class PictureSaveTest : public ::testing::Test {
 TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
   const PictureObject picture = Gradient(97, 61);
   const std::pair<const char*, const char*> table[] = {
-      {".jpg", "jpeg"}, {".png", "png"}, {".gif", "gif"}, {".tiff", "tiff"}, {".bmp", "bmp"}};
+      {".jpg", "jpeg"}, {".png", "png"}};
   for (auto [format, decodedAs] : table) {
     SCOPED_TRACE(format);
     const std::string path = folder_.PathOf(std::string("picture") + format);
@@ -108,7 +98,7 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
     EXPECT_EQ(kind, decodedAs);
     ASSERT_EQ(image.size(), QSize(97, 61));
     const ChannelDifference difference = Difference(image, picture.Image());
-    const bool lossy = std::string(format) == ".jpg" || std::string(format) == ".gif";
+    const bool lossy = std::string(format) == ".jpg";
     if (lossy) {
       EXPECT_LT(difference.mean, 12.0);
     } else {
@@ -118,63 +108,17 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(PictureSaveTest, GifHoldsAPaletteOfAtMost256Colours) {
-  const std::string path = folder_.PathOf("many.gif");
-  Save(Gradient(300, 200), path, ".gif");  // far more than 256 colours
-  const QByteArray bytes = FileBytes(path);
-  ASSERT_GE(bytes.size(), 13);
-  EXPECT_EQ(bytes.left(3), "GIF");
-  const uchar packed = static_cast<uchar>(bytes[10]);
-  EXPECT_TRUE(packed & 0x80);            // a global palette
-  EXPECT_EQ(packed & 0x07, 7);           // of 2^(7+1) = 256 entries
-  // A real reduction spends the whole palette on the colours the picture has.
-  const QImage decoded = Decode(path).second;
-  EXPECT_LT(Difference(decoded, Gradient(300, 200).Image()).mean, 12.0);
-  std::set<QRgb> colours;
-  for (int y = 0; y < decoded.height(); ++y)
-    for (int x = 0; x < decoded.width(); ++x) colours.insert(decoded.pixel(x, y));
-  EXPECT_GT(colours.size(), 200u);
-
-  // Up to 256 colours come through within the quantiser's 5-bit steps.
-  QImage few(16, 16, QImage::Format_RGB32);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) few.setPixel(x, y, qRgb(x * 17, y * 17, (x * 16 + y) % 256));
-  Save(PictureObject(few), path, ".gif");
-  EXPECT_LE(Difference(Decode(path).second, few).largest, 8);
-}
-
-TEST_F(PictureSaveTest, TiffIsUncompressedTwentyFourBitRgb) {
-  const std::string path = folder_.PathOf("picture.tiff");
-  Save(Gradient(40, 30), path, ".tiff", 85, 24, 6);
-  const auto tags = TiffTags(FileBytes(path));
-  EXPECT_EQ(tags.at(259), std::vector<uint32_t>{1});  // Compression: none
-  EXPECT_EQ(tags.at(277), std::vector<uint32_t>{3});  // SamplesPerPixel
-  EXPECT_EQ(tags.at(258), (std::vector<uint32_t>{8, 8, 8}));
-}
-
-TEST_F(PictureSaveTest, BmpIsUncompressedTwentyFourBit) {
-  const std::string path = folder_.PathOf("picture.bmp");
-  Save(Gradient(41, 30), path, ".bmp");
-  const QByteArray bytes = FileBytes(path);
-  ASSERT_GE(bytes.size(), 54);
-  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-  EXPECT_EQ(bytes.left(2), "BM");
-  EXPECT_EQ(qFromLittleEndian<uint16_t>(data + 28), 24);
-  EXPECT_EQ(qFromLittleEndian<uint32_t>(data + 30), 0u);
-}
-
 TEST_F(PictureSaveTest, JpegQualityReachesTheEncoder) {
   const PictureObject picture = Gradient(200, 150);
-  auto size = [&](uint8_t quality, int32_t depth = 24, int32_t compression = 6) {
+  auto size = [&](uint8_t quality) {
     const std::string path = folder_.PathOf("q" + std::to_string(quality) + ".jpg");
-    Save(picture, path, ".jpg", quality, depth, compression);
+    Save(picture, path, ".jpg", quality);
     return FileBytes(path);
   };
   EXPECT_GT(size(85).size(), size(30).size() * 3 / 2);
   size(0);
   EXPECT_EQ(Decode(folder_.PathOf("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
   EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
-  EXPECT_EQ(size(85, 32, 2), size(85));  // the TIFF arguments play no part in a JPEG
   EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -189,7 +133,7 @@ TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
                                             "错误描述:  The picture format \".JPG\" is not known.");
   EXPECT_FALSE(Exists(path));
 
-  for (const char* format : {"jpg", ".jpeg", ".Png", " .gif", ".tif", ".bmp ", ""}) {
+  for (const char* format : {"jpg", ".jpeg", ".Png", ".gif", ".tiff", ".bmp", " .png", ".jpg ", ""}) {
     SCOPED_TRACE(format);
     messages_.shown.clear();
     Save(Gradient(20, 20), path, format);
@@ -245,7 +189,7 @@ TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {
   const std::string path = folder_.PathOf("帧 ü.jpg");
   ASSERT_TRUE(test_support::WriteImage(Gradient(320, 240).Image(), path, "bmp"));
   int32_t width = 160, height = 120;
-  const std::optional<PictureObject> picture = LoadPictureFitted(path, width, height, 0, true);
+  const std::optional<PictureObject> picture = test_support::LoadFileFitted(path, width, height, 0, true);
   ASSERT_TRUE(picture);
   Save(*picture, path, ".jpg");
   const auto [kind, image] = Decode(path);
@@ -262,12 +206,11 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(old);
   };
-  // A format outside the table, and an encoder that refuses its arguments.
-  const std::pair<const char*, int32_t> refusals[] = {{".JPG", kTiffCompressionNone}, {".tiff", 99}};
-  for (auto [format, compression] : refusals) {
+  // Formats outside the table.
+  for (const char* format : {".JPG", ".tiff"}) {
     SCOPED_TRACE(format);
     writeOld();
-    Save(Gradient(20, 20), path, format, 85, kTiffDepthRgb, compression);
+    Save(Gradient(20, 20), path, format);
     EXPECT_EQ(FileBytes(path), old);
   }
   EXPECT_EQ(messages_.shown.size(), 2u);
@@ -280,7 +223,7 @@ TEST_F(PictureSaveTest, AFailedSaveLeavesTheOldFileUntouched) {
   rlimit small = previousLimit;
   small.rlim_cur = 16 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Save(Gradient(400, 300), path, ".bmp");  // some 360 KB
+  Save(Noise(400, 300), path, ".png");  // some 360 KB
   setrlimit(RLIMIT_FSIZE, &previousLimit);
   signal(SIGXFSZ, previousHandler);
 

@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "picture/picture_io.h"
 #include "support/gui_application.h"
 #include "support/message_recorder.h"
 #include "support/scratch.h"
@@ -26,6 +28,13 @@ inline QByteArray FileBytes(const std::string& path) {
   QFile file(QtPath(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+// A fitted load of the file's bytes, the file standing in *error by its path.
+inline std::optional<PictureObject> LoadFileFitted(const std::string& path, int32_t& width, int32_t& height,
+                                                   uint32_t backColor, bool keepAspect, ImagingToken* token = nullptr,
+                                                   PictureLoadError* error = nullptr) {
+  return LoadPictureFittedFromBytes(FileBytes(path), path, width, height, backColor, keepAspect, token, error);
 }
 
 inline bool Exists(const std::string& path) { return QFile::exists(QtPath(path)); }

@@ -14,6 +14,7 @@
 #include "surface/drawing_surface.h"
 #include "support/gui_application.h"
 #include "support/pixel_bounds.h"
+#include "support/whole_sheet.h"
 #include "surface/progress_strip.h"
 
 namespace stillreel {
@@ -30,6 +31,7 @@ QRgb SlotColour(int slot) { return qRgb(20 + 20 * slot, 200 - 15 * slot, 90); }
 struct SheetRun {
   std::vector<PictureObject> thumbnails;
   std::vector<std::optional<int32_t>> times;
+  std::vector<PictureObject>* given = &thumbnails;  // what the sheet is given
   SheetInput input;
   DrawingSurface canvas{18, 147, QColor(255, 0, 0)};
   DrawingSurface strip{228, 13, QColor(224, 224, 224)};
@@ -40,29 +42,31 @@ struct SheetRun {
       thumbnails.push_back(slot == kEmptySlot ? PictureObject() : PictureObject::Filled(width, height, SlotColour(slot)));
       times.push_back(30000 * (slot + 1));
     }
-    input = {columns, rows, width, height, &thumbnails, &times, "/media/clips/A long file name.mkv", 1920, 1080,
+    input = {columns, rows, width, height, "/media/clips/A long file name.mkv", 1920, 1080,
              timed ? std::optional<int32_t>(60000) : std::nullopt};
   }
   QImage Compose() {
-    ComposeSheet(canvas, input, strip);
+    test_support::ComposeWholeSheet(canvas, input, given, &times, strip);
     return canvas.Image().Image();
   }
 };
 
+// The cell of a slot of a 3-column sheet, counted out by hand: a 5-pixel gap
+// left of and above every cell, the first row under the 90-pixel header.
 QRect CellRect(int slot, int width = 160, int height = 120) {
-  const SheetPoint origin = CellOrigin(slot % 3 + 1, slot / 3 + 1, width, height);
-  return QRect(int(origin.x), int(origin.y), width, height);
+  const int column = slot % 3, row = slot / 3;
+  return QRect(5 + column * (width + 5), 90 + 5 + row * (height + 5), width, height);
 }
 
 using test_support::PixelBounds;
 
-class ComposeSheetTest : public ::testing::Test {
+class SheetPainterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test_support::EnsureGuiApplication(); }
   void TearDown() override { SetProgressObserver(nullptr); }
 };
 
-TEST_F(ComposeSheetTest, TheSheetHasExactlyTheFormulaSize) {
+TEST_F(SheetPainterTest, TheSheetHasExactlyTheFormulaSize) {
   struct Case {
     int columns, rows, width, height, sheetWidth, sheetHeight;
   } cases[] = {{3, 3, 160, 120, 500, 470}, {1, 2, 80, 60, 90, 225}, {0, 0, 160, 120, 5, 95}};
@@ -75,7 +79,7 @@ TEST_F(ComposeSheetTest, TheSheetHasExactlyTheFormulaSize) {
   }
 }
 
-TEST_F(ComposeSheetTest, ThumbnailsCoverTheirCellsAndTheGapsShowTheBackground) {
+TEST_F(SheetPainterTest, ThumbnailsCoverTheirCellsAndTheGapsShowTheBackground) {
   SheetRun run;
   const QImage sheet = run.Compose();
   for (int y = int(kSheetHeaderHeight); y < sheet.height(); ++y)
@@ -97,7 +101,7 @@ TEST_F(ComposeSheetTest, ThumbnailsCoverTheirCellsAndTheGapsShowTheBackground) {
   }
 }
 
-TEST_F(ComposeSheetTest, AnEmptySlotKeepsTheBackgroundButGetsItsLabel) {
+TEST_F(SheetPainterTest, AnEmptySlotKeepsTheBackgroundButGetsItsLabel) {
   SheetRun run;
   const QImage sheet = run.Compose();
   const QRect cell = CellRect(kEmptySlot);
@@ -107,7 +111,7 @@ TEST_F(ComposeSheetTest, AnEmptySlotKeepsTheBackgroundButGetsItsLabel) {
 }
 
 // The white face starts at (x + 2, y + 2); its dark shadow one pixel further.
-TEST_F(ComposeSheetTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
+TEST_F(SheetPainterTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
   SheetRun run;
   const QImage sheet = run.Compose();
   for (int slot = 0; slot < 9; ++slot) {
@@ -129,7 +133,7 @@ TEST_F(ComposeSheetTest, LabelsLieJustInsideEachCellsTopLeftCorner) {
 
 bool IsGreyInk(QRgb p) { return p != kBack && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); }
 
-TEST_F(ComposeSheetTest, HeaderTextIsDarkGreyFromYFifteenDown) {
+TEST_F(SheetPainterTest, HeaderTextIsDarkGreyFromYFifteenDown) {
   SheetRun run;
   const QImage sheet = run.Compose();
   const QRect band(0, 0, sheet.width(), int(kSheetHeaderHeight));
@@ -142,7 +146,7 @@ TEST_F(ComposeSheetTest, HeaderTextIsDarkGreyFromYFifteenDown) {
   EXPECT_FALSE(PixelBounds(sheet, band, [](QRgb p) { return qRed(p) <= 100; }).isEmpty());
 }
 
-TEST_F(ComposeSheetTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
+TEST_F(SheetPainterTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
   SheetRun timed(true), untimed(false);
   const QImage withTimes = timed.Compose(), withoutTimes = untimed.Compose();
   // Rows of ink in the header: line 2's rows are blank without times, every other row is the same.
@@ -161,7 +165,7 @@ TEST_F(ComposeSheetTest, WithoutTimesTheResolutionLineAndLabelsAreLeftOut) {
   }
 }
 
-TEST_F(ComposeSheetTest, EachThumbnailIsReleasedBeforeTheStripReportsItsCell) {
+TEST_F(SheetPainterTest, EachThumbnailIsReleasedBeforeTheStripReportsItsCell) {
   SheetRun run;
   struct Report {
     QString caption;
@@ -187,7 +191,7 @@ TEST_F(ComposeSheetTest, EachThumbnailIsReleasedBeforeTheStripReportsItsCell) {
   }
 }
 
-TEST_F(ComposeSheetTest, TextWiderThanTheSheetIsCutAtItsEdge) {
+TEST_F(SheetPainterTest, TextWiderThanTheSheetIsCutAtItsEdge) {
   SheetRun run(true, 1, 2, 80, 60);
   const QImage sheet = run.Compose();
   ASSERT_EQ(sheet.size(), QSize(90, 225));
@@ -197,12 +201,12 @@ TEST_F(ComposeSheetTest, TextWiderThanTheSheetIsCutAtItsEdge) {
 
 // Odd inputs draw what they can and never crash: counts below zero, slots and
 // times missing, and a canvas left from an earlier, larger run.
-TEST_F(ComposeSheetTest, OddInputsDoNotCrash) {
+TEST_F(SheetPainterTest, OddInputsDoNotCrash) {
   SheetRun negative(true, -1, 3);
   negative.Compose();
 
   SheetRun bothNegative(true, -2, -2);
-  bothNegative.input.thumbnails = nullptr;
+  bothNegative.given = nullptr;
   bothNegative.Compose();
 
   SheetRun missing;
@@ -226,9 +230,9 @@ TEST_F(ComposeSheetTest, OddInputsDoNotCrash) {
 namespace stillreel {
 namespace {
 
-// Cells painted one by one as they arrive make the sheet ComposeSheet makes,
-// and the strip hears the same reports, only later.
-TEST_F(ComposeSheetTest, CellsPaintedAsTheyArriveMakeTheSameSheetAndReports) {
+// Cells painted one by one as they arrive, with the strip's reports after
+// them all, make the sheet and the reports of cells reported as painted.
+TEST_F(SheetPainterTest, CellsPaintedAsTheyArriveMakeTheSameSheetAndReports) {
   for (const bool timed : {true, false}) {
     SheetRun whole(timed), painted(timed);
     std::vector<std::pair<int32_t, int32_t>> wholeReports, paintedReports;

@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "support/frame_code.h"
@@ -232,6 +235,46 @@ TEST_F(GrabJobProgramTest, StillPastTheEndShowsTheFrameMessage) {
   const ProgramRun run = Job("h264_25frames.mp4", {"/p", "100"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Error: There was an error writing the AVI to the screen."), std::string::npos) << run.err;
+}
+
+// An MJPEG AVI whose frames from one second on are noise: every chunk of its
+// movi list after the first 25 keeps its first two bytes (the JPEG start
+// marker) and is random after them, the chunk sizes and the index untouched.
+std::string WithNoisyFramesAfterOneSecond(std::string avi) {
+  const size_t movi = avi.find("movi");
+  const size_t end = std::min(avi.find("idx1", movi), avi.size());
+  std::mt19937 noise(21);
+  int chunk = 0;
+  for (size_t at = movi + 4; at + 8 <= end; ++chunk) {
+    uint32_t size = 0;
+    std::memcpy(&size, avi.data() + at + 4, sizeof size);
+    if (chunk >= 25 && avi.compare(at, 4, "00dc") == 0)
+      for (size_t i = at + 8 + 2; i < at + 8 + size && i < end; ++i) avi[i] = static_cast<char>(noise() & 0xFF);
+    at += 8 + size + (size & 1);
+  }
+  return avi;
+}
+
+// The decoder's reason for a frame it cannot give stands on a line of its own
+// under the frame message, as the open failure's does.
+TEST_F(GrabJobProgramTest, AFrameThatCannotBeDecodedIsReportedWithTheReason) {
+  input_ = work_.path() / "noisy.avi";
+  std::ofstream(input_, std::ios::binary) << WithNoisyFramesAfterOneSecond(Bytes(Clip("mjpeg.avi")));
+  const ProgramRun good = program_.Run({"/i", input_.string(), "/p", "0"});
+  ASSERT_EQ(good.status, 0) << "the first second decodes: " << good.err;
+  const ProgramRun broken = program_.Run({"/i", input_.string(), "/p", "2"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("Error: There was an error writing the AVI to the screen.\n"
+                            "Error: Invalid data found when processing input\n"),
+            std::string::npos)
+      << broken.err;
+}
+
+TEST_F(GrabJobProgramTest, AStreamWithoutADecoderSaysSoWithTheReason) {
+  const ProgramRun run = Job("unknown_codec.avi", {"/p", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Stillreel: 没有合适这个视频的解码器!\nStillreel: no decoder for this stream\n");
+  EXPECT_FALSE(fs::exists(Output()));
 }
 
 TEST_F(GrabJobProgramTest, UnwritableOutputShowsTheSaveFailure) {

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "sheet/grab_limits.h"
+#include "sheet/grab_picture.h"
 #include "sheet/grid_positions.h"
 #include "picture/output_check.h"
 #include "sheet/size_text.h"
@@ -54,22 +57,45 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
   // A negative count leaves the sheet without a side to draw on.
   auto negative = RefuseOversizedJob({-2, 3}, {160, 120}, video);
   ASSERT_TRUE(negative);
-  EXPECT_NE(negative->find("-2x3"), std::string::npos) << *negative;
+  EXPECT_NE(MessageText(*negative).find("-2x3"), std::string::npos) << MessageText(*negative);
 
   auto huge = RefuseOversizedJob({3, 3}, {100000, 100000}, video);
   ASSERT_TRUE(huge);
-  EXPECT_NE(huge->find("100000x100000"), std::string::npos) << *huge;
+  EXPECT_NE(MessageText(*huge).find("100000x100000"), std::string::npos) << MessageText(*huge);
 
   auto cells = RefuseOversizedJob({2000, 2000}, {160, 120}, video);
   ASSERT_TRUE(cells);
-  EXPECT_NE(cells->find("2000x2000"), std::string::npos) << *cells;
+  EXPECT_NE(MessageText(*cells).find("2000x2000"), std::string::npos) << MessageText(*cells);
 
   auto still = RefuseOversizedJob({1, 1}, {40000, 100}, video);
   ASSERT_TRUE(still);
-  EXPECT_NE(still->find("40000x100"), std::string::npos) << *still;
+  EXPECT_NE(MessageText(*still).find("40000x100"), std::string::npos) << MessageText(*still);
 
   // A cell of the video's own size is measured from the video.
   EXPECT_TRUE(RefuseOversizedJob({20, 1}, {-1, 240}, {7680, 4320}));
+}
+
+// A frame the record cannot take is the frame failure; a refusal for its
+// colours says so on the reason's line, where the record's own box once stood.
+TEST(TakeFrameTest, AFrameTheRecordRefusesIsTheFrameFailureWithItsReason) {
+  GrabRequest request;
+  request.inputPath = "/v/clip.avi";
+  BitmapInfoHeader eightBits;
+  eightBits.biWidth = eightBits.biHeight = 4;
+  eightBits.biBitCount = 8;
+  eightBits.biSizeImage = 16;
+  std::vector<uint8_t> dib(sizeof eightBits + 16);
+  std::memcpy(dib.data(), &eightBits, sizeof eightBits);
+  clsDIB record;
+  const Status refused = TakeFrame(Result<const uint8_t*>(dib.data()), record, request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(MessageText(refused.Error()),
+            "There was an error writing the AVI to the screen.\n"
+            "Error! DIB was less than 16 colors. Please try again with a higher-resolution avi.");
+  const Status fetchFailed =
+      TakeFrame(JobError{MessageId::FrameFailure, request.inputPath, "End of file", {}}, record, request);
+  ASSERT_FALSE(fetchFailed);
+  EXPECT_EQ(fetchFailed.Error().reason, "End of file");
 }
 
 class OutputGuardTest : public ::testing::Test {

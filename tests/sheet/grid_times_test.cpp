@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/numbers.h"
-#include "common/time_format.h"
 #include "sheet/grid_positions.h"
 #include "sheet/sheet_texts.h"
 #include "video/frame_source.h"
@@ -68,21 +68,34 @@ Grid TakeGrid(const std::string& file, int64_t count) {
 }
 
 // Each clip's frame times in milliseconds, cut, from its construction
-// (tools/make_fixtures.sh), and its length.
+// (tools/make_fixtures.sh), its length, and whether the nine cells of a 3x3,
+// a tenth of the length apart, lie less than a second apart (so their labels
+// carry thousandths).
 struct ClipTimes {
   const char* file;
   int64_t (*frameMilliseconds)(int64_t n);
   int32_t durationMilliseconds;
+  bool thousandthsIn3x3;
 };
 
 const ClipTimes kClips[] = {
-    {"h264_bframes.mp4", [](int64_t n) { return n * 40; }, 8000},
-    {"ntsc.mp4", [](int64_t n) { return n * 1001 / 30; }, 3003},
-    {"film.mp4", [](int64_t n) { return n * 1001 / 24; }, 4004},
-    {"half_rate.mp4", [](int64_t n) { return n * 80; }, 4000},
-    {"slideshow.mp4", [](int64_t n) { return n * 2500; }, 20000},
-    {"two_rate.mp4", [](int64_t n) { return n < 50 ? n * 40 : 2000 + (n - 50) * 80; }, 4000},
+    {"h264_bframes.mp4", [](int64_t n) { return n * 40; }, 8000, true},
+    {"ntsc.mp4", [](int64_t n) { return n * 1001 / 30; }, 3003, true},
+    {"film.mp4", [](int64_t n) { return n * 1001 / 24; }, 4004, true},
+    {"half_rate.mp4", [](int64_t n) { return n * 80; }, 4000, true},
+    {"slideshow.mp4", [](int64_t n) { return n * 2500; }, 20000, false},
+    {"two_rate.mp4", [](int64_t n) { return n < 50 ? n * 40 : 2000 + (n - 50) * 80; }, 4000, true},
 };
+
+// A label written out by hand: "hh:mm:ss", or "hh:mm:ss,mmm".
+std::string ExpectedLabel(int64_t milliseconds, bool thousandths) {
+  char text[32];
+  const long long hours = milliseconds / 3600000, minutes = milliseconds / 60000 % 60,
+                  seconds = milliseconds / 1000 % 60, rest = milliseconds % 1000;
+  if (thousandths) std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", hours, minutes, seconds, rest);
+  else std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", hours, minutes, seconds);
+  return text;
+}
 
 TEST(GridTimes, TheLabelsOfA3x3AreTheShownFramesTimesAndTheDurationIsTheLength) {
   for (const ClipTimes& clip : kClips) {
@@ -92,7 +105,7 @@ TEST(GridTimes, TheLabelsOfA3x3AreTheShownFramesTimesAndTheDurationIsTheLength) 
     for (const GridCell& cell : grid.cells) {
       const int64_t expected = clip.frameMilliseconds(cell.shown);
       EXPECT_EQ(cell.milliseconds, expected) << clip.file << " index " << cell.index << " shows " << cell.shown;
-      EXPECT_EQ(grid.Label(cell), FormatMilliseconds(static_cast<int32_t>(expected), grid.thousandths)) << clip.file;
+      EXPECT_EQ(grid.Label(cell), ExpectedLabel(expected, clip.thousandthsIn3x3)) << clip.file;
     }
   }
 }
@@ -124,8 +137,8 @@ TEST(GridTimes, WholeNumberRatesKeepTheirFramesAndLabelsChangeOnlyWhereTheStampW
         const double x = static_cast<double>(grid.lengthFrames) / static_cast<double>(count + 1) *
                          static_cast<double>(i + 1);
         const int64_t stamp = static_cast<int64_t>(std::floor(x));
-        const std::string old = FormatMilliseconds(static_cast<int32_t>(RoundHalfEven(stamp * 1000.0 / clip.fps)), false);
-        const std::string now = FormatMilliseconds(cell.milliseconds, false);
+        const std::string old = ExpectedLabel(RoundHalfEven(stamp * 1000.0 / clip.fps), false);
+        const std::string now = ExpectedLabel(cell.milliseconds, false);
         if (stamp == cell.index) EXPECT_EQ(now, old) << clip.file << " " << count << " cells, cell " << i + 1;
         else EXPECT_EQ(stamp, cell.index - 1) << clip.file;
       }

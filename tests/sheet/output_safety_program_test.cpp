@@ -135,6 +135,27 @@ TEST_F(StandInModuleTest, AStopSignalMidGridEndsCleanlyWith128PlusItsNumber) {
   }
 }
 
+// The job's thread, stuck in a fetch, never asks whether to stop; a second
+// stop signal still ends the program (with its own number: the two may be
+// read in either order) and takes the run's folder along.
+TEST_F(StandInModuleTest, ASecondStopSignalEndsTheProgramWhileAFetchNeverReturns) {
+  const fs::path marker = work_.path() / ".." / (work_.path().filename().string() + "-fetched");
+  fs::remove(marker);
+  const fs::path input = StandInVideo("hang_at 3\nmarker " + marker.string() + "\n");
+  const fs::path output = OldPictureAt(work_.path() / "clip.jpg");
+  RunningProgram running = program_.Start({"/i", input.string(), "/m", "3x3"});
+  for (int wait = 0; wait < 2000 && !fs::exists(marker); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(marker)) << "the grid never reached its second frame";
+  running.Signal(SIGTERM);
+  running.Signal(SIGINT);
+  const ProgramRun run = running.Finish(30);
+  fs::remove(marker);
+  EXPECT_TRUE(run.status == 128 + SIGTERM || run.status == 128 + SIGINT) << run.status << " " << run.err;
+  ExpectUntouched(output, input);
+  ExpectNoRunLeftIn(program_.runtimeFolder());
+}
+
 class RealModuleTest : public OutputSafetyTest {
  protected:
   RealModuleTest() { program_.InstallRealModule(); }

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"

@@ -5,6 +5,7 @@
 //
 //   fail_at N      the Nth frame fetched cannot be had
 //   delay_ms N     every fetch takes N milliseconds
+//   hang_at N      the Nth frame fetched never comes: the fetch waits for good
 //   marker PATH    an empty file made at PATH once two frames have been fetched
 #include <chrono>
 #include <cstring>
@@ -30,6 +31,7 @@ constexpr int kMarkerFetch = 2;
 struct StillreelVideo {
   int failAt = 0;
   int delayMs = 0;
+  int hangAt = 0;
   std::string marker;
   int fetched = 0;
   int64_t lastIndex = 0;
@@ -63,6 +65,7 @@ StillreelVideo* Open(const char* path) {
   while (settings >> key) {
     if (key == "fail_at") settings >> video->failAt;
     else if (key == "delay_ms") settings >> video->delayMs;
+    else if (key == "hang_at") settings >> video->hangAt;
     else if (key == "marker") settings >> video->marker;
   }
   return video.release();  // the program hands it back to Release
@@ -94,6 +97,7 @@ const uint8_t* GetFrame(StillreelVideo* video, int64_t index) {
   std::this_thread::sleep_for(std::chrono::milliseconds(video->delayMs));
   if (video->fetched == kMarkerFetch && !video->marker.empty()) std::ofstream(video->marker).flush();
   if (video->fetched == video->failAt) return nullptr;
+  while (video->fetched == video->hangAt) std::this_thread::sleep_for(std::chrono::hours(1));
   // The grey picture fitted into the cell on black, rows bottom-up.
   const int32_t stride = (video->cellWidth * 3 + 3) / 4 * 4;
   stillreel::BitmapInfoHeader header;

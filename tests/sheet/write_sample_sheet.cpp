@@ -13,6 +13,7 @@
 #include "sheet/compose_sheet.h"
 #include "sheet/sheet_style.h"
 #include "sheet/synthetic_thumbnails.h"
+#include "support/whole_sheet.h"
 #include "surface/drawing_surface.h"
 
 int main(int argc, char** argv) {
@@ -35,15 +36,13 @@ int main(int argc, char** argv) {
   std::vector<std::optional<int32_t>> times;
   input.durationMilliseconds = 3605000;  // one hour, five seconds
   for (int i = 1; i <= cells; ++i) times.push_back(*input.durationMilliseconds / (cells + 1) * i);
-  input.thumbnails = &thumbnails;
-  input.cellTimes = &times;
   input.inputPath = "/home/user/Videos/Holiday at the lake – sample clip.mkv";
   input.fileWidth = 1920;
   input.fileHeight = 1080;
 
   DrawingSurface canvas(1, 1, kSheetBackColor);
   DrawingSurface strip(228, 13, QColor(224, 224, 224));
-  ComposeSheet(canvas, input, strip);
+  test_support::ComposeWholeSheet(canvas, input, &thumbnails, &times, strip);
   if (!canvas.Image().Image().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "could not write %s\n", argv[1]);
     return 1;

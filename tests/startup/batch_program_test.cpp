@@ -107,6 +107,23 @@ TEST_F(BatchProgramTest, ABadCommandLineEndsWithStatusTwoAndWritesNothing) {
   EXPECT_EQ(FilesBelow(library_), before_);
 }
 
+// The usage asked for goes to standard output, status 0, and nothing runs; a
+// dash path after "--" is a path again.
+TEST_F(BatchProgramTest, HelpPrintsTheBatchUsageAndRunsNothing) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--grid=2x2", library_.string(), "-h"}}) {
+    const ProgramRun run = Batch(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("usage: stillreel --batch", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--frames-from SHEET.json"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(FilesBelow(library_), before_);
+  const ProgramRun dashed = Batch({"--", "-h"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_NE(dashed.err.find("-h"), std::string::npos) << dashed.err;
+}
+
 // A stop signal mid-run: the run ends with 128 + its number, each picture is
 // either the old one, untouched, or a whole new one, and nothing else is left.
 TEST_F(BatchProgramTest, AStopSignalLeavesEveryPictureWholeOrUntouched) {

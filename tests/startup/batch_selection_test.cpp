@@ -38,6 +38,22 @@ TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
   EXPECT_EQ(o.paths, (std::vector<std::string>{"/v/my clip \"1\".mkv", "--grid"}));
 }
 
+// --help and -h ask for the usage wherever they stand among the options; after
+// "--" they are paths, as "-" alone always is.
+TEST(BatchOptionsTest, HelpBeforeTheEndOfTheOptionsAndDashPathsAfterIt) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--grid", "4x4", "a.mkv", "-h"},
+        {"--json", "--help", "--bogus"}}) {
+    const BatchParse parse = Parse(arguments);
+    EXPECT_TRUE(parse.help) << arguments.back();
+    EXPECT_FALSE(parse.options) << arguments.back();
+  }
+  const BatchParse paths = Parse({"-", "--", "-h", "--help", "-a.mkv"});
+  ASSERT_TRUE(paths.options) << paths.error;
+  EXPECT_FALSE(paths.help);
+  EXPECT_EQ(paths.options->paths, (std::vector<std::string>{"-", "-h", "--help", "-a.mkv"}));
+}
+
 TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
   JobSettings settings;
   settings.Thumbnails = "4x4";
@@ -56,25 +72,31 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
 }
 
 TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
+  const std::string kGridForm = " (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)";
+  const std::string kSizeForm =
+      " (expected WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x)";
+  const std::string kShardForm = " (expected I/N: share I of N, counted from 0, so I below N)";
   const struct {
     std::vector<std::string> arguments;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {{"--frobnicate", "a.mkv"}, "unknown option --frobnicate"},
-      {{"--grid", "3by3", "a.mkv"}, "bad value for --grid: 3by3"},
-      {{"--grid", "0x3", "a.mkv"}, "bad value for --grid: 0x3"},
-      {{"--grid", "3x", "a.mkv"}, "bad value for --grid: 3x"},
-      {{"--size", "-320x180", "a.mkv"}, "bad value for --size: -320x180"},
-      {{"--quality", "256", "a.mkv"}, "bad value for --quality: 256"},
-      {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4"},
-      {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0"},
-      {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0"},
+      {{"--grid", "3by3", "a.mkv"}, "bad value for --grid: 3by3" + kGridForm},
+      {{"--grid", "0x3", "a.mkv"}, "bad value for --grid: 0x3" + kGridForm},
+      {{"--grid", "3x", "a.mkv"}, "bad value for --grid: 3x" + kGridForm},
+      {{"--size", "-320x180", "a.mkv"}, "bad value for --size: -320x180" + kSizeForm},
+      {{"--quality", "256", "a.mkv"}, "bad value for --quality: 256 (expected a whole number from 0 to 255)"},
+      {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4" + kShardForm},
+      {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0" + kShardForm},
+      {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0 (expected a whole number from 1 to 4096)"},
       {{"--recursive=1", "a.mkv"}, "--recursive takes no value"},
       {{"--json=yes", "a.mkv"}, "--json takes no value"},
-      {{"--frames-from=", "a.mkv"}, "bad value for --frames-from: "},
+      {{"--frames-from=", "a.mkv"}, "bad value for --frames-from:  (expected the path of a record)"},
       {{"a.mkv", "--frames-from"}, "--frames-from needs a value"},
       {{"a.mkv", "--grid"}, "--grid needs a value"},
       {{"--recursive"}, "no video or folder named"},
+      {{"-r", "a.mkv"}, "unknown option -r"},  // one dash is an option too
+      {{"a.mkv", "-grid", "4x4"}, "unknown option -grid"},
   };
   for (const auto& c : cases) {
     const BatchParse parse = Parse(c.arguments);

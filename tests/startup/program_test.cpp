@@ -3,9 +3,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "support/program_copy.h"
+#include "support/scratch.h"
 #include "startup/single_instance.h"
 #include "startup/usage_text.h"
 
@@ -19,6 +23,10 @@ namespace fs = std::filesystem;
 constexpr const char* kMissingFrameServerLine = "Error: error: AviSynth 2.5.7 not installed\n";
 constexpr const char* kInvalidCommandLine = "Stillreel: 错误的指令。\n";
 constexpr const char* kAlreadyRunningLine = "Stillreel: another copy of this program is already running.\n";
+
+std::string RefusedText(const std::string& argument) {
+  return "stillreel: unknown option " + argument + "\n\n" + UsageText();
+}
 
 struct EndCase {
   std::vector<std::string> arguments;
@@ -37,7 +45,7 @@ TEST(ProgramEndTest, StatusesAndMessages) {
       {{}, false, 2, "", UsageText()},                    // headless, names no video
       {{"/x"}, false, 2, "", UsageText()},
       {{"/m", "3x3", "/home/u/a.mkv"}, false, 2, "",  // only /i names it once options stand
-       "Stillreel: The value \"3x3 /home/u/a.mkv\" of /m is refused (not a number). Expected CxR, columns and rows "
+       "Stillreel: The value \"3x3 /home/u/a.mkv\" of /m is refused: not a number. Expected CxR, columns and rows "
        "of 1 or more joined by a lower-case x, such as 4x3, at most 10000 cells.\n"},
       {{"/m", "3x3", "/x"}, false, 2, "", UsageText()},
       {{"/i", "/tmp/a.mkv"}, false, 2, "", kMissingFrameServerLine},
@@ -45,6 +53,21 @@ TEST(ProgramEndTest, StatusesAndMessages) {
       {{"/I", "/v/job.AVS", "/x"}, false, 2, "", kMissingFrameServerLine},
       {{"/i", "/v/a\nb.mkv"}, true, 2, "", kInvalidCommandLine},  // cannot stand in the script
       {{"/v/a\rb.mkv"}, true, 2, "", kInvalidCommandLine},
+      // Arguments that start with "-": four options, the rest refused, but
+      // the value right after a "/" option and "-" alone are no options.
+      {{"--bogus"}, false, 2, "", RefusedText("--bogus")},
+      {{"-v"}, false, 2, "", RefusedText("-v")},
+      {{"-i", "a.mp4", "-o", "out.jpg", "-s", "256"}, false, 2, "", RefusedText("-i")},
+      {{"--", "a.mp4"}, false, 2, "", RefusedText("--")},
+      {{"/i", "/tmp/a.mkv", "--batch"}, false, 2, "", RefusedText("--batch")},  // a mode comes first
+      {{"/x", "-foo.mp4"}, false, 2, "", RefusedText("-foo.mp4")},              // /x takes no value
+      {{"/m", "3x3", "--help", "/i", "a.mkv"}, false, 0, UsageText(), ""},
+      {{"--bogus", "--help"}, false, 2, "", RefusedText("--bogus")},
+      {{"/i", "-foo.mp4"}, false, 2, "", kMissingFrameServerLine},
+      {{"/p", "-5", "/i", "/tmp/a.mkv"}, false, 2, "", kMissingFrameServerLine},
+      {{"./-foo.mp4"}, false, 2, "", kMissingFrameServerLine},
+      {{"-"}, false, 2, "", kMissingFrameServerLine},
+      {{"--headless", "--version"}, false, 0, "Stillreel v1.10\n", ""},
   };
   for (const EndCase& c : cases) {
     ProgramCopy copy;
@@ -130,44 +153,122 @@ class HeldLock {
   int fd_;
 };
 
-TEST(SingleInstanceTest, SecondCopyEndsAtOnceWhileTheLockIsHeld) {
+fs::path LockPathOf(const ProgramCopy& copy) {
+  return InstanceLockPath(copy.runtimeFolder().string() + "/", fs::canonical(copy.program()).string());
+}
+
+// True once some process holds the lock at path, within ten seconds.
+bool LockedSoon(const fs::path& path) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+      close(fd);
+      if (taken) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A window session that waits idle holds the lock, in a private file named
+// after the program, until it ends.
+TEST(SingleInstanceTest, WindowSessionHoldsAPrivateLockNamedAfterTheProgram) {
   ProgramCopy copy;
+  copy.UseWindowSession();
+  test_support::RunningProgram window = copy.Start({});
+  ASSERT_TRUE(LockedSoon(LockPathOf(copy)));
+  EXPECT_EQ(fs::status(LockPathOf(copy)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.Finish().status, 128 + SIGTERM);
+  EXPECT_NE(InstanceLockPath("/r/", "/a/bin/stillreel"), InstanceLockPath("/r/", "/b/bin/stillreel"));
+}
+
+TEST(SingleInstanceTest, LaterWindowSessionEndsWhileTheLockIsHeld) {
+  ProgramCopy copy;
+  copy.UseWindowSession();
   HeldLock lock(copy);
-  const ProgramRun second = copy.Run({"/i", "/tmp/a.mkv"});
+  const ProgramRun second = copy.Run({});
   EXPECT_EQ(second.status, 3);
   EXPECT_EQ(second.err, kAlreadyRunningLine);
   EXPECT_EQ(second.out, "");
-  EXPECT_EQ(copy.Run({}).status, 3);
-
-  lock.Release();
-  for (int run = 0; run < 2; ++run) {  // the lock dies with each run's process
-    const ProgramRun after = copy.Run({"/i", "/tmp/a.mkv"});
-    EXPECT_EQ(after.status, 2);
-    EXPECT_EQ(after.err, kMissingFrameServerLine);
-  }
+  // With a video it first tries to hand it over; nobody listens here.
+  EXPECT_EQ(copy.Run({"/i", "/tmp/a.mkv"}).status, 3);
 }
 
 TEST(SingleInstanceTest, CopyAtAnotherPathIsAnotherProgram) {
   ProgramCopy first;
   ProgramCopy second;
+  second.UseWindowSession();
   // Both copies share one runtime folder: only the program path tells them apart.
-  const fs::path sharedLock =
+  const fs::path firstsLock =
       InstanceLockPath(second.runtimeFolder().string() + "/", fs::canonical(first.program()).string());
-  const int fd = open(sharedLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(firstsLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(second.Run({"/i", "/tmp/a.mkv"}).status, 2);
+  test_support::RunningProgram window = second.Start({});
+  EXPECT_TRUE(LockedSoon(LockPathOf(second)));
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.Finish().status, 128 + SIGTERM);
   close(fd);
 }
 
-TEST(SingleInstanceTest, LockFileIsPrivateAndNamedAfterTheProgram) {
+// A run that shows no window, for want of a display or by --headless, takes
+// no lock and hands nothing over: it runs while a window holds the lock, and
+// leaves no lock file behind when none is there.
+TEST(SingleInstanceTest, HeadlessRunsIgnoreTheLock) {
+  const struct {
+    bool windowPlatform;  // a display there, and --headless
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {false, {"/i", "/tmp/a.mkv"}},
+      {true, {"--headless", "/i", "/tmp/a.mkv"}},
+      {true, {"/i", "/tmp/a.mkv", "--headless"}},
+  };
+  for (const auto& c : cases) {
+    ProgramCopy copy;
+    if (c.windowPlatform) copy.UseWindowSession();
+    const ProgramRun alone = copy.Run(c.arguments);
+    EXPECT_EQ(alone.err, kMissingFrameServerLine) << c.arguments[0];
+    EXPECT_FALSE(fs::exists(LockPathOf(copy))) << c.arguments[0];
+    HeldLock lock(copy);
+    const ProgramRun beside = copy.Run(c.arguments);
+    EXPECT_EQ(beside.status, 2) << c.arguments[0];
+    EXPECT_EQ(beside.err, kMissingFrameServerLine) << c.arguments[0];
+  }
+}
+
+// Four headless runs of one program at once, while its window holds the lock,
+// each make their own picture.
+TEST(SingleInstanceTest, FourHeadlessRunsAtOnceAllSucceed) {
   ProgramCopy copy;
-  copy.Run({"/i", "/tmp/a.mkv"});
-  const fs::path lock =
-      InstanceLockPath(copy.runtimeFolder().string() + "/", fs::canonical(copy.program()).string());
-  ASSERT_TRUE(fs::is_regular_file(lock));
-  EXPECT_EQ(fs::status(lock).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_NE(InstanceLockPath("/r/", "/a/bin/stillreel"), InstanceLockPath("/r/", "/b/bin/stillreel"));
+  copy.InstallRealModule();
+  HeldLock lock(copy);
+  const fs::path clip = fs::path(STILLREEL_VIDEO_FIXTURES) / "h264_25frames.mp4";
+  std::vector<test_support::RunningProgram> runs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string output = (copy.folder() / ("sheet" + std::to_string(i) + ".jpg")).string();
+    runs.push_back(copy.Start({"/i", clip.string(), "/m", "2x2", "/s", "64x48", "/o", output}, {},
+                              "run" + std::to_string(i)));
+  }
+  for (int i = 0; i < 4; ++i) {
+    const fs::path output = copy.folder() / ("sheet" + std::to_string(i) + ".jpg");
+    const ProgramRun run = runs[i].Finish();
+    EXPECT_EQ(run.status, 0) << i << ": " << run.err;
+    EXPECT_EQ(run.out, output.string() + "\n") << i;
+    EXPECT_EQ(test_support::ReadWholeFile(output).substr(0, 3), "\xff\xd8\xff") << i;
+  }
+}
+
+// A window session refuses an unknown "-" argument too, before any window.
+TEST(SingleInstanceTest, WindowSessionRefusesAnUnknownOption) {
+  ProgramCopy copy;
+  copy.UseWindowSession();
+  const ProgramRun run = copy.Run({"-foo.mp4"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, RefusedText("-foo.mp4"));
+  EXPECT_FALSE(fs::exists(LockPathOf(copy)));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // passage through one argument of a batch copy.
 #include <gtest/gtest.h>
 
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "startup/batch/recorded_frames.h"
 
 namespace stillreel {
@@ -41,7 +41,10 @@ TEST(RecordedFrames, UnusableRecordsSayWhy) {
     const char* problem;
   } cases[] = {
       {"", "not JSON"},
-      {"{\"format\": \"stillreel-sheet-record\"", "not JSON"},
+      {"{\"format\": \"stillreel-sheet-record\"", "not JSON: parse error at line 1, column 36"},
+      {R"({"format": "stillreel-sheet-record", "format_version": 1e400})", "not JSON: number overflow"},
+      {std::string(1'000'000, '[') + std::string(1'000'000, ']'), "not a record"},
+      {"[1, 2]", "not a record"},
       {"{}", "not a record"},
       {R"({"format": "stillreel-sheet-record", "format_version": 2})", "a record of another format version"},
       {head + R"("grid": {"columns": 0, "rows": 1}, )" + cell + R"("cells": []})", "no usable grid"},

@@ -26,9 +26,10 @@ bool IsReplacedVariable(const char* entry) {
   return false;
 }
 
-// The test's environment with the program's folders and the offscreen platform
-// in place; the user's own settings file is never read.
-std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& tmp, const fs::path& config) {
+// The test's environment with the program's folders and the Qt platform in
+// place; the user's own settings file is never read.
+std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& tmp, const fs::path& config,
+                                          const std::string& platform) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
     if (!IsReplacedVariable(*entry)) entries.emplace_back(*entry);
@@ -36,7 +37,7 @@ std::vector<std::string> ChildEnvironment(const fs::path& run, const fs::path& t
   entries.push_back("TMPDIR=" + tmp.string());
   entries.push_back("XDG_RUNTIME_DIR=" + run.string());
   entries.push_back("XDG_CONFIG_HOME=" + config.string());
-  entries.push_back("QT_QPA_PLATFORM=offscreen");
+  entries.push_back("QT_QPA_PLATFORM=" + platform);
   return entries;
 }
 
@@ -117,7 +118,7 @@ RunningProgram ProgramCopy::Start(const std::vector<std::string>& arguments, con
   std::vector<std::string> argv = launcher;
   argv.push_back(program().string());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = ChildEnvironment(run_, tmp_, configFolder());
+  std::vector<std::string> env = ChildEnvironment(run_, tmp_, configFolder(), platform_);
   const fs::path out = scratch_.path() / (outputName == "run" ? "stdout" : outputName + ".stdout");
   const fs::path err = scratch_.path() / (outputName == "run" ? "stderr" : outputName + ".stderr");
 

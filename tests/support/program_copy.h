@@ -58,7 +58,7 @@ class ProgramCopy {
   void WriteUserSettings(const std::string& bytes) const;
   void WriteInstalledSettings(const std::string& bytes) const;
 
-  // Runs the copy headless with these arguments (each one argv entry); a run
+  // Runs the copy (headless unless UseWindowSession) with these arguments (each one argv entry); a run
   // still going after the time limit is killed.
   ProgramRun Run(const std::vector<std::string>& arguments, int timeLimitSeconds = 120) const;
   // Starts the copy and returns at once; launcher (when given) runs first and
@@ -68,6 +68,9 @@ class ProgramCopy {
                        const std::string& outputName = "run") const;
   // Another XDG_RUNTIME_DIR, as a second copy of the same user would share it.
   void UseRuntimeFolder(const std::filesystem::path& folder) { run_ = folder; }
+  // Later runs are window sessions on Qt's minimal platform, which needs no
+  // display and shows nothing: for what a window session does before any box.
+  void UseWindowSession() { platform_ = "minimal"; }
 
   std::filesystem::path program() const { return bin_ / name_; }
   std::filesystem::path runtimeFolder() const { return run_; }
@@ -78,6 +81,7 @@ class ProgramCopy {
   ScratchFolder scratch_;
   std::string name_;
   std::filesystem::path bin_, run_, tmp_;
+  std::string platform_ = "offscreen";
 };
 
 }  // namespace stillreel::test_support

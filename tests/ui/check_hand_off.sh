@@ -2,8 +2,9 @@
 # One window for many videos, under a real X server: while a window is open, a
 # later copy started with a video hands the video over and ends with status 0
 # at once, and the window makes the picture; copies started together (a
-# relative path, /o) are all taken; a later copy with no video, and a headless
-# one, end as before with status 3. Then two copies with videos started at the
+# relative path, /o) are all taken; a later copy with no video ends with
+# status 3, and a headless one (no display, or --headless) makes its picture
+# itself. Then two copies with videos started at the
 # same moment, no window open yet: one becomes the window and makes both
 # pictures. Skips (status 77) where no X server can be started.
 set -uo pipefail
@@ -57,8 +58,17 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
 
   later_copy 3
   grep -qx "Stillreel: another copy of this program is already running." "$work/stderr" || fail "no line: $(cat "$work/stderr")"
-  QT_QPA_PLATFORM=offscreen later_copy 3 "$work/e.mp4"
-  [ -e "$work/e.jpg" ] && fail "a headless copy handed its video over"
+  # A headless copy takes no lock: it makes its own picture beside the window.
+  for how in "no display" --headless; do
+    if [ "$how" = --headless ]; then
+      saved=$(timeout 20 "$program" --headless "$work/e.mp4" 2>"$work/stderr")
+    else
+      saved=$(QT_QPA_PLATFORM=offscreen timeout 20 "$program" "$work/e.mp4" 2>"$work/stderr")
+    fi || fail "a headless copy ($how) failed: $(cat "$work/stderr")"
+    [ "$saved" = "$work/e.jpg" ] || fail "a headless copy ($how) printed \"$saved\", not its picture"
+    picture_made "$work/e.jpg" || fail "a headless copy ($how) made no picture"
+    rm -f "$work/e.jpg"
+  done
   kill -0 $window 2>/dev/null || fail "the window ended"
   kill $window; wait $window 2>/dev/null
   window=

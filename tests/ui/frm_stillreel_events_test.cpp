@@ -229,7 +229,7 @@ TEST_F(FrmStillreelTest, AboutShowsTheSixLinesWithInformationIcon) {
   about->trigger();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
-            "Stillreel v1.10\r\nCopyright (C) 2026 The Stillreel developers\r\nAll rights reserved.\r\n\r\n"
+            "Stillreel v1.10\r\nCopyright (C) 2026 The Stillreel developers\r\nLicense: GPL-3.0-or-later\r\n\r\n"
             "Home page:\r\nnone yet (see the README)");
   EXPECT_EQ(messages.shown[0].title, "About");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);

@@ -16,7 +16,7 @@
 #include "common/cancellation.h"
 #include "common/program_end.h"
 #include "support/scratch.h"
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 
 #include <filesystem>
 #include <optional>

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "common/program_end.h"
 #include "window_fixture.h"
 
 namespace stillreel {
@@ -204,7 +205,7 @@ TEST_F(SelectTest, UnpreparedInputIsReportedAndChangesNothing) {
 // for the script): its own message, once, instead of the usual reasons.
 TEST_F(SelectTest, APreparationThatSaysWhyIsReportedInItsOwnWords) {
   prepare = [](const std::string&) {
-    return WindowPreparation({}, "No private folder for the frame-server script: no folder of this user's own");
+    return WindowPreparation({}, JobError{MessageId::NoPrivateFolder, "", "no folder of this user's own", {}});
   };
   MakeWindow().Load();
   SelectWith([](QFileDialog& dialog) { PickAndAccept(dialog, QStringLiteral("a.mkv")); });
@@ -212,6 +213,26 @@ TEST_F(SelectTest, APreparationThatSaysWhyIsReportedInItsOwnWords) {
   EXPECT_EQ(messages.shown[0].title, "Error");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
   EXPECT_EQ(messages.shown[0].text, "No private folder for the frame-server script: no folder of this user's own");
+  EXPECT_TRUE(jobs.empty());
+}
+
+// Without the frame server no work is possible: the box, then the session
+// ends with the status start-up gives, through the window's own unload.
+TEST_F(SelectTest, AMissingFrameServerEndsTheSessionWithStatusTwo) {
+  prepare = [](const std::string&) {
+    return WindowPreparation({}, JobError{MessageId::MissingFrameServer, "", "", {}}, kExitUsage);
+  };
+  bool unloaded = false;
+  frmStillreel& window = MakeWindow();
+  QObject::connect(&window, &frmStillreel::unloaded, [&] { unloaded = true; });
+  window.Load();
+  SelectWith([](QFileDialog& dialog) { PickAndAccept(dialog, QStringLiteral("a.mkv")); });
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "error: AviSynth 2.5.7 not installed");
+  EXPECT_EQ(messages.shown[0].title, "Error");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+  EXPECT_TRUE(unloaded);
+  EXPECT_EQ(window.ExitStatus(), kExitUsage);
   EXPECT_TRUE(jobs.empty());
 }
 

@@ -133,7 +133,7 @@ TEST_P(ExactFetches, FetchingByIndexGivesTheSequentialFramesAndTheLength) {
   AviFileInfo info;
   ASSERT_TRUE(source.ReadFileInfo(info));
   EXPECT_EQ(info.dwLength, count);
-  EXPECT_EQ(source.StreamLength(), count);
+  EXPECT_EQ(source.StreamLength().ValueOr(-1), count);
   AviStreamInfo stream;
   ASSERT_TRUE(source.ReadStreamInfo(stream));
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
@@ -176,7 +176,7 @@ TEST_P(ExactFetches, FileInfoWithoutTheLengthLeavesTheFramesAndTheEndExact) {
   ASSERT_TRUE(measured.OpenFile(Fixture(clip.file)) && measured.GetVideoStream() && measured.ReadFileInfo(full));
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream());
-  EXPECT_EQ(source.StreamLength(LengthNeeded::No), 0);
+  EXPECT_EQ(source.StreamLength(LengthNeeded::No).ValueOr(-1), 0);
   AviFileInfo info;
   ASSERT_TRUE(source.ReadFileInfo(info, LengthNeeded::No));
   EXPECT_EQ(info.dwLength, 0);
@@ -195,7 +195,7 @@ TEST_P(ExactFetches, FileInfoWithoutTheLengthLeavesTheFramesAndTheEndExact) {
   }
   // Measuring the length now moves the decoder under the reader; the next
   // fetch, just ahead of the last one, must still land on its frame.
-  EXPECT_EQ(source.StreamLength(), count);
+  EXPECT_EQ(source.StreamLength().ValueOr(-1), count);
   ASSERT_TRUE(source.ReadFileInfo(info));
   EXPECT_EQ(info.dwLength, count);
   const int64_t next = std::min(count / 2 + 2, count - 1);
@@ -206,9 +206,9 @@ TEST(LengthNeeded, WithoutAStreamTheShortFormsFailAsTheFullOnesDo) {
   FrameSource source;
   AviFileInfo info;
   EXPECT_FALSE(source.ReadFileInfo(info, LengthNeeded::No));
-  EXPECT_EQ(source.StreamLength(LengthNeeded::No), -1);
+  EXPECT_FALSE(source.StreamLength(LengthNeeded::No));
   ASSERT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4")));
-  EXPECT_EQ(source.StreamLength(LengthNeeded::No), -1) << "no stream taken yet";
+  EXPECT_FALSE(source.StreamLength(LengthNeeded::No)) << "no stream taken yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);

@@ -54,7 +54,7 @@ TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
   EXPECT_EQ(info.dwWidth, 320);
   EXPECT_EQ(info.dwHeight, 240);
   EXPECT_EQ(info.dwLength, 200);
-  EXPECT_EQ(viaScript.StreamLength(), 200);
+  EXPECT_EQ(viaScript.StreamLength().ValueOr(-1), 200);
   ASSERT_TRUE(viaScript.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
   ASSERT_TRUE(direct.OpenFile(Fixture("h264_bframes.mp4")) && direct.GetVideoStream() &&
               direct.OpenGetFrameBestDisplayFormat());
@@ -76,9 +76,8 @@ TEST_F(FrameServer, TheProgramsScriptOpensItsMediaWithTheSameFrames) {
   ASSERT_TRUE(viaScript.ReadStreamTimes(times));
   EXPECT_EQ(times.timesKnown, 1);
   EXPECT_EQ(int64_t{times.duration.ticks} * times.duration.timeBaseNum * 1000 / times.duration.timeBaseDen, 8000);
-  AviFileInfo probed;
-  EXPECT_TRUE(ProbeVideoFile(script, probed));
-  EXPECT_EQ(FramesPerSecond(script), 25);
+  FrameSource probed;
+  EXPECT_TRUE(OpenProbedSource(probed, script, ""));
   EXPECT_TRUE(shown_.empty());
 }
 
@@ -130,11 +129,9 @@ TEST_F(FrameServer, BadScriptsAndMissingMediaFailTheOpen) {
     std::string script = WriteScript(name, text);
     FrameSource source;
     EXPECT_FALSE(source.OpenFile(script)) << name;
-    shown_.clear();
-    AviFileInfo info;
-    EXPECT_FALSE(ProbeVideoFile(script, info)) << name;
-    ASSERT_EQ(shown_.size(), 1u) << name;
-    EXPECT_EQ(shown_[0], "Unable to open file:\n" + script + reasonLine);
+    const Status probed = OpenProbedSource(source, script, "");
+    ASSERT_FALSE(probed) << name;
+    EXPECT_EQ(MessageText(probed.Error()), "Unable to open file:\n" + script + reasonLine);
   }
 }
 
@@ -155,10 +152,9 @@ TEST_F(FrameServer, WithoutTheModuleNoScriptOpens) {
   SetFrameServerModulePathForTesting((folder_ / "libstillreel-frameserver.so").string());
   FrameSource source;
   EXPECT_FALSE(source.OpenFile(script));
-  AviFileInfo info;
-  EXPECT_FALSE(ProbeVideoFile(script, info));
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "Unable to open file:\n" + script);
+  const Status probed = OpenProbedSource(source, script, "");
+  ASSERT_FALSE(probed);
+  EXPECT_EQ(MessageText(probed.Error()), "Unable to open file:\n" + script);
   EXPECT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4"))) << "media files need no module";
 }
 

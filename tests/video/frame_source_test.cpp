@@ -1,4 +1,4 @@
-// The FrameSource steps, the probe and the frame rate, with their messages.
+// The FrameSource steps and the first step of a job, with their error values.
 #include "video/frame_source.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "support/message_recorder.h"
 #include "support/scratch.h"
 #include "video/core/ffmpeg_error.h"
+#include "video/core/video_table.h"
 #include "video/video_test_support.h"
 
 namespace stillreel {
@@ -37,23 +38,21 @@ struct OpenedSource {
   AviFileInfo file;
   AviStreamInfo stream;
   bool Open(const std::string& path) {
-    return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() != -1 &&
-           source.StreamLength() != -1 && source.ReadFileInfo(file) && source.ReadStreamInfo(stream);
+    return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() &&
+           source.StreamLength() && source.ReadFileInfo(file) && source.ReadStreamInfo(stream);
   }
 };
 
-TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
+// A failed step shows nothing: it gives the error value, which names the file
+// and the reason, for the job to show.
+TEST(FrameSource, AFileThatCannotBeOpenedFailsEveryStepWithItsPathAndReason) {
   test_support::MessageRecorder messages;
-  std::string path = Fixture("no such clip.mp4");
-  AviFileInfo info;
-  EXPECT_FALSE(ProbeVideoFile(path, info));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + path + "\nNo such file or directory");
-  EXPECT_EQ(messages.shown[0].title, "Stillreel");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
-  EXPECT_EQ(FramesPerSecond(path), 0);
+  const std::string path = Fixture("no such clip.mp4");
   FrameSource source;
-  EXPECT_FALSE(source.OpenFile(path));
+  const Status opened = source.OpenFile(path);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.Error().what, MessageId::UnableToOpenFile);
+  EXPECT_EQ(MessageText(opened.Error()), "Unable to open file:\n" + path + "\nNo such file or directory");
   EXPECT_FALSE(source.GetVideoStream());
   EXPECT_EQ(source.GetFrame(0), nullptr);
   EXPECT_EQ(source.GetFrameShownAt(StreamTime{0, 1, 1}), nullptr);
@@ -61,55 +60,53 @@ TEST(ProbeVideoFile, AFileThatCannotBeOpenedIsReportedWithItsPath) {
   EXPECT_FALSE(source.ReadFrameTime(time));
   StreamTimes times;
   EXPECT_FALSE(source.ReadStreamTimes(times));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST(ProbeVideoFile, GivesTheFileInfoOfAClip) {
-  test_support::MessageRecorder messages;
+TEST(OpenProbedSource, OpensAClipWhoseFileInfoAndRateCanBeRead) {
+  const struct {
+    const char* clip;
+    int32_t rate, scale;
+  } cases[] = {{"h264_bframes.mkv", 25, 1}, {"ntsc.mp4", 30000, 1001}};
+  for (const auto& c : cases) {
+    FrameSource source;
+    ASSERT_TRUE(OpenProbedSource(source, Fixture(c.clip), "")) << c.clip;
+    int32_t rate = 0, scale = 0;
+    ASSERT_TRUE(source.ReadFrameRate(rate, scale));
+    EXPECT_EQ(rate, c.rate) << c.clip;
+    EXPECT_EQ(scale, c.scale) << c.clip;
+  }
+  FrameSource source;
+  ASSERT_TRUE(OpenProbedSource(source, Fixture("h264_bframes.mkv"), ""));
+  ASSERT_TRUE(source.GetVideoStream());
   AviFileInfo info;
-  ASSERT_TRUE(ProbeVideoFile(Fixture("h264_bframes.mkv"), info));
+  ASSERT_TRUE(source.ReadFileInfo(info));
   EXPECT_EQ(info.dwWidth, 320);
   EXPECT_EQ(info.dwHeight, 240);
-  EXPECT_EQ(info.dwRate, 25);
-  EXPECT_EQ(info.dwScale, 1);
   EXPECT_EQ(info.dwLength, 200);
-  EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST(FramesPerSecond, RoundsTheRateToTheNearestWholeNumberTiesToEven) {
-  struct Case {
-    int32_t rate, scale, expected;
-  };
-  const Case cases[] = {{25, 1, 25},  {30000, 1001, 30}, {24000, 1001, 24}, {25, 2, 12}, {27, 2, 14},
-                        {2, 5, 0},    {1, 2, 0},          {3, 2, 2},         {25, 0, 0}, {INT32_MAX, 1, INT32_MAX},
-                        {-50, 2, -25}};
-  for (const Case& c : cases)
-    EXPECT_EQ(RoundedFramesPerSecond(c.rate, c.scale), c.expected) << c.rate << "/" << c.scale;
-}
-
-TEST(FramesPerSecond, ReadsTheFilesOwnRate) {
-  EXPECT_EQ(FramesPerSecond(Fixture("h264_bframes.mp4")), 25);
-  EXPECT_EQ(FramesPerSecond(Fixture("ntsc.mp4")), 30);
-  AviFileInfo info;
-  ASSERT_TRUE(ProbeVideoFile(Fixture("ntsc.mp4"), info));
-  EXPECT_EQ(info.dwRate, 30000);
-  EXPECT_EQ(info.dwScale, 1001);
-}
-
-TEST(FrameSource, AnAudioOnlyFileFailsTheStreamStepWithoutAMessage) {
+// The stream step names the file the user knows; the steps after it fail
+// as nothing the user is told of.
+TEST(FrameSource, AFileWithoutVideoSaysSoAtTheStreamStep) {
   test_support::MessageRecorder messages;
-  FrameSource source;
-  ASSERT_TRUE(source.OpenFile(Fixture("audio_only.m4a")));
-  EXPECT_FALSE(source.GetVideoStream());
-  EXPECT_EQ(source.StreamStart(), -1);
-  EXPECT_EQ(source.StreamLength(), -1);
-  AviStreamInfo stream;
-  EXPECT_FALSE(source.ReadStreamInfo(stream));
+  for (const char* name : {"audio_only.m4a", "audio_only.mkv"}) {
+    FrameSource source;
+    ASSERT_TRUE(OpenProbedSource(source, Fixture(name), "/home/u/song.m4a")) << name;
+    const Status stream = source.GetVideoStream();
+    ASSERT_FALSE(stream) << name;
+    EXPECT_EQ(MessageText(stream.Error()), "The file has no video stream:\n/home/u/song.m4a") << name;
+    EXPECT_FALSE(source.StreamStart());
+    ASSERT_FALSE(source.StreamLength());
+    EXPECT_EQ(source.StreamLength().Error().what, MessageId::Unreported);
+    AviStreamInfo info;
+    EXPECT_FALSE(source.ReadStreamInfo(info));
+  }
   EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(FramesPerSecond(Fixture("audio_only.m4a")), 0);
 }
 
-// Each failed open carries the message of the call that failed, and the probe
-// adds its reason under the path it names.
+// The reason is the cause alone; the table's message still names the call
+// that failed, for STILLREEL_FFMPEG_LOG.
 TEST(FrameSource, AFailedOpenSaysWhy) {
   ScratchFile garbage("garbage.mp4", std::string(4096, 'x'));
   ScratchFile folder("a folder.mp4", "");
@@ -124,46 +121,32 @@ TEST(FrameSource, AFailedOpenSaysWhy) {
       {"a folder", folder.path, "stat", "Is a directory"},
   };
   for (const auto& c : cases) {
-    test_support::MessageRecorder messages;
     FrameSource source;
-    EXPECT_FALSE(source.OpenFile(c.path)) << c.name;
-    EXPECT_EQ(source.LastError().rfind(c.call + ": " + c.reason + " (", 0), 0u) << c.name << ": " << source.LastError();
-    EXPECT_EQ(FramesPerSecond(c.path, "/home/u/the video.mkv"), 0);
-    ASSERT_EQ(messages.shown.size(), 1u) << c.name;
-    EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n/home/u/the video.mkv\n" + c.reason) << c.name;
+    const Status opened = OpenProbedSource(source, c.path, "/home/u/the video.mkv");
+    ASSERT_FALSE(opened) << c.name;
+    EXPECT_EQ(MessageText(opened.Error()), "Unable to open file:\n/home/u/the video.mkv\n" + c.reason) << c.name;
+    char message[256] = {};
+    EXPECT_EQ(DirectVideoTable().open_reporting(c.path.c_str(), message, sizeof message), nullptr);
+    EXPECT_EQ(std::string(message).rfind(c.call + ": " + c.reason + " (", 0), 0u) << c.name << ": " << message;
   }
   std::filesystem::remove(folder.path);
 }
 
-// Root reads every file, so run as root the probe takes an ordinary user's identity.
+// Root reads every file, so run as root the open takes an ordinary user's identity.
 TEST(FrameSource, AnUnreadableFileSaysPermissionDenied) {
   ScratchFile locked("locked.mp4", "data");
   std::filesystem::permissions(locked.path, std::filesystem::perms::none);
-  test_support::MessageRecorder messages;
   const bool asRoot = geteuid() == 0;
   if (asRoot) {
     ASSERT_EQ(seteuid(65534), 0);
   }
-  const int32_t fps = FramesPerSecond(locked.path);
+  FrameSource source;
+  const Status opened = OpenProbedSource(source, locked.path, "");
   if (asRoot) {
     ASSERT_EQ(seteuid(0), 0);
   }
-  EXPECT_EQ(fps, 0);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Unable to open file:\n" + locked.path + "\nPermission denied");
-}
-
-TEST(FrameSource, AFileWithoutVideoSaysSoAfterTheStreamStep) {
-  for (const char* name : {"audio_only.m4a", "audio_only.mkv"}) {
-    FrameSource source;
-    ASSERT_TRUE(source.OpenFile(Fixture(name))) << name;
-    EXPECT_FALSE(source.NoVideoStream()) << "not yet asked";
-    EXPECT_FALSE(source.GetVideoStream());
-    EXPECT_TRUE(source.NoVideoStream()) << name;
-  }
-  FrameSource missing;
-  EXPECT_FALSE(missing.OpenFile(Fixture("no such clip.mkv")));
-  EXPECT_FALSE(missing.NoVideoStream());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(MessageText(opened.Error()), "Unable to open file:\n" + locked.path + "\nPermission denied");
 }
 
 TEST(FrameSource, TheFailedCallIsLoggedWhenAsked) {
@@ -201,7 +184,10 @@ TEST(FrameSource, AStreamWithoutADecoderFailsBothGetFrameOpens) {
   EXPECT_EQ(opened.file.dwHeight, 240);
   EXPECT_EQ(opened.file.dwLength, 75) << "from the header when nothing can be decoded";
   EXPECT_FALSE(opened.source.OpenGetFrame(FrameSource::MakeFrameRequest(opened.stream.rcFrame)));
-  EXPECT_FALSE(opened.source.OpenGetFrameBestDisplayFormat());
+  const Status fallback = opened.source.OpenGetFrameBestDisplayFormat();
+  ASSERT_FALSE(fallback);
+  EXPECT_EQ(fallback.Error().what, MessageId::NoDecoder);
+  EXPECT_EQ(fallback.Error().reason, "no decoder for this stream");
   EXPECT_EQ(opened.source.GetFrame(0), nullptr);
 }
 
@@ -264,7 +250,7 @@ TEST(FrameSource, ARequestOtherThanTheStreamsFallsBackToTheBestDisplayFormat) {
 TEST(FrameSource, StepsOutOfOrderFailAndReleaseIsRepeatable) {
   FrameSource source;
   EXPECT_FALSE(source.GetVideoStream());
-  EXPECT_EQ(source.StreamStart(), -1);
+  EXPECT_FALSE(source.StreamStart());
   AviFileInfo info;
   EXPECT_FALSE(source.ReadFileInfo(info));
   EXPECT_FALSE(source.OpenGetFrameBestDisplayFormat());
@@ -303,9 +289,9 @@ TEST(FrameSource, NamesThatLookLikeProtocolsAreLocalFiles) {
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   OpenedSource opened;
-  bool openedRelative = opened.Open("concat:clip.mp4");
+  const bool openedRelative = opened.Open("concat:clip.mp4");
   FrameSource network;
-  bool openedNetwork = network.OpenFile("http://127.0.0.1:9/clip.mp4");
+  const bool openedNetwork = static_cast<bool>(network.OpenFile("http://127.0.0.1:9/clip.mp4"));
   std::filesystem::current_path(previous);
   EXPECT_TRUE(openedRelative) << "a relative name is a file in the current folder";
   EXPECT_FALSE(openedNetwork);

@@ -26,7 +26,7 @@ class TimestampProbe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(TimestampProbe, FindsTheFilesWhoseTimestampsJump) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.Open(Fixture(GetParam().file)) && decoder.SelectFirstVideoStream());
-  EXPECT_EQ(TimestampsMayJump(decoder), GetParam().jumps);
+  EXPECT_EQ(TimestampsMayJump(decoder.Format(), decoder.Stream(), decoder.Path()), GetParam().jumps);
 }
 
 const ProbeCase kProbeCases[] = {
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "le
 TEST_P(TimelineSeek, TheDurationCoversEveryFrame) {
   FrameSource source;
   ASSERT_TRUE(source.OpenFile(Fixture(GetParam())) && source.GetVideoStream());
-  const int64_t frames = source.StreamLength();
+  const int64_t frames = source.StreamLength().ValueOr(-1);
   StreamTimes times;
   ASSERT_TRUE(source.ReadStreamTimes(times));
   ASSERT_GT(frames, 0);

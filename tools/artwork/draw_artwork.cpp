@@ -1,7 +1,9 @@
 // Draws the main window's artwork: the 500 x 280 backdrop (JPEG) and the
 // program icon at 32 x 32 and 128 x 128 (PNG), each also at twice the size
-// (backdrop@2x.jpg, icon32@2x.png, icon128@2x.png). Run by tools/make_artwork.sh;
-// the results are committed under src/ui/resources/.
+// (backdrop@2x.jpg, icon32@2x.png, icon128@2x.png), and at 48 x 48 for the
+// icon theme (icon48.png). Run by tools/make_artwork.sh; the results are
+// committed under src/ui/resources/. data/stillreel.svg is the same emblem,
+// drawn by hand in the same unit square: change both together.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
   ok = Save(DrawBackdrop(2), folder.filePath(QStringLiteral("backdrop@2x.jpg")), "JPEG", kBackdropJpegQuality) && ok;
   ok = Save(DrawIcon(32), folder.filePath(QStringLiteral("icon32.png")), "PNG", -1) && ok;
   ok = Save(DrawIcon(128), folder.filePath(QStringLiteral("icon128.png")), "PNG", -1) && ok;
+  ok = Save(DrawIcon(48), folder.filePath(QStringLiteral("icon48.png")), "PNG", -1) && ok;
   // Qt's icons take a name@2x file beside a name as the same icon at twice the size.
   ok = Save(DrawIcon(64), folder.filePath(QStringLiteral("icon32@2x.png")), "PNG", -1) && ok;
   ok = Save(DrawIcon(256), folder.filePath(QStringLiteral("icon128@2x.png")), "PNG", -1) && ok;

@@ -58,6 +58,22 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
   return options;
 }
 
+// What a refused value of each option should have been.
+std::string ExpectedForm(const std::string& name) {
+  static const std::map<std::string, std::string> forms = {
+      {"--grid", "CxR: columns and rows, whole numbers from 1, joined by a lower-case x"},
+      {"--size", "WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x"},
+      {"--position", "whole seconds, from 0"},
+      {"--quality", "a whole number from 0 to 255"},
+      {"--output-dir", "a folder"},
+      {"--jobs", "a whole number from 1 to 4096"},
+      {"--frames-from", "the path of a record"},
+      {"--shard", "I/N: share I of N, counted from 0, so I below N"},
+  };
+  const auto form = forms.find(name);
+  return form == forms.end() ? std::string() : " (expected " + form->second + ")";
+}
+
 BatchOptions DefaultsFrom(const JobSettings& settings) {
   BatchOptions options;
   options.grid = settings.Thumbnails;
@@ -92,7 +108,8 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
     if (i + 1 >= arguments.size()) return error = name + " needs a value", false;
     value = arguments[++i];
   }
-  if (!setter->second(options, *value)) return error = "bad value for " + name + ": " + *value, false;
+  if (!setter->second(options, *value))
+    return error = "bad value for " + name + ": " + *value + ExpectedForm(name), false;
   return true;
 }
 
@@ -105,6 +122,12 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
     const std::string& argument = arguments[i];
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
+    } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      BatchParse help;
+      help.help = true;
+      return help;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-' && argument[1] != '-') {
+      return {std::nullopt, "unknown option " + argument};
     } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("--")) {
       std::string error;
       if (!ReadOption(arguments, i, options, error)) return {std::nullopt, error};
@@ -119,7 +142,29 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n";
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n"
+         "       stillreel --batch --help | -h\n"
+         "\n"
+         "Pictures of every video named and of every video in every folder named,\n"
+         "headless, several at a time. Defaults come from the settings file.\n"
+         "\n"
+         "  --recursive            walk folders all the way down\n"
+         "  --grid CxR             grid of the contact sheet; 1x1 makes a single still\n"
+         "  --size WxH             size of each frame picture\n"
+         "  --position SECONDS     whole seconds into the video of a single still\n"
+         "  --quality Q            JPEG quality, 0 to 255\n"
+         "  --output-dir DIR       pictures below DIR, mirroring the tree below each PATH\n"
+         "  --skip-existing        leave a video whose picture is already there\n"
+         "  --jobs N               videos at a time\n"
+         "  --shard I/N            only every N-th file of the sorted list, from I (counted from 0)\n"
+         "  --json                 write the record <picture>.json beside each picture\n"
+         "  --frames-from SHEET.json  each sheet at the grid, size and times of that record\n"
+         "  -h, --help             this usage\n"
+         "\n"
+         "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"
+         "\"--\" ends the options (a video named -a.mkv: -- -a.mkv, or ./-a.mkv).\n"
+         "Exit status: 0 every picture saved or skipped, 1 any failed, 2 unusable\n"
+         "command line, 128 + the signal's number when stopped.\n";
 }
 
 }  // namespace stillreel

@@ -33,15 +33,19 @@ struct BatchOptions {
 };
 
 struct BatchParse {
-  std::optional<BatchOptions> options;  // nothing: the command line is unusable
+  std::optional<BatchOptions> options;  // nothing: the command line is unusable, or help was asked
   std::string error;                    // why, for one line on standard error
+  bool help = false;                    // --help or -h: the usage, and nothing else
 };
 
 // The options after "--batch" (arguments[0] is the first one after it), over
-// the defaults of settings.
+// the defaults of settings. Options take their value as the next argument or
+// after "=" (--grid=4x4); "--" ends the options, and any other argument that
+// starts with "-" (other than "-" itself) before it is an option, so a video
+// named -a.mkv is given as ./-a.mkv or after "--".
 BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const JobSettings& settings);
 
-// The usage lines of batch mode.
+// The usage of batch mode: its lines and its options.
 std::string BatchUsageText();
 
 }  // namespace stillreel

@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "common/path_helpers.h"
-#include "common/sheet_record.h"
+#include "record/sheet_record.h"
 #include "picture/picture_mark.h"
 #include "common/program_end.h"
 #include "startup/batch/batch_files.h"
@@ -204,10 +204,17 @@ bool TakeRecordedFrames(BatchOptions& options) {
   return true;
 }
 
-std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments) {
+// Nothing when the run ends at once, with status (the usage asked for: 0).
+std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& arguments, int& status) {
   JobSettings settings;
   LoadSettingsFrom(SettingsFilePath(), settings);
   BatchParse parse = ParseBatchArguments(arguments, settings);
+  status = kExitUsage;
+  if (parse.help) {
+    std::cout << BatchUsageText() << std::flush;
+    status = kExitOk;
+    return std::nullopt;
+  }
   if (!parse.options) {
     std::cerr << "stillreel --batch: " << parse.error << '\n' << BatchUsageText();
     return std::nullopt;
@@ -230,8 +237,9 @@ bool AlreadyMade(const std::string& picturePath, bool record) {
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments) {
-  const std::optional<BatchOptions> options = ReadOptions(arguments);
-  if (!options) return kExitUsage;
+  int status = kExitUsage;
+  const std::optional<BatchOptions> options = ReadOptions(arguments, status);
+  if (!options) return status;
   BatchSelection selection = SelectBatchItems(*options);
   BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);

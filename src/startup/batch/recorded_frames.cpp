@@ -1,11 +1,5 @@
 #include "startup/batch/recorded_frames.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +9,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/sheet_record.h"
+#include <nlohmann/json.hpp>
+
 #include "common/unique_fd.h"
 #include "common/value_rule.h"
+#include "record/sheet_record.h"
 
 namespace stillreel {
 namespace {
+
+using Json = nlohmann::json;
 
 // A record of the largest grid is far below this; anything larger is not one.
 constexpr int64_t kLargestRecordBytes = 64 * 1024 * 1024;
@@ -37,51 +35,70 @@ RecordedFrames Problem(const std::string& why) {
   return frames;
 }
 
+// The member of an object, or null for a missing one and for a value that is
+// no object.
+const Json& Member(const Json& object, const char* name) {
+  static const Json kMissing;
+  if (!object.is_object()) return kMissing;
+  const auto found = object.find(name);
+  return found == object.end() ? kMissing : *found;
+}
+
 // A whole number from 1 to kLargestSide, or 0.
-int64_t Side(const QJsonValue& value) {
-  if (!value.isDouble()) return 0;
-  const double number = value.toDouble();
+int64_t Side(const Json& value) {
+  if (!value.is_number()) return 0;
+  const double number = value.get<double>();
   if (number != std::floor(number) || number < 1 || number > static_cast<double>(kLargestSide)) return 0;
   return static_cast<int64_t>(number);
 }
 
-bool ReadPair(const QJsonObject& object, const char* first, const char* second, int64_t& a, int64_t& b) {
-  a = Side(object.value(QLatin1String(first)));
-  b = Side(object.value(QLatin1String(second)));
+bool ReadPair(const Json& object, const char* first, const char* second, int64_t& a, int64_t& b) {
+  a = Side(Member(object, first));
+  b = Side(Member(object, second));
   return a > 0 && b > 0;
 }
 
 // The cells' time_ms values, rounded to the microsecond they were written with.
-bool ReadTimes(const QJsonArray& cells, std::vector<int64_t>& times) {
-  for (const QJsonValue& cell : cells) {
-    const QJsonValue time = cell.toObject().value(QLatin1String("time_ms"));
-    if (!time.isDouble()) return false;
-    const double milliseconds = time.toDouble();
+bool ReadTimes(const Json& cells, std::vector<int64_t>& times) {
+  for (const Json& cell : cells) {
+    const Json& time = Member(cell, "time_ms");
+    if (!time.is_number()) return false;
+    const double milliseconds = time.get<double>();
     if (!std::isfinite(milliseconds) || milliseconds < 0 || milliseconds > kLargestMilliseconds) return false;
     times.push_back(std::llround(milliseconds * 1000.0));
   }
   return true;
 }
 
+// The parser's reason without the library's tag: "parse error at line 1,
+// column 12: syntax error while parsing ...", "number overflow parsing '1e400'".
+std::string ParseProblem(const Json::exception& error) {
+  const std::string what = error.what();
+  const size_t tagEnd = what.find("] ");
+  return "not JSON: " + (tagEnd == std::string::npos ? what : what.substr(tagEnd + 2));
+}
+
 }  // namespace
 
 RecordedFrames RecordedFramesFromText(const std::string& text) {
-  QJsonParseError error{};
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
-  if (error.error != QJsonParseError::NoError) return Problem("not JSON: " + error.errorString().toStdString());
-  const QJsonObject record = document.object();
-  if (record.value(QLatin1String("format")).toString().toStdString() != kRecordFormatName)
+  Json record;
+  try {
+    record = Json::parse(text);
+  } catch (const Json::exception& error) {  // a parse error, or a number out of range
+    return Problem(ParseProblem(error));
+  }
+  const Json& format = Member(record, "format");
+  if (!format.is_string() || format.get<std::string>() != kRecordFormatName)
     return Problem(std::string("not a record (no \"format\": \"") + kRecordFormatName + "\")");
-  if (record.value(QLatin1String("format_version")).toInt(-1) != kRecordFormatVersion)
+  const Json& version = Member(record, "format_version");
+  if (!version.is_number() || version.get<double>() != kRecordFormatVersion)
     return Problem("a record of another format version");
   int64_t columns = 0, rows = 0, width = 0, height = 0;
-  if (!ReadPair(record.value(QLatin1String("grid")).toObject(), "columns", "rows", columns, rows))
-    return Problem("no usable grid");
-  if (!ReadPair(record.value(QLatin1String("cell")).toObject(), "width", "height", width, height))
-    return Problem("no usable cell size");
-  const QJsonArray cells = record.value(QLatin1String("cells")).toArray();
-  if (cells.size() != columns * rows) return Problem("the cells do not fill the grid");
+  if (!ReadPair(Member(record, "grid"), "columns", "rows", columns, rows)) return Problem("no usable grid");
+  if (!ReadPair(Member(record, "cell"), "width", "height", width, height)) return Problem("no usable cell size");
+  const Json& cells = Member(record, "cells");
+  const size_t cellCount = cells.is_array() ? cells.size() : 0;
+  if (static_cast<int64_t>(cellCount) != columns * rows) return Problem("the cells do not fill the grid");
   RecordedFrames frames;
   if (!ReadTimes(cells, frames.cellTimesMicroseconds)) return Problem("a cell without a usable time_ms");
   if (JoinedTimes(frames.cellTimesMicroseconds).size() > kLargestTimesArgument) return Problem("too many cells");

@@ -1,6 +1,6 @@
 #pragma once
 // `--frames-from SHEET.json`: the grid, the cell size and the cells' times of
-// a record written beside a picture (common/sheet_record.h), so that another
+// a record written beside a picture (record/sheet_record.h), so that another
 // file's sheet shows the frames on screen at the same times.
 #include <cstdint>
 #include <string>

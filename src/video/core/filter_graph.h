@@ -16,7 +16,6 @@ class FilterGraph {
   // Builds the graph for pictures shaped like `like`; threads 0 lets the
   // graph choose. False when a filter is missing or refuses the pictures.
   bool Build(const AVFrame& like, const std::string& chain, int threads);
-  bool Built() const { return graph_ != nullptr; }
   // True when the picture has the shape the graph was built for.
   bool Fits(const AVFrame& picture) const;
 

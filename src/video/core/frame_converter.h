@@ -36,7 +36,6 @@ class FrameConverter {
   // The packed DIB of the picture, valid until the next call; null when the
   // picture cannot be converted (a size out of bounds, an unknown format).
   const uint8_t* Convert(const AVFrame& picture);
-  int64_t DibBytes() const { return static_cast<int64_t>(dib_.size()); }
   // The DIB of the last Convert, moved out to the caller (the converter then
   // starts a fresh buffer).
   std::vector<uint8_t> TakeDib() { return std::exchange(dib_, {}); }

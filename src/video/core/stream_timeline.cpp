@@ -5,7 +5,6 @@
 
 #include "video/core/matroska_layout.h"
 #include "video/core/media_input.h"
-#include "video/core/video_decoder.h"
 
 namespace stillreel {
 namespace {
@@ -65,17 +64,16 @@ const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time)
 // Formats whose timestamps may restart (MPEG-TS and -PS) are probed by byte
 // position, Matroska by its clusters' times; in the others (MP4, AVI) time
 // cannot run back.
-bool TimestampsMayJump(VideoDecoder& decoder) {
-  AVFormatContext* format = decoder.Format();
-  if (!format || !decoder.Stream()) return false;
+bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::string& path) {
+  if (!format || !stream) return false;
   const int64_t size = format->pb ? avio_size(format->pb) : -1;
   if (size <= 0) return false;
-  if (IsMatroska(*format)) return MatroskaClockRestarts(decoder.Path(), size);
+  if (IsMatroska(*format)) return MatroskaClockRestarts(path, size);
   if (!ForwardJumpsCount(*format) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK)) return false;
   PacketPtr packet = MakePacket();
   std::vector<int64_t> times;
   for (int i = 0; i < kProbePoints; ++i)
-    if (std::optional<int64_t> time = DecodeTimeAt(*format, decoder.Stream()->index, size * i / kProbePoints, *packet))
+    if (std::optional<int64_t> time = DecodeTimeAt(*format, stream->index, size * i / kProbePoints, *packet))
       times.push_back(*time);
   std::vector<int64_t> steps;
   for (size_t i = 1; i < times.size(); ++i) {
@@ -86,7 +84,7 @@ bool TimestampsMayJump(VideoDecoder& decoder) {
   std::vector<int64_t> sorted = steps;
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
   const int64_t typical = sorted[sorted.size() / 2];
-  const int64_t second = av_rescale_q(1, AVRational{1, 1}, decoder.Stream()->time_base);
+  const int64_t second = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
   return std::any_of(steps.begin(), steps.end(),
                      [&](int64_t step) { return step > kSuspectStepFactor * typical + second; });
 }

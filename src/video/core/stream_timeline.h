@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace stillreel {
+struct AVFormatContext;
+struct AVStream;
 
-class VideoDecoder;
+namespace stillreel {
 
 class StreamTimeline {
  public:
@@ -54,8 +55,9 @@ class StreamTimeline {
 };
 
 // True when a few reads spread over the file show timestamps that jump (see
-// above); cheap. Needs a decoder with its stream; moves its position.
-bool TimestampsMayJump(VideoDecoder& decoder);
+// above); cheap. Takes the demuxer of the file at path and the chosen stream
+// (false when either is missing); moves the demuxer's position.
+bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::string& path);
 
 // Reads the whole file; null when its timestamps do not jump after all.
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval);

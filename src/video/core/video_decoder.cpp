@@ -134,6 +134,8 @@ DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
       Wait(frame, time);
       continue;
     }
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+      RecordVideoError(error_, FfmpegErrorMessage("avcodec_receive_frame", result));
     if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) {
       if (GuessWaiting()) continue;
       NoteRefusedFrames();
@@ -191,6 +193,7 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
   while (true) {
     int result = av_read_frame(format_.get(), packet_.get());
     if (result < 0) {
+      if (result != AVERROR_EOF) RecordVideoError(error_, FfmpegErrorMessage("av_read_frame", result));
       draining_ = true;
       avcodec_send_packet(codec_.get(), nullptr);
       return true;
@@ -205,8 +208,10 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
       keyPts_ = PacketTime(*packet_);
       if (keyPts_ != AV_NOPTS_VALUE) keyPts_ += lastOffset_;
     }
-    // A damaged packet is skipped, as a sequential decode skips it.
-    avcodec_send_packet(codec_.get(), packet_.get());
+    // A damaged packet is skipped, as a sequential decode skips it; its
+    // reason stays for a fetch that finds no frame.
+    if (const int sent = avcodec_send_packet(codec_.get(), packet_.get()); sent < 0 && sent != AVERROR(EAGAIN))
+      RecordVideoError(error_, FfmpegErrorMessage("avcodec_send_packet", sent));
     av_packet_unref(packet_.get());
     return true;
   }

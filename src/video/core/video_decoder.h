@@ -51,6 +51,11 @@ class VideoDecoder {
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  // Before a fetch, so that a failed one reports its own cause only.
+  void ForgetError() { error_.clear(); }
+  // Frames the pixel limit refused (here or in a worker's decoder) as the
+  // reason, when there are any.
+  void NoteRefusedFrames();
   const std::string& Path() const { return path_; }
   // The time base and frame rate of the stream, with t0 left at 0.
   StreamTiming BaseTiming() const;
@@ -79,7 +84,6 @@ class VideoDecoder {
   bool IsLeading(const AVFrame& frame, int64_t offset) const;
   int64_t OffsetOf(int64_t pos) const { return timeline_ && pos >= 0 ? timeline_->OffsetAt(pos) : lastOffset_; }
   bool SeekToPosition(int64_t pts);
-  void NoteRefusedFrames();
   bool HandOutWaiting(AVFrame& frame, int64_t& pts);
   void Wait(AVFrame& frame, std::optional<int64_t> time);
   bool GuessWaiting();

@@ -64,7 +64,7 @@ bool VideoFile::EnsureStartMeasured() {
 // A file whose timestamps jump gets one continuous timeline, from a read of
 // the whole file, which also gives the count; the probe that decides is cheap.
 void VideoFile::FollowJumpingTimestamps() {
-  if (!TimestampsMayJump(decoder_)) return;
+  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.Path())) return;
   std::shared_ptr<const StreamTimeline> timeline =
       ScanTimeline(decoder_.Path(), decoder_.Stream()->index, timing_.FrameInterval());
   if (!timeline) return;
@@ -264,6 +264,7 @@ const uint8_t* VideoFile::GetFrame(int64_t index) {
 const uint8_t* VideoFile::FetchIndex(int64_t index) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
+  decoder_.ForgetError();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   // A plan made by the stated count hands out nothing before the count is
@@ -275,25 +276,33 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
     if (taken.planned) {
       planned_ = std::move(taken.dib);
       if (planned_) lastFrameTime_ = taken.frameTime;
-      return planned_ ? planned_->data() : nullptr;
+      return WithReason(planned_ ? planned_->data() : nullptr);
     }
   }
   if (!lengthMeasured_ && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
-  return reader ? ConvertFetched(deinterlaced_.Fetch(*reader, index)) : nullptr;
+  return WithReason(reader ? ConvertFetched(deinterlaced_.Fetch(*reader, index)) : nullptr);
+}
+
+// A fetch that gave nothing and no reason of its own: frames the pixel limit
+// refused, in this decoder or a worker's (which keeps its own reasons), say so.
+const uint8_t* VideoFile::WithReason(const uint8_t* dib) {
+  if (!dib && decoder_.LastError().empty()) decoder_.NoteRefusedFrames();
+  return dib;
 }
 
 // A single still: never planned, and it needs no frame count.
 const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
+  decoder_.ForgetError();
   if (!getFrameOpen_) return nullptr;
   planned_.reset();
   ExactFrameReader* reader = Reader();
   if (!reader) return nullptr;
   const uint8_t* dib = ConvertFetched(deinterlaced_.FetchShownAt(*reader, position));
   if (dib) lastFrameIndex_ = deinterlaced_.ShownFrameIndex();
-  return dib;
+  return WithReason(dib);
 }
 
 const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture) {

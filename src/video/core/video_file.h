@@ -90,6 +90,7 @@ class VideoFile {
   ExactFrameReader* Reader();
   const uint8_t* ConvertFetched(const AVFrame* picture);
   const uint8_t* FetchIndex(int64_t index);
+  const uint8_t* WithReason(const uint8_t* dib);
 
   VideoDecoder decoder_;
   bool opened_ = false;

@@ -1,4 +1,4 @@
-#include "ui/terminal_progress.h"
+#include "surface/terminal_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
-#include "widget_test_support.h"
+#include "support/gui_application.h"
+#include "support/message_recorder.h"
 
 namespace stillreel {
 namespace {
@@ -46,7 +47,7 @@ std::string ContentOf(std::FILE* file) {
 }
 
 TEST(TerminalProgress, RewritesOneLineAndClearsItBeforeMessagesAndAtTheEnd) {
-  test_support::EnsureWidgetApplication();
+  test_support::EnsureGuiApplication();
   test_support::MessageRecorder recorder;
   std::unique_ptr<std::FILE, FileCloser> stream(std::tmpfile());
   ASSERT_TRUE(stream);

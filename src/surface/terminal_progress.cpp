@@ -1,4 +1,4 @@
-#include "ui/terminal_progress.h"
+#include "surface/terminal_progress.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ui/dropped_file.h"
+#include "common/file_url.h"
 
 #include <unistd.h>
 

@@ -20,8 +20,21 @@ struct ThumbnailCommand {
   std::string output;
 };
 
-// The arguments after "--thumbnail": [-s SIZE] [--time-limit SECONDS] INPUT OUTPUT.
-std::optional<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& arguments);
+struct ThumbnailParse {
+  std::optional<ThumbnailCommand> command;  // nothing: unusable (error says why), or help was asked
+  std::string error;
+  bool help = false;  // --help or -h: the usage, and nothing else
+};
+
+// The arguments after "--thumbnail": -s SIZE (or --size) [--time-limit SECONDS]
+// INPUT OUTPUT. A value follows its option as the next argument, after "=" of
+// a long option (--time-limit=5), or joined to -s (-s256); "--" ends the
+// options, and before it any other argument that starts with "-" (other than
+// "-" itself) is an unknown option.
+ThumbnailParse ParseThumbnailArguments(const std::vector<std::string>& arguments);
+
+// The usage of thumbnail runs.
+std::string ThumbnailUsageText();
 
 // A file: URL of this machine gives its path, byte for byte
 // (LocalPathOfFileUrl: "file:///a%20b.mkv" gives "/a b.mkv"); any other text

@@ -1,0 +1,72 @@
+# bash completion for stillreel                              -*- shell-script -*-
+# Completes the options of each mode: a single run's /i /o /p /s /m /q /a /x
+# and --headless, the --batch options, the --thumbnail options.
+
+_stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
+  --skip-existing --jobs --shard --json --frames-from --help -h'
+_stillreel_thumbnail_options='-s --size --time-limit --help -h'
+_stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --help -h --version'
+
+_stillreel()
+{
+    local cur prev words cword
+    _init_completion -n = || return
+
+    local mode=single
+    case ${words[1]-} in
+        --batch) mode=batch ;;
+        --thumbnail) mode=thumbnail ;;
+    esac
+
+    # After "--" every word is a path.
+    local i
+    for ((i = 2; i < cword; i++)); do
+        if [[ $mode != single && ${words[i]} == -- ]]; then
+            _filedir
+            return
+        fi
+    done
+
+    case $mode in
+        batch)
+            case $prev in
+                --output-dir) _filedir -d; return ;;
+                --frames-from) _filedir json; return ;;
+                --grid | --size | --position | --quality | --jobs | --shard) return ;;
+            esac
+            case $cur in
+                --output-dir=*) cur=${cur#*=}; _filedir -d; return ;;
+                --frames-from=*) cur=${cur#*=}; _filedir json; return ;;
+                --*=*) return ;;
+                -*) COMPREPLY=($(compgen -W "$_stillreel_batch_options --" -- "$cur")); return ;;
+            esac
+            _filedir
+            ;;
+        thumbnail)
+            case $prev in
+                -s | --size | --time-limit) return ;;
+            esac
+            case $cur in
+                --*=*) return ;;
+                -*) COMPREPLY=($(compgen -W "$_stillreel_thumbnail_options --" -- "$cur")); return ;;
+            esac
+            _filedir
+            ;;
+        single)
+            case $prev in
+                /[iI] | /[oO]) _filedir; return ;;
+                /[pPsSmMqQ]) return ;;
+                /[aA]) COMPREPLY=($(compgen -W '0 1' -- "$cur")); return ;;
+            esac
+            if [[ $cur == /* && ${#cur} -le 2 ]] || [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "$_stillreel_single_options" -- "$cur"))
+                [[ $cur == /* ]] && _filedir
+                return
+            fi
+            _filedir
+            ;;
+    esac
+} &&
+    complete -F _stillreel stillreel
+
+# ex: filetype=sh

@@ -1,0 +1,131 @@
+#include "common/message_catalogue.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "version.h"
+
+namespace stillreel {
+namespace {
+
+using enum MessageIcon;
+using Id = MessageId;
+
+constexpr const char* kProduct = kProductName;
+constexpr const char* kError = "Error";
+constexpr const char* kSaveTitle = "错误";
+constexpr const char* kPiece = "";
+
+// One line per text, in the order of MessageId, however long the text: a
+// change of a text is an edit of its line.
+// clang-format off
+constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
+    {Id::AlreadyRunning, "another copy of this program is already running.", kProduct, Warning},
+    {Id::InvalidCommand, "错误的指令。", kProduct, Warning},
+    {Id::MissingFrameServer, "error: AviSynth 2.5.7 not installed", kError, Warning},
+    {Id::NoPrivateFolder, "No private folder for the frame-server script: {reason}", kError, Error},
+    {Id::PathNotQuotable, "This video cannot be opened: its path holds a double quote or a line break, which the frame-server script cannot take.\nFile: {file}", kError, Error},
+    {Id::ScriptNotWritten, "The frame-server script for this video could not be written.\nFile: {file}", kError, Error},
+    {Id::RefusedOptionValue, "The value \"{1}\" of /{2} is refused: {3}. Expected {4}.", kProduct, Warning},
+    {Id::UnableToOpenFile, "Unable to open file:\n{file}", kProduct, Error},
+    {Id::UnableToReadFileInfo, "Unable to read AVI file info from:\n{file}", kProduct, Error},
+    {Id::NoVideoStream, "The file has no video stream:\n{file}", kProduct, Information},
+    {Id::NoDecoder, "没有合适这个视频的解码器!", kProduct, Information},
+    {Id::FrameFailure, "There was an error writing the AVI to the screen.", kError, Error},
+    {Id::TooFewColours, "Error! DIB was less than 16 colors. Please try again with a higher-resolution avi.", kError, Error},
+    {Id::OutputOverwritesVideo, "The output picture would overwrite the video itself:\r\n{file}\r\nChoose another output path.", kError, Error},
+    {Id::OutputNotPlainFile, "The output path names something that is not a plain file:\r\n{file}", kError, Error},
+    {Id::StillTooLarge, "A picture of {1} pixels is larger than Stillreel can make ({2}).", kError, Error},
+    {Id::SheetTooManyCells, "A contact sheet of {1} cells has more than {2} cells.", kError, Error},
+    {Id::SheetTooLarge, "A contact sheet of {1} cells of {2} pixels would be {3} pixels, larger than Stillreel can make ({4}).", kError, Error},
+    {Id::SheetImpossible, "A contact sheet of {1} cells of {2} pixels would be {3} pixels, which no picture can be.", kError, Error},
+    {Id::RecordTimesMismatch, "The recorded times do not match the grid: {1} times for {2} cells", kError, Error},
+    {Id::RecordNotWritten, "The record of the picture could not be written:\n{file}\n{reason}", kError, Error},
+    {Id::SaveFailed, "在保存图片的过程中发生错误:\r\n\r\n错误号:  {1}\r\n错误描述:  {2}\r\n{reason}", kSaveTitle, Information},
+    {Id::FramesTooLarge, "The frames of this video are too large to decode:\n{file}\n{reason}", kError, Error},
+    {Id::PictureLimits, "at most {1} pixels a side and {2} million pixels in all", kPiece, Information},
+    {Id::LengthNotMeasured, "the video's length could not be measured", kPiece, Information},
+    {Id::NoPictureToSave, "There is no picture to save.", kPiece, Information},
+    {Id::UnknownPictureFormat, "The picture format \"{1}\" is not known.", kPiece, Information},
+    {Id::FileNotWritten, "The file {file} could not be written: {reason}", kPiece, Information},
+    {Id::FolderNotWritable, "The folder {file} cannot be written; choose a video in a folder you can write to, or give /o.", kPiece, Information},
+    {Id::ThumbnailOfScript, "frame-server scripts are not opened", kPiece, Information},
+    {Id::ThumbnailNotAVideo, "the file cannot be read as a video", kPiece, Information},
+    {Id::ThumbnailFrameFailure, "a frame cannot be decoded", kPiece, Information},
+    {Id::ThumbnailNotEncoded, "the picture cannot be encoded", kPiece, Information},
+    {Id::ThumbnailNotWritten, "the picture cannot be written: {reason}", kPiece, Information},
+    {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
+    {Id::AboutEntry, "&About", kPiece, Information},
+    {Id::SelectButton, "Select", kPiece, Information},
+    {Id::ExitButton, "Exit", kPiece, Information},
+    {Id::InitializeCaption, "Please wait...Initialize.", kPiece, Information},
+    {Id::CreateCaption, "Create thumbnails...", kPiece, Information},
+    {Id::GrabberCaption, "Grabber...", kPiece, Information},
+    {Id::SaveCaption, "Save picture...", kPiece, Information},
+    {Id::CancelledCaption, "Cancelled.", kPiece, Information},
+    {Id::FileNameHeading, "File name:\r\n", kPiece, Information},
+    {Id::Unreported, "", kPiece, Information},
+});
+// clang-format on
+
+constexpr bool InMessageIdOrder() {
+  for (size_t i = 0; i < kCatalogue.size(); ++i)
+    if (static_cast<size_t>(kCatalogue[i].id) != i) return false;
+  return true;
+}
+static_assert(InMessageIdOrder(), "the catalogue lists every MessageId once, in order");
+static_assert(kCatalogue.back().id == Id::Unreported, "Unreported is the last MessageId");
+
+constexpr std::string_view kReasonMarker = "{reason}";
+constexpr std::string_view kFileMarker = "{file}";
+
+// The value a numbered marker ("{1}".."{9}") at the start of rest stands for.
+const std::string* NumberedValue(std::string_view rest, const std::vector<std::string>& values) {
+  if (rest.size() < 3 || rest[0] != '{' || rest[1] < '1' || rest[1] > '9' || rest[2] != '}') return nullptr;
+  const auto number = static_cast<size_t>(rest[1] - '1');
+  return number < values.size() ? &values[number] : nullptr;
+}
+
+// Drops the line break that ends text, if any: a missing reason takes its line with it.
+void DropLineBreak(std::string& text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+}
+
+}  // namespace
+
+const CatalogueEntry& CatalogueEntryOf(MessageId id) { return kCatalogue[static_cast<size_t>(id)]; }
+const CatalogueEntry* CatalogueBegin() { return kCatalogue.data(); }
+const CatalogueEntry* CatalogueEnd() { return kCatalogue.data() + kCatalogue.size(); }
+
+std::string CatalogueText(MessageId id) { return CatalogueEntryOf(id).text; }
+
+// One pass over the text, so that a value holding braces stays as it is.
+std::string FillText(MessageId id, const std::string& file, const std::string& reason,
+                     const std::vector<std::string>& values) {
+  const std::string_view text = CatalogueEntryOf(id).text;
+  std::string filled;
+  bool reasonPlaced = false;
+  for (size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with(kFileMarker)) {
+      filled += file;
+      at += kFileMarker.size();
+    } else if (rest.starts_with(kReasonMarker)) {
+      if (reason.empty()) DropLineBreak(filled);
+      filled += reason;
+      reasonPlaced = true;
+      at += kReasonMarker.size();
+    } else if (const std::string* value = NumberedValue(rest, values)) {
+      filled += *value;
+      at += 3;
+    } else {
+      filled += text[at++];
+    }
+  }
+  if (!reasonPlaced && !reason.empty()) filled += "\n" + reason;
+  return filled;
+}
+
+}  // namespace stillreel

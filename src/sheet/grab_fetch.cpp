@@ -1,0 +1,76 @@
+#include "sheet/grab_fetch.h"
+
+#include <cmath>
+#include <limits>
+
+#include "sheet/grid_positions.h"
+
+namespace stillreel {
+
+std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t count) {
+  std::vector<int64_t> indexes;
+  for (int64_t i = 1; i <= count; ++i) indexes.push_back(GridFramePosition(length, divisor, i).frameIndex);
+  return indexes;
+}
+
+Result<const uint8_t*> FrameFetcher::Still() {
+  const int64_t slot = ByTime() ? request_.cellTimesMicroseconds.front()
+                                : int64_t{request_.position} * kMicrosecondsPerSecond;
+  Result<const uint8_t*> frame =
+      ByTime() ? AtRecordedTime(slot) : video_.source.FetchFrameShownAt(StreamTime{request_.position, 1, 1});
+  if (frame) record_.NoteCell(video_.source, slot);
+  return frame;
+}
+
+Status FrameFetcher::PlanGrid(int64_t divisor, int64_t count) {
+  FrameSource& source = video_.source;
+  const int64_t stated = ByTime() ? 0 : source.StatedStreamLength();
+  if (stated > 0) source.PlanFrames(GridFrameIndexes(static_cast<int32_t>(stated), divisor, count));
+  if (Status measured = MeasureLength(video_); !measured) return measured;
+  if (!ByTime() && stated != video_.fileInfo.dwLength)
+    source.PlanFrames(GridFrameIndexes(video_.fileInfo.dwLength, divisor, count));
+  return {};
+}
+
+Result<const uint8_t*> FrameFetcher::Cell(int64_t divisor, int64_t i) {
+  if (ByTime()) {
+    const int64_t time = request_.cellTimesMicroseconds[static_cast<size_t>(i - 1)];
+    Result<const uint8_t*> frame = AtRecordedTime(time);
+    if (frame) record_.NoteCell(video_.source, time);
+    return frame;
+  }
+  const int32_t length = video_.fileInfo.dwLength;
+  Result<const uint8_t*> frame = AtIndex(GridFramePosition(length, divisor, i).frameIndex);
+  if (frame)
+    record_.NoteCell(video_.source, SlotMicroseconds(static_cast<double>(length) / static_cast<double>(divisor) *
+                                                      static_cast<double>(i)));
+  return frame;
+}
+
+Result<const uint8_t*> FrameFetcher::AtIndex(int64_t index) {
+  if (index < 0 || index > std::numeric_limits<int32_t>::max())
+    return JobError{MessageId::FrameFailure, ShownPath(request_), "", {}};
+  return video_.source.FetchFrame(index);
+}
+
+// The frame a record's time stands for in this file: the one on screen half
+// a frame interval after it, as frame k is the one on screen at
+// (k + 1/2) / fps. Another file's timestamps of the same frame differ by
+// their rounding (Matroska's are whole milliseconds: 834 where MP4 has
+// 834.166 at 29.97 fps), and the half interval takes either to the same frame.
+Result<const uint8_t*> FrameFetcher::AtRecordedTime(int64_t microseconds) {
+  const AviFileInfo& info = video_.fileInfo;
+  const int64_t halfInterval =
+      info.dwRate > 0 ? int64_t{info.dwScale} * kMicrosecondsPerSecond / (2 * int64_t{info.dwRate}) : 0;
+  return video_.source.FetchFrameShownAt(
+      StreamTime{microseconds + halfInterval, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
+}
+
+// The time of frame x (not rounded to a whole frame) at the exact rate.
+int64_t FrameFetcher::SlotMicroseconds(double x) const {
+  const AviFileInfo& info = video_.fileInfo;
+  if (info.dwRate <= 0) return 0;
+  return std::llround(x * info.dwScale / info.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+}
+
+}  // namespace stillreel

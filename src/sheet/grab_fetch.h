@@ -1,0 +1,49 @@
+#pragma once
+// The frames of a job: the still by time, a grid's cells by index (planned
+// ahead, so the video layer decodes them while the job works) or at recorded
+// times. Each frame fetched is noted for the record.
+#include <cstdint>
+#include <vector>
+
+#include "common/job_error.h"
+#include "sheet/grab_opening.h"
+#include "sheet/grab_record.h"
+#include "sheet/grab_request.h"
+
+namespace stillreel {
+
+class FrameFetcher {
+ public:
+  FrameFetcher(GrabVideo& video, const GrabRequest& request, GrabRecord& record)
+      : video_(video), request_(request), record_(record) {}
+
+  // The frame on screen Position seconds after the first frame's start, or at
+  // the one recorded time.
+  Result<const uint8_t*> Still();
+
+  // Announces the grid's count cells with this divisor and measures the
+  // length. The workers start at once on the count the container states and
+  // are set going again only when the exact count differs, so frame k is
+  // always the k-th frame of the exact count. Cells at recorded times are
+  // fetched by time and planned by nobody.
+  Status PlanGrid(int64_t divisor, int64_t count);
+
+  // Cell i (from 1): the frame at slot i's index, or the frame on screen at
+  // the cell's recorded time.
+  Result<const uint8_t*> Cell(int64_t divisor, int64_t i);
+
+ private:
+  bool ByTime() const { return !request_.cellTimesMicroseconds.empty(); }
+  Result<const uint8_t*> AtRecordedTime(int64_t microseconds);
+  Result<const uint8_t*> AtIndex(int64_t index);
+  int64_t SlotMicroseconds(double x) const;
+
+  GrabVideo& video_;
+  const GrabRequest& request_;
+  GrabRecord& record_;
+};
+
+// The frames a grid asks for, in the order it asks.
+std::vector<int64_t> GridFrameIndexes(int32_t length, int64_t divisor, int64_t count);
+
+}  // namespace stillreel

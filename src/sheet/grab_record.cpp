@@ -1,0 +1,68 @@
+#include "sheet/grab_record.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "sheet/sheet_texts.h"
+#include "picture/picture_mark.h"
+#include "picture/replace_file.h"
+
+namespace stillreel {
+
+int64_t MicrosecondsOf(const StreamTime& time) { return TimeInUnits(time, kMicrosecondsPerSecond).value_or(0); }
+
+void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
+  if (!request_.record) return;
+  RecordedCell cell;
+  int64_t index = 0;
+  if (source.ReadFrameIndex(index)) cell.frameIndex = index;
+  StreamTime time;
+  if (source.ReadFrameTime(time)) cell.timeMicroseconds = MicrosecondsOf(time);
+  cell.slotMicroseconds = slotMicroseconds;
+  cells_.push_back(cell);
+}
+
+Result<SheetRecord> GrabRecord::Make(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
+  StreamTimes times;
+  const Result<int64_t> frameCount = video.source.StreamLength(LengthNeeded::Yes);
+  if (frameCount && video.source.ReadStreamTimes(times)) return RecordFor(video, cell, grid, *frameCount, times);
+  return JobError{MessageId::RecordNotWritten, SheetRecordPath(request_.outputPath),
+                  CatalogueText(MessageId::LengthNotMeasured), {}};
+}
+
+Status GrabRecord::WriteBeside(SheetRecord record, std::string_view picture) const {
+  const std::string path = SheetRecordPath(request_.outputPath);
+  const PictureIdentity identity = IdentityOfPicture(picture);
+  record.pictureBytes = identity.bytes;
+  record.pictureSha256 = identity.sha256;
+  if (const auto problem = ReplaceFileContents(path, SheetRecordJson(record)))
+    return JobError{MessageId::RecordNotWritten, path, *problem, {}};
+  return {};
+}
+
+SheetRecord GrabRecord::RecordFor(GrabVideo& video, const SizePair& cell, const SizePair& grid, int64_t frameCount,
+                                  const StreamTimes& times) const {
+  SheetRecord record;
+  record.videoPath = ShownPath(request_);
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(record.videoPath, error);
+  record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
+  record.container = video.source.ContainerName();
+  record.codec = video.source.CodecName();
+  record.width = video.fileInfo.dwWidth;
+  record.height = video.fileInfo.dwHeight;
+  record.rateNumerator = times.rate;
+  record.rateDenominator = times.scale;
+  record.rateStated = times.timesKnown != 0;
+  record.frameCount = frameCount;
+  record.durationMicroseconds = MicrosecondsOf(times.duration);
+  record.columns = grid.first;
+  record.rows = grid.second;
+  record.cellWidth = cell.first;
+  record.cellHeight = cell.second;
+  record.cells = cells_;
+  return record;
+}
+
+}  // namespace stillreel
