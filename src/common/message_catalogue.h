@@ -25,6 +25,7 @@ enum class MessageId {
   NoPrivateFolder,
   PathNotQuotable,
   ScriptNotWritten,
+  RefusedOptionValue,
   // The grab job.
   UnableToOpenFile,
   UnableToReadFileInfo,
@@ -41,6 +42,7 @@ enum class MessageId {
   RecordTimesMismatch,
   RecordNotWritten,
   SaveFailed,
+  FramesTooLarge,
   // Pieces of the messages above.
   PictureLimits,
   LengthNotMeasured,

@@ -49,12 +49,14 @@ std::optional<int64_t> ParseRoundedNumber(std::string_view text) {
   for (char c : whole) if (!IsDigit(c)) return std::nullopt;
   for (char c : fraction) if (!IsDigit(c)) return std::nullopt;
 
-  // Magnitudes are accumulated exactly; anything past 2^62 cannot fit a field anyway.
+  // Magnitudes are accumulated exactly; anything past 2^62 cannot fit a field
+  // anyway. Each step is checked before it multiplies, so nothing wraps.
   constexpr uint64_t kLimit = uint64_t{1} << 62;
   uint64_t magnitude = 0;
   for (char c : whole) {
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-    if (magnitude > kLimit) return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (kLimit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
   }
   int half = CompareFractionWithHalf(fraction);
   if (half > 0 || (half == 0 && magnitude % 2 == 1)) ++magnitude;

@@ -9,6 +9,8 @@ namespace stillreel {
 
 inline constexpr int64_t kMaxPictureSide = 32767;
 inline constexpr int64_t kMaxPicturePixels = 400'000'000;
+// 100 x 100 cells: far beyond any legible sheet, and a bound on the frames one job decodes.
+inline constexpr int64_t kMaxSheetCells = 10000;
 
 inline bool PictureSizeFits(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 
@@ -19,7 +20,8 @@ namespace stillreel {
 // Any failure gives MessageId::SaveFailed, for the caller to show; the target
 // is replaced only by a complete file, and a link there is replaced rather than
 // written through. savedBytes (when given) receives the file's bytes, empty
-// after a failure.
+// after a failure. JPEG and PNG pictures carry the mark of our own pictures
+// (picture/picture_mark.h) and, when record is not empty, the record inside.
 //
 // The failure ("错误") gives one of these numbers with a description.
 inline constexpr int kSaveErrorUnknownFormat = 5;  // a format text outside the table
@@ -28,7 +30,7 @@ inline constexpr int kSaveErrorNoPicture = 91;     // an empty picture: nothing 
 // A quality above kMaxJpegQuality is saved at kMaxJpegQuality.
 inline constexpr int kMaxJpegQuality = 100;
 Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                         uint8_t quality, QByteArray* savedBytes = nullptr);
+                         uint8_t quality, QByteArray* savedBytes = nullptr, std::string_view record = {});
 
 inline constexpr int kPictureLoadErrorNumber = 999;
 inline constexpr const char* kPictureLoadErrorSource = "GDI+ Module";

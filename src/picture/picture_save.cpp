@@ -13,6 +13,7 @@
 #include "picture/busy_cursor.h"
 #include "picture/encoded_output.h"
 #include "picture/picture_io.h"
+#include "picture/picture_mark.h"
 #include "picture/replace_file.h"
 #include "common/job_error.h"
 
@@ -39,6 +40,7 @@ struct SaveFailure {
 
 struct SaveSettings {
   int quality;
+  std::string_view record;
 };
 
 std::optional<PictureFormat> LookUpFormat(const std::string& text) {
@@ -56,6 +58,23 @@ EncodeFailure Encode(PictureFormat format, const QImage& image, QIODevice& devic
   return "no encoder";
 }
 
+// The formats whose pictures carry the mark of our own pictures.
+std::optional<MarkedFormat> MarkedFormatOf(PictureFormat format) {
+  if (format == PictureFormat::Jpeg) return MarkedFormat::Jpeg;
+  if (format == PictureFormat::Png) return MarkedFormat::Png;
+  return std::nullopt;
+}
+
+// The encoded picture with our mark (and the record) put in.
+EncodeFailure Mark(PictureFormat format, QByteArray& encoded, std::string_view record) {
+  const std::optional<MarkedFormat> marked = MarkedFormatOf(format);
+  if (!marked) return std::nullopt;
+  const auto withMark = WithPictureMark(std::string_view(encoded.constData(), encoded.size()), *marked, record);
+  if (!withMark) return "the encoder's output has no place for the mark";
+  encoded = QByteArray(withMark->data(), static_cast<qsizetype>(withMark->size()));
+  return std::nullopt;
+}
+
 SaveFailure CannotWrite(const std::string& path, const std::string& reason) {
   return {kSaveErrorCannotWrite, FillText(MessageId::FileNotWritten, path, reason)};
 }
@@ -69,6 +88,7 @@ std::optional<SaveFailure> EncodeAndReplace(PictureFormat format, const QImage& 
   buffer.open(QIODevice::WriteOnly);
   if (EncodeFailure failure = Encode(format, image, buffer, settings)) return CannotWrite(path, *failure);
   buffer.close();
+  if (EncodeFailure failure = Mark(format, encoded, settings.record)) return CannotWrite(path, *failure);
   if (auto failure = ReplaceFileContents(path, std::string_view(encoded.constData(), encoded.size())))
     return CannotWrite(path, *failure);
   return std::nullopt;
@@ -107,9 +127,9 @@ JobError SaveFailureError(const SaveFailure& failure, const std::string& path) {
 }  // namespace
 
 Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
-                         uint8_t quality, QByteArray* savedBytes) {
+                         uint8_t quality, QByteArray* savedBytes, std::string_view record) {
   BusyCursor busy;
-  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality)};
+  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), record};
   QByteArray encoded;
   const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
   if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);

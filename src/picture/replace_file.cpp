@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <system_error>
 
 #include "common/unique_fd.h"
+#include "picture/output_check.h"
 
 namespace stillreel {
 namespace {
@@ -40,13 +44,28 @@ UniqueFd OpenFolder(const std::string& folder) {
   return fd;
 }
 
-// The kernel's rule for a folder with the sticky bit, kept even where the
-// process's privileges would let it pass: another user's entry there is theirs.
+// In a folder with the sticky bit another user's entry is theirs, whoever owns
+// the folder: root owns /tmp, and the kernel's exemption of the folder's owner
+// (and of root) would let the program replace anyone's file there.
 bool OthersEntryInStickyFolder(int folder, const struct stat& entry) {
   struct stat info {};
   if (fstat(folder, &info) != 0) return false;
-  const uid_t self = geteuid();
-  return (info.st_mode & S_ISVTX) != 0 && entry.st_uid != self && info.st_uid != self;
+  return (info.st_mode & S_ISVTX) != 0 && entry.st_uid != geteuid();
+}
+
+// A removed folder keeps its descriptor but has no links left.
+bool FolderRemoved(int folder) {
+  struct stat info {};
+  return fstat(folder, &info) == 0 && info.st_nlink == 0;
+}
+
+// The folder again, for a save whose folder was removed while its unnamed
+// temporary was being written (another run removing what looked empty):
+// made again, as the user's umask has it, and opened.
+UniqueFd RemakeFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return OpenFolder(folder);
 }
 
 std::string RandomName() {
@@ -74,6 +93,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 class Temporary {
  public:
   explicit Temporary(int folder) : folder_(folder) {}
+  // An unnamed file is named in another folder (of the same file system).
+  void MoveTo(int folder) { folder_ = folder; }
   ~Temporary() {
     if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
   }
@@ -125,28 +146,39 @@ class Temporary {
   std::string name_;
 };
 
-std::optional<std::string> WriteAndReplace(int folder, const std::string& name, std::string_view bytes,
-                                           const struct stat* existing) {
-  Temporary temporary(folder);
+std::optional<std::string> WriteAndReplace(UniqueFd& folder, const PathParts& parts, std::string_view bytes,
+                                           const struct stat* existing, const std::function<void()>& beforeNaming) {
+  Temporary temporary(folder.get());
   if (auto failure = temporary.Open()) return failure;
   // A file that was there keeps its permissions; a link gives way to a new file.
   if (existing && S_ISREG(existing->st_mode)) fchmod(temporary.fd(), existing->st_mode & kPermissionBits);
   if (!WriteAll(temporary.fd(), bytes)) return Failure("writing");
   if (fsync(temporary.fd()) != 0) return Failure("flushing to the disk");
-  if (auto failure = temporary.Name()) return failure;
+  if (beforeNaming) beforeNaming();
+  std::optional<std::string> failure = temporary.Name();
+  if (failure && temporary.name().empty() && FolderRemoved(folder.get())) {
+    UniqueFd remade = RemakeFolder(parts.folder);
+    if (!remade.valid()) return Failure("making the vanished folder again");
+    folder = std::move(remade);
+    temporary.MoveTo(folder.get());
+    failure = temporary.Name();
+  }
+  if (failure) return failure;
   if (!temporary.Close()) return Failure("closing");
-  if (renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0) return Failure("replacing the file");
+  if (renameat(folder.get(), temporary.name().c_str(), folder.get(), parts.name.c_str()) != 0)
+    return Failure("replacing the file");
   temporary.Renamed();
-  fsync(folder);  // the rename itself reaches the disk; a folder opened for its path alone cannot be flushed
+  fsync(folder.get());  // the rename itself reaches the disk; a folder opened for its path alone cannot be flushed
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes) {
+std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes,
+                                               const std::function<void()>& beforeNaming) {
   const PathParts parts = SplitPath(path);
   if (parts.name.empty() || parts.name == "." || parts.name == "..") return std::string("the path names a folder");
-  const UniqueFd folder = OpenFolder(parts.folder);
+  UniqueFd folder = OpenFolder(parts.folder);
   if (!folder.valid()) return Failure("opening the folder");
   struct stat existing {};
   const bool exists = fstatat(folder.get(), parts.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -154,7 +186,10 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
     errno = EPERM;
     return Failure("replacing another user's entry in a folder with the sticky bit");
   }
-  return WriteAndReplace(folder.get(), parts.name, bytes, exists ? &existing : nullptr);
+  if (exists) {
+    if (auto refusal = RefuseReplacedEntry(existing)) return *refusal;
+  }
+  return WriteAndReplace(folder, parts, bytes, exists ? &existing : nullptr, beforeNaming);
 }
 
 }  // namespace stillreel

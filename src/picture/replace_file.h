@@ -6,6 +6,7 @@
 // held. Until the rename the entry keeps exactly what it held; on any failure
 // the temporary is removed. A kill between writing and renaming can leave a
 // hidden ".stillreel-*" file in the folder, which nothing reads.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,13 @@
 namespace stillreel {
 
 // Nothing on success, else why the bytes could not be put there. In a folder
-// with the sticky bit an entry that belongs to someone else (with a folder that
-// is not ours) is never replaced, whatever the process may do.
-std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
+// with the sticky bit an entry that belongs to someone else is never replaced,
+// whoever owns the folder and whatever the process may do; nor is an entry
+// that is not a regular file or a link (picture/output_check.h). When the
+// folder is removed while the bytes are written (another run removing an
+// output folder that looked empty), it is made again and the file named there.
+// beforeNaming, when given, runs between the write and the naming (for tests).
+std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes,
+                                               const std::function<void()>& beforeNaming = {});
 
 }  // namespace stillreel

@@ -56,10 +56,12 @@ Json RecordJson(const SheetRecord& record) {
   for (const RecordedCell& cell : record.cells) cells.push_back(CellJson(cell));
   Json json{{"format", kRecordFormatName},
             {"format_version", kRecordFormatVersion},
-            {"program", Json{{"name", kProductName}, {"version", VersionText()}}},
-            {"video", VideoJson(record)},
-            {"grid", Json{{"columns", record.columns}, {"rows", record.rows}}},
-            {"cell", Json{{"width", record.cellWidth}, {"height", record.cellHeight}}}};
+            {"program", Json{{"name", kProductName}, {"version", VersionText()}}}};
+  if (record.pictureBytes)
+    json["picture"] = Json{{"size_bytes", *record.pictureBytes}, {"sha256", record.pictureSha256}};
+  json["video"] = VideoJson(record);
+  json["grid"] = Json{{"columns", record.columns}, {"rows", record.rows}};
+  json["cell"] = Json{{"width", record.cellWidth}, {"height", record.cellHeight}};
   if (record.headerMissingGlyphs) json["header_missing_glyphs"] = *record.headerMissingGlyphs;
   json["cells"] = std::move(cells);
   return json;

@@ -36,6 +36,10 @@ struct SheetRecord {
   std::string colourWarning;  // "" when the video's colours show right
   std::optional<int32_t> headerMissingGlyphs;  // of a sheet's header: characters no font could draw
   std::vector<RecordedCell> cells;  // row by row, left to right
+  // The picture a record beside it belongs to: its size and the SHA-256 of its
+  // bytes (lower-case hexadecimal). Nothing in the record inside the picture.
+  std::optional<int64_t> pictureBytes;
+  std::string pictureSha256;
 };
 
 // The record's text: UTF-8 JSON, ending in a line feed.

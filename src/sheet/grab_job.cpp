@@ -4,7 +4,10 @@
 // save (grab_picture) and the record (grab_record).
 #include "sheet/grab_job.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <string_view>
 
 #include "common/cancellation.h"
 #include "common/job_error.h"
@@ -78,10 +81,9 @@ class GrabRun {
     PictureObject still = CellAndPreview(dib_, cell, preview_, request_);
     ReportCaption(strip_, MessageId::SaveCaption);
     if (CancelRequested()) return Stopped();
-    const Status saved = SaveOutput(still, request_);
+    const Status saved = Save(still, cell, {1, 1});
     still.Release();
-    if (!saved) return saved;
-    return record_.Write(video_, cell, {1, 1});
+    return saved;
   }
 
   // Each cell is painted onto the sheet as it arrives, so only one cell's
@@ -111,11 +113,23 @@ class GrabRun {
     strip_.SetVisible(false);
     ReportCaption(strip_, MessageId::SaveCaption);
     if (CancelRequested()) return Stopped();
-    if (Status saved = SaveOutput(canvas_.Image(), request_); !saved) return saved;  // the preview keeps the last frame
+    if (Status saved = Save(canvas_.Image(), cell, grid); !saved) return saved;  // the preview keeps the last frame
     auto token = StartImaging();
     ShowPreview(canvas_.Image(), preview_, request_, token.get());  // the sheet as composed, in memory
     StopImaging(std::move(token));
-    return record_.Write(video_, cell, grid);
+    return {};
+  }
+
+  // The one write to the output path, with the record inside the picture when
+  // one is made (made first, so that it goes in); then the record beside it,
+  // which names the picture it belongs to.
+  Status Save(const PictureObject& picture, const SizePair& cell, const SizePair& grid) {
+    if (!request_.record) return SaveOutput(picture, request_);
+    const Result<SheetRecord> record = record_.Make(video_, cell, grid);
+    if (!record) return record.Error();
+    QByteArray saved;
+    if (Status written = SaveOutput(picture, request_, SheetRecordJson(*record), &saved); !written) return written;
+    return record_.WriteBeside(*record, std::string_view(saved.constData(), static_cast<size_t>(saved.size())));
   }
 
   // The time of the frame just fetched, as its label gives it.

@@ -5,6 +5,7 @@
 
 #include "sheet/sheet_layout.h"
 #include "common/picture_limits.h"
+#include "video/core/frame_size_limit.h"
 
 namespace stillreel {
 namespace {
@@ -43,8 +44,15 @@ std::optional<JobError> RefuseSheet(const SizePair& grid, int64_t width, int64_t
 
 }  // namespace
 
+std::optional<JobError> RefuseHugeFrames(const SizePair& frameSize, const std::string& file) {
+  const auto problem = OversizedFrameProblem({frameSize.first, frameSize.second});
+  if (!problem) return std::nullopt;
+  return JobError{MessageId::FramesTooLarge, file, *problem, {}};
+}
+
 std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
                                               const SizePair& frameSize) {
+  if (auto refusal = RefuseHugeFrames(frameSize, "")) return refusal;
   const bool ownSize = cell.first == -1 || cell.second == -1;
   const int64_t width = ownSize ? frameSize.first : cell.first;
   const int64_t height = ownSize ? frameSize.second : cell.second;

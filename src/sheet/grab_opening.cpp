@@ -2,7 +2,8 @@
 
 #include "common/cancellation.h"
 #include "sheet/grab_limits.h"
-#include "sheet/output_guard.h"
+#include "picture/output_check.h"
+#include "record/sheet_record.h"
 #include "surface/drawing_surface.h"
 
 namespace stillreel {
@@ -19,6 +20,12 @@ Status InTurn(Steps&&... steps) {
   };
   (run(steps) && ...);
   return status;
+}
+
+// Frames past the decoder's pixel limit are refused before any is decoded.
+Status FramesDecodable(const AviFileInfo& info, const std::string& file) {
+  if (auto refusal = RefuseHugeFrames({info.dwWidth, info.dwHeight}, file)) return *refusal;
+  return {};
 }
 
 Status OpenGetFrame(FrameSource& source, const AviStreamInfo& stream) {
@@ -41,6 +48,9 @@ const std::string& ShownPath(const GrabRequest& request) {
 
 Status CheckOutputPath(const GrabRequest& request) {
   if (auto refusal = RefuseOutputPath(request.outputPath, request.inputPath, request.openPath)) return *refusal;
+  if (!request.record) return {};
+  if (auto refusal = RefuseOutputPath(SheetRecordPath(request.outputPath), request.inputPath, request.openPath))
+    return *refusal;
   return {};
 }
 
@@ -70,6 +80,7 @@ Status OpenVideo(GrabVideo& video, const GrabRequest& request) {
                 [&] { return source.StreamLength(kLength).AsStatus(); },
                 [&] { return source.ReadFileInfo(video.fileInfo, kLength); },
                 [&] { return source.ReadStreamInfo(video.streamInfo); },
+                [&] { return FramesDecodable(video.fileInfo, ShownPath(request)); },
                 [&] { return OpenGetFrame(source, video.streamInfo); },
                 [] { return Status(); });  // the window paints once the get-frame object is open
 }

@@ -28,7 +28,8 @@ JobError Stopped();
 // The video as the user named it; the open path names the frame-server script.
 const std::string& ShownPath(const GrabRequest& request);
 
-// An output path that would overwrite the video, or that is no plain file.
+// An output path that would overwrite the video, or that is no plain file;
+// the same of the record's path beside it when a record is asked for.
 Status CheckOutputPath(const GrabRequest& request);
 
 // The cell size: the request's, or the video's own size for an empty text or
@@ -41,7 +42,8 @@ Status CheckSizes(const GrabRequest& request, const SizePair& grid, const AviFil
 
 // The file (its frame rate read at once: a file that opens but gives no file
 // info is told apart from one that does not open), its stream and a get-frame
-// object; the length is not measured.
+// object; the length is not measured. Frames past the decoder's pixel limit
+// fail as MessageId::FramesTooLarge before the get-frame open.
 Status OpenVideo(GrabVideo& video, const GrabRequest& request);
 
 // The exact frame count into video.fileInfo.dwLength.

@@ -1,5 +1,6 @@
 #include "sheet/grab_picture.h"
 
+#include <new>
 #include <optional>
 
 #include "common/messages.h"
@@ -23,12 +24,21 @@ std::optional<int32_t> DurationMilliseconds(FrameSource& source) {
   return MillisecondsOf(times.duration);
 }
 
+// A frame that cannot be held in memory is a failed frame.
+Status TakeFrameBits(const uint8_t* frame, clsDIB& record) {
+  try {
+    return record.CreateFromPackedDIBPointer(frame);
+  } catch (const std::bad_alloc&) {
+    return JobError{MessageId::FrameFailure, "", "", {}};
+  }
+}
+
 }  // namespace
 
 // A frame the record refuses for its colours says so on the reason's line.
 Status TakeFrame(const Result<const uint8_t*>& fetched, clsDIB& record, const GrabRequest& request) {
   if (!fetched) return fetched.Error();
-  const Status taken = record.CreateFromPackedDIBPointer(*fetched);
+  const Status taken = TakeFrameBits(*fetched, record);
   if (taken) return taken;
   const bool colours = taken.Error().what == MessageId::TooFewColours;
   return JobError{MessageId::FrameFailure, ShownPath(request), colours ? CatalogueText(MessageId::TooFewColours) : "",
@@ -68,8 +78,9 @@ SheetInput SheetFor(GrabVideo& video, const GrabRequest& request, const SizePair
   return sheet;
 }
 
-Status SaveOutput(const PictureObject& picture, const GrabRequest& request) {
-  return SavePictureToFile(picture, request.outputPath, kSaveFormat, request.quality);
+Status SaveOutput(const PictureObject& picture, const GrabRequest& request, std::string_view record,
+                  QByteArray* saved) {
+  return SavePictureToFile(picture, request.outputPath, kSaveFormat, request.quality, saved, record);
 }
 
 }  // namespace stillreel

@@ -3,6 +3,9 @@
 // the preview, the sheet painter's description of the sheet, and the one
 // write to the output path.
 #include <cstdint>
+#include <string_view>
+
+#include <QByteArray>
 
 #include "common/job_error.h"
 #include "picture/picture_object.h"
@@ -18,7 +21,8 @@ class DrawingSurface;
 class ImagingToken;
 
 // The fetched frame into the record. A fetch that gave nothing, or a frame
-// the record refuses, fails as MessageId::FrameFailure with the reason.
+// the record refuses or that cannot be held in memory, fails as
+// MessageId::FrameFailure with the reason.
 Status TakeFrame(const Result<const uint8_t*>& fetched, clsDIB& record, const GrabRequest& request);
 
 // The frame just taken as its cell, and in the preview.
@@ -33,8 +37,10 @@ void ShowPreview(const PictureObject& picture, DrawingSurface& preview, const Gr
 // The sheet of the grid's cells, its header from the video.
 SheetInput SheetFor(GrabVideo& video, const GrabRequest& request, const SizePair& grid, const SizePair& cell);
 
-// The one write to the output path, as JPEG whatever its name. Fails as
+// The one write to the output path, as JPEG whatever its name, with the
+// record inside when one is given; saved receives the bytes written. Fails as
 // MessageId::SaveFailed.
-Status SaveOutput(const PictureObject& picture, const GrabRequest& request);
+Status SaveOutput(const PictureObject& picture, const GrabRequest& request, std::string_view record = {},
+                  QByteArray* saved = nullptr);
 
 }  // namespace stillreel

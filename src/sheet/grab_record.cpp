@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sheet/sheet_texts.h"
+#include "picture/picture_mark.h"
 #include "picture/replace_file.h"
 
 namespace stillreel {
@@ -22,16 +23,22 @@ void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
   cells_.push_back(cell);
 }
 
-Status GrabRecord::Write(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
-  if (!request_.record) return {};
-  const std::string path = SheetRecordPath(request_.outputPath);
+Result<SheetRecord> GrabRecord::Make(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
   StreamTimes times;
   const Result<int64_t> frameCount = video.source.StreamLength(LengthNeeded::Yes);
-  std::optional<std::string> problem;
-  if (!frameCount || !video.source.ReadStreamTimes(times)) problem = CatalogueText(MessageId::LengthNotMeasured);
-  if (!problem) problem = ReplaceFileContents(path, SheetRecordJson(RecordFor(video, cell, grid, *frameCount, times)));
-  if (!problem) return {};
-  return JobError{MessageId::RecordNotWritten, path, *problem, {}};
+  if (frameCount && video.source.ReadStreamTimes(times)) return RecordFor(video, cell, grid, *frameCount, times);
+  return JobError{MessageId::RecordNotWritten, SheetRecordPath(request_.outputPath),
+                  CatalogueText(MessageId::LengthNotMeasured), {}};
+}
+
+Status GrabRecord::WriteBeside(SheetRecord record, std::string_view picture) const {
+  const std::string path = SheetRecordPath(request_.outputPath);
+  const PictureIdentity identity = IdentityOfPicture(picture);
+  record.pictureBytes = identity.bytes;
+  record.pictureSha256 = identity.sha256;
+  if (const auto problem = ReplaceFileContents(path, SheetRecordJson(record)))
+    return JobError{MessageId::RecordNotWritten, path, *problem, {}};
+  return {};
 }
 
 SheetRecord GrabRecord::RecordFor(GrabVideo& video, const SizePair& cell, const SizePair& grid, int64_t frameCount,

@@ -1,9 +1,10 @@
 #pragma once
 // The record a job writes beside its picture on request: what it noted of
 // every cell as the frame came, and the video's facts once the picture is
-// saved (common/sheet_record.h).
+// saved (record/sheet_record.h). The record goes inside the picture too.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/job_error.h"
@@ -25,10 +26,15 @@ class GrabRecord {
   // Of a sheet's header: the characters no font could draw.
   void NoteHeaderMissingGlyphs(int32_t count) { headerMissingGlyphs_ = count; }
 
-  // After the picture was saved: its record beside it, replaced whole. The
+  // The record of the picture about to be saved, which goes inside it. The
   // length is measured here for a single still, which did not need it. Fails
   // as MessageId::RecordNotWritten.
-  Status Write(GrabVideo& video, const SizePair& cell, const SizePair& grid) const;
+  Result<SheetRecord> Make(GrabVideo& video, const SizePair& cell, const SizePair& grid) const;
+
+  // After the picture was saved: its record beside it, replaced whole and
+  // naming the picture (its bytes as written) by its size and hash. Fails as
+  // MessageId::RecordNotWritten.
+  Status WriteBeside(SheetRecord record, std::string_view picture) const;
 
  private:
   SheetRecord RecordFor(GrabVideo& video, const SizePair& cell, const SizePair& grid, int64_t frameCount,

@@ -1,10 +1,13 @@
 #include "sheet/thumbnail_command.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <QThreadPool>
 
 #include <cstdio>
 #include <fstream>
@@ -27,13 +30,29 @@ constexpr int kLongestSeconds = 3600;
 // Far more than four frames of any ordinary video take; a hostile file meets
 // the limit instead of the machine's memory.
 constexpr rlim_t kMemoryLimitBytes = rlim_t{2} << 30;
+constexpr uint kImageWorkerStackBytes = 512 * 1024;
 
 // The address space sanitizers reserve is far beyond any limit worth setting.
+// Within the limit each thread's own malloc arena would reserve 64 MB of
+// address space, enough on a machine of many cores that later threads (the
+// decoder's, Qt's image workers) cannot start; two arenas are shared by all.
+// Qt's image workers need little stack: a small one leaves room for them too,
+// as a pool thread that cannot start holds up the conversion waiting for it.
 void LimitMemory() {
+  mallopt(M_ARENA_MAX, 2);
+  QThreadPool::globalInstance()->setStackSize(kImageWorkerStackBytes);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   const rlimit limit{kMemoryLimitBytes, kMemoryLimitBytes};
   setrlimit(RLIMIT_AS, &limit);
 #endif
+}
+
+// A failure's text on one line, as the failure line takes it: its line breaks
+// as spaces, a reason on a line of its own after a colon.
+std::string OneLine(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+  for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ": ");
+  return text;
 }
 
 extern "C" void GiveUp(int) {
@@ -191,7 +210,7 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
   LimitTime(command->seconds);
   LimitMemory();
   if (const Status made = MakeThumbnail({command->input, command->output, command->size}); !made) {
-    std::cerr << "stillreel --thumbnail: " << command->input << ": " << MessageText(made.Error()) << '\n';
+    std::cerr << "stillreel --thumbnail: " << command->input << ": " << OneLine(MessageText(made.Error())) << '\n';
     return kExitJobFailed;
   }
   return kExitOk;

@@ -5,12 +5,16 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "common/numbers.h"
+#include "picture/output_check.h"
+#include "picture/picture_mark.h"
 #include "picture/replace_file.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
+#include "video/core/frame_size_limit.h"
 #include "video/frame_server_module.h"
 #include "video/frame_source.h"
 
@@ -20,6 +24,9 @@ namespace {
 constexpr int kColumns = 2;
 constexpr int kRows = 2;
 constexpr int kCells = kColumns * kRows;
+constexpr const char* kOutOfMemory = "out of memory";
+
+std::string OversizedReason(const std::string& reason) { return IsOversizedFrameProblem(reason) ? reason : ""; }
 
 class ThumbnailRun {
  public:
@@ -27,12 +34,14 @@ class ThumbnailRun {
 
   Status Run() {
     if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
-    if (!Open()) return Failure(MessageId::ThumbnailNotAVideo);
-    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
-    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
-    sheet.fill(Qt::black);
-    if (!DrawCells(sheet, cell)) return Failure(MessageId::ThumbnailFrameFailure);
-    return Save(sheet);
+    if (auto refusal = RefuseOutputPath(request_.outputPath, request_.inputPath, "")) return *refusal;
+    if (Status opened = Open(); !opened) return opened;
+    // Memory that cannot be had is a frame that cannot be made, never an abort.
+    try {
+      return DrawAndSave();
+    } catch (const std::bad_alloc&) {
+      return Failure(MessageId::ThumbnailFrameFailure, kOutOfMemory);
+    }
   }
 
  private:
@@ -40,16 +49,30 @@ class ThumbnailRun {
     return JobError{what, request_.inputPath, reason, {}};
   }
 
-  bool Open() {
+  // Frames past the decoder's pixel limit are refused before any is decoded.
+  Status Open() {
     AviStreamInfo stream;
-    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
-           source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
-           (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
-            source_.OpenGetFrameBestDisplayFormat());
+    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
+          source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream)))
+      return Failure(MessageId::ThumbnailNotAVideo);
+    if (auto problem = OversizedFrameProblem({info_.dwWidth, info_.dwHeight}))
+      return Failure(MessageId::ThumbnailFrameFailure, *problem);
+    if (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || source_.OpenGetFrameBestDisplayFormat())
+      return {};
+    return Failure(MessageId::ThumbnailNotAVideo);
+  }
+
+  Status DrawAndSave() {
+    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
+    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
+    if (sheet.isNull()) return Failure(MessageId::ThumbnailNotEncoded, kOutOfMemory);
+    sheet.fill(Qt::black);
+    if (Status drawn = DrawCells(sheet, cell); !drawn) return drawn;
+    return Save(sheet);
   }
 
   // The video layer makes each frame at the cell size, as a sheet's cells.
-  bool DrawCells(QImage& sheet, SizePair& cell) {
+  Status DrawCells(QImage& sheet, SizePair& cell) {
     std::vector<int64_t> indexes;
     for (int i = 1; i <= kCells; ++i) indexes.push_back(GridFramePosition(info_.dwLength, kCells + 1, i).frameIndex);
     source_.SetCellSize(cell.first, cell.second);
@@ -57,13 +80,15 @@ class ThumbnailRun {
     QPainter painter(&sheet);
     clsDIB frame;
     for (int i = 0; i < kCells; ++i) {
-      const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
-      if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
+      const Result<const uint8_t*> dib = source_.FetchFrame(indexes[static_cast<size_t>(i)]);
+      // A frame the decoder refused for its size says so.
+      if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
+      if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
       const PictureObject picture = CellPictureOf(frame, cell);
-      if (picture.IsEmpty()) return false;
+      if (picture.IsEmpty()) return Failure(MessageId::ThumbnailFrameFailure);
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
-    return true;
+    return {};
   }
 
   Status Save(const QImage& sheet) const {
@@ -71,7 +96,9 @@ class ThumbnailRun {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!sheet.save(&buffer, "PNG")) return Failure(MessageId::ThumbnailNotEncoded);
-    const auto reason = ReplaceFileContents(request_.outputPath, std::string_view(bytes.constData(), bytes.size()));
+    const auto marked = WithPictureMark(std::string_view(bytes.constData(), bytes.size()), MarkedFormat::Png, {});
+    if (!marked) return Failure(MessageId::ThumbnailNotEncoded);
+    const auto reason = ReplaceFileContents(request_.outputPath, *marked);
     if (reason) return Failure(MessageId::ThumbnailNotWritten, *reason);
     return {};
   }

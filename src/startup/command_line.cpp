@@ -1,10 +1,12 @@
 #include "startup/command_line.h"
 
+#include <optional>
 #include <vector>
 
 #include "common/numbers.h"
 #include "common/path_helpers.h"
 #include "common/standalone.h"
+#include "common/value_rule.h"
 
 namespace stillreel {
 namespace {
@@ -43,7 +45,39 @@ void ApplySlot(const std::string& slot, JobSettings& job) {
   if (!slot.empty() && AsciiLower(slot[0]) == 'x') job.ExitAfterJob = true;
 }
 
+struct NumberOption {
+  char letter;
+  ValueForm form;
+  const char* expected;  // the form's short name
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {'p', ValueForm::Position, "SECONDS"}, {'s', ValueForm::CellSize, "WxH"}, {'m', ValueForm::Grid, "CxR"},
+    {'q', ValueForm::Quality, "QUALITY"},  {'a', ValueForm::Switch, "NUMBER"},
+};
+
+std::optional<JobError> RefusedSlot(const std::string& slot) {
+  for (const NumberOption& option : kNumberOptions) {
+    if (!HasOption(slot, option.letter)) continue;
+    const std::string value = WithoutDoubleQuotes(std::string_view(slot).substr(2));
+    if (option.form == ValueForm::CellSize && value.empty()) continue;  // the video's own size
+    if (auto problem = ValueProblem(value, option.form))
+      return JobError{MessageId::RefusedOptionValue,
+                      "",
+                      "",
+                      {value, std::string(1, option.letter), *problem, ExpectedForm(option.form)}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<JobError> RefusedArgumentValue(std::string_view text) {
+  if (!ContainsOptionMark(text)) return std::nullopt;
+  for (const std::string& slot : SplitAtOptionMarks(text))
+    if (auto refusal = RefusedSlot(slot)) return refusal;
+  return std::nullopt;
+}
 
 bool ContainsOptionMark(std::string_view text) {
   for (size_t at = 0; at < text.size(); ++at) {

@@ -6,8 +6,11 @@
 // text; every other "/" belongs to a path. So "/i /home/u/My Clips/a.mkv /x"
 // names the input "/home/u/My Clips/a.mkv" and asks to close after the job.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/job_error.h"
 
 #include "common/job_settings.h"
 
@@ -25,6 +28,12 @@ CommandTokens SplitAtOptionMarks(std::string_view text);
 // AVSInput and ExitAfterJob of job from a non-empty argument text. A value that
 // does not convert leaves its field as it was.
 void ReadArgumentText(std::string_view text, JobSettings& job);
+
+// The refusal (MessageId::RefusedOptionValue) of the first number, grid or size value among the
+// options that breaks the one rule of common/value_rule.h (naming the value
+// and the form expected), or nothing. Start-up refuses such a command line
+// before anything is written.
+std::optional<JobError> RefusedArgumentValue(std::string_view text);
 
 // The input path cut before its last "." (the whole path when it has none), plus ".jpg".
 std::string DefaultOutputPath(const std::string& inputPath);

@@ -1,9 +1,11 @@
 #include "startup/settings.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "common/numbers.h"
 #include "common/path_helpers.h"
+#include "common/value_rule.h"
 #include "startup/ini_file.h"
 
 namespace stillreel {
@@ -18,17 +20,36 @@ std::string Lookup(const std::string& file, const char* key) {
   return ReadIniValue(kSettingsSection, key, file, "");
 }
 
-// A numeric key that is present but does not convert gives 0, not the default.
-int32_t Int32OrZero(const std::string& text) {
-  int32_t value = 0;
-  ConvertToInt32(text, value);
-  return value;
+// A value present but not of its form leaves the field as it was, and a line
+// on standard error names the key and the value.
+bool Acceptable(const std::string& path, const char* key, const std::string& value, ValueForm form) {
+  const std::optional<std::string> problem = ValueProblem(value, form);
+  if (problem)
+    std::cerr << "stillreel: settings file " << path << ": " << key << "=" << value << " is not used (" << *problem
+              << "; expected " << ExpectedForm(form) << ")\n";
+  return !problem;
 }
 
-uint8_t UInt8OrZero(const std::string& text) {
-  uint8_t value = 0;
-  ConvertToUInt8(text, value);
-  return value;
+// A numeric key: missing or empty gives its default; a value that does not
+// convert keeps what the field held.
+template <typename Field>
+void ReadNumber(const std::string& path, const char* key, ValueForm form, Field fallback, Field& field) {
+  const std::string value = FileExists(path) ? Lookup(path, key) : "";
+  if (value.empty()) {
+    field = fallback;
+    return;
+  }
+  if (Acceptable(path, key, value, form)) field = static_cast<Field>(*ParseRoundedNumber(value));
+}
+
+// A grid or size key: missing or empty gives its default.
+void ReadPair(const std::string& path, const char* key, ValueForm form, const char* fallback, std::string& field) {
+  const std::string value = FileExists(path) ? Lookup(path, key) : "";
+  if (value.empty()) {
+    field = fallback;
+    return;
+  }
+  if (Acceptable(path, key, value, form)) field = value;
 }
 
 std::string Environment(const char* name) {
@@ -70,17 +91,12 @@ std::string SettingsFilePath() { return FindSettingsFile(ProgramFolder(), Progra
 // Each key is looked up on its own, and the file's existence is asked again
 // for each: a file that comes or goes meanwhile affects only the later keys.
 void LoadSettingsFrom(const std::string& path, JobSettings& job) {
-  job.Position = FileExists(path) ? Int32OrZero(Lookup(path, "Position")) : 0;
-  job.ScreenSize = FileExists(path) ? Lookup(path, "ScreenSize") : "";
-
-  std::string thumbnails = Lookup(path, "Thumbnails");
-  job.Thumbnails = (!thumbnails.empty() && FileExists(path)) ? thumbnails : kDefaultThumbnails;
-
-  std::string quality = Lookup(path, "Quality");
-  job.Quality = (!quality.empty() && FileExists(path)) ? UInt8OrZero(quality) : kDefaultQuality;
-
-  job.AVSInput = FileExists(path) ? Int32OrZero(Lookup(path, "AVSInput")) : 0;
-  job.Record = FileExists(path) ? Int32OrZero(Lookup(path, "Record")) : 0;
+  ReadNumber<int32_t>(path, "Position", ValueForm::Position, 0, job.Position);
+  ReadPair(path, "ScreenSize", ValueForm::CellSize, "", job.ScreenSize);
+  ReadPair(path, "Thumbnails", ValueForm::Grid, kDefaultThumbnails, job.Thumbnails);
+  ReadNumber<uint8_t>(path, "Quality", ValueForm::Quality, kDefaultQuality, job.Quality);
+  ReadNumber<int32_t>(path, "AVSInput", ValueForm::Switch, 0, job.AVSInput);
+  ReadNumber<int32_t>(path, "Record", ValueForm::Switch, 0, job.Record);
   job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";
 }
 

@@ -130,6 +130,10 @@ StartupResult RunStartup(const std::string& arguments) {
   job.ExitAfterJob = false;
   LoadSettings();
   if (!arguments.empty()) ReadArgumentText(arguments, job);
+  if (const auto refusal = RefusedArgumentValue(arguments)) {
+    ShowError(*refusal);
+    EndProgramNow(kExitUsage);
+  }
   ApplyHeadlessRules(job);
   if (!arguments.empty()) PrepareNamedInput(job);
   return result;

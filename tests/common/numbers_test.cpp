@@ -24,7 +24,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseRoundedNumberTest, ::testing::Values(
     NumberCase{"", std::nullopt}, NumberCase{"  ", std::nullopt}, NumberCase{"ten", std::nullopt},
     NumberCase{"1e3", std::nullopt}, NumberCase{"0x10", std::nullopt}, NumberCase{"1,000", std::nullopt},
     NumberCase{"1 2", std::nullopt}, NumberCase{".", std::nullopt}, NumberCase{"-", std::nullopt},
-    NumberCase{"99999999999999999999999", std::nullopt}));
+    NumberCase{"99999999999999999999999", std::nullopt},
+    // Past 2^64 the product wraps to a small number if it is not checked first.
+    NumberCase{"18446744073709551620", std::nullopt}, NumberCase{"18446744073709551619", std::nullopt},
+    NumberCase{"-18446744073709551617", std::nullopt}, NumberCase{"4611686018427387904", int64_t{1} << 62},
+    NumberCase{"4611686018427387905", std::nullopt}));
 
 TEST(ConvertTest, OutOfRangeOrNotANumberLeavesTargetUnchanged) {
   uint8_t quality = 42;

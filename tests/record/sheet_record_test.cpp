@@ -36,6 +36,9 @@ std::vector<SheetRecord> GoldenRecords() {
   grid.cellWidth = 213;
   grid.cellHeight = 120;
   grid.cells = {{40, 1600000, 1600000}, {80, 3200000, 3200000}, {120, 4800000, 4800000}, {160, 6400000, 6400000}};
+  // A record beside its picture names it; the others (inside a picture) do not.
+  grid.pictureBytes = 48213;
+  grid.pictureSha256 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
   records.push_back(grid);
 
   // A path that is no UTF-8, a stand-in rate, an unknown index, huge and negative numbers.

@@ -134,12 +134,44 @@ TEST_F(GrabJobProgramTest, ThreeByOneOfTwentyFiveFramesTakesFrames6And12And19) {
     EXPECT_EQ(test_support::ReadFrameCode(sheet, 5 + column * 165, 95, 160, 120), expected[column]) << column;
 }
 
-TEST_F(GrabJobProgramTest, UpperCaseGridGivesTheHeaderAloneAndAnyOutputNameGetsJpegData) {
+TEST_F(GrabJobProgramTest, AnyOutputNameGetsJpegData) {
   const fs::path png = work_.path() / "sheet.png";
-  const ProgramRun run = Job("h264_25frames.mp4", {"/m", "3X3", "/o", png.string()});
+  const ProgramRun run = Job("h264_25frames.mp4", {"/m", "1x1", "/s", "64x48", "/o", png.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(IsJpeg(png));
-  EXPECT_EQ(Load(png).size(), QSize(5, 95));
+  EXPECT_EQ(Load(png).size(), QSize(64, 48));
+}
+
+// A value that does not convert, lies out of range or gives no cell is
+// refused before anything is written, naming the value and the form expected.
+TEST_F(GrabJobProgramTest, NumberAndSizeValuesThatBreakTheRuleAreRefused) {
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* form;
+  } const cases[] = {
+      {"/m", "4X4", "CxR"},   {"/m", "abc", "CxR"},  {"/m", "0x0", "CxR"},
+      {"/m", "18446744073709551619x1", "CxR"},       {"/m", "200x200", "CxR"},
+      {"/s", "0x0", "WxH"},   {"/s", "big", "WxH"},  {"/p", "18446744073709551620", "seconds"},
+      {"/q", "300", "0 to 255"},                     {"/q", "99999999999999999999999", "0 to 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const ProgramRun run = Job("h264_25frames.mp4", {c.option, c.value});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string("\"") + c.value + "\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.form), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Output()));
+  }
+}
+
+// In the settings file such a value keeps the default and says so.
+TEST_F(GrabJobProgramTest, ASettingsValueThatGivesNoCellKeepsTheDefault) {
+  program_.WriteSettings("[Setting]\nThumbnails=4X4\nScreenSize=64x48\n");
+  const ProgramRun run = Job("h264_25frames.mp4", {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Thumbnails=4X4"), std::string::npos) << run.err;
+  EXPECT_EQ(Load(Output()).size(), QSize(64, 48)) << "the still of the default 1x1 grid";
 }
 
 TEST_F(GrabJobProgramTest, SettingsFileSetsTheDefaultsAndOptionsOverrideThem) {
@@ -153,14 +185,19 @@ TEST_F(GrabJobProgramTest, SettingsFileSetsTheDefaultsAndOptionsOverrideThem) {
 }
 
 TEST_F(GrabJobProgramTest, ImpossibleSheetsAreRefusedBeforeAnyFrameIsTaken) {
+  // A grid or side past the limits breaks the value rule (status 2); a sheet
+  // of sides within them can still be too large, which the job refuses.
   const struct {
     const char* grid;
     const char* size;
     const char* named;
-  } cases[] = {{"3x3", "100000x100000", "100000x100000"}, {"2000x2000", "160x120", "2000x2000"}};
+    int status;
+  } cases[] = {{"3x3", "100000x100000", "100000x100000", 2},
+               {"2000x2000", "160x120", "2000x2000", 2},
+               {"3x3", "30000x30000", "30000x30000", 1}};
   for (const auto& c : cases) {
     const ProgramRun run = Job("h264_25frames.mp4", {"/m", c.grid, "/s", c.size});
-    EXPECT_EQ(run.status, 1) << c.grid;
+    EXPECT_EQ(run.status, c.status) << c.grid;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Output())) << "no frame was written for " << c.grid;
   }

@@ -11,7 +11,7 @@
 #include "sheet/grab_limits.h"
 #include "sheet/grab_picture.h"
 #include "sheet/grid_positions.h"
-#include "sheet/output_guard.h"
+#include "picture/output_check.h"
 #include "sheet/size_text.h"
 #include "support/scratch.h"
 

@@ -259,7 +259,7 @@ TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
 }
 
 // The picture is saved first; a record that cannot be written fails the job.
-TEST_F(RecordProgramTest, ARecordThatCannotBeWrittenFailsTheJob) {
+TEST_F(RecordProgramTest, ARecordThatCannotBeWrittenIsRefusedBeforeThePicture) {
   const fs::path video = Copy("h264_25frames.mp4");
   const fs::path picture = work_.path() / "h264_25frames.jpg";
   fs::create_directory(picture.string() + ".json");  // a folder where the record would go
@@ -267,19 +267,19 @@ TEST_F(RecordProgramTest, ARecordThatCannotBeWrittenFailsTheJob) {
   program_.WriteSettings("[Setting]\nRecord=1\n");
   ProgramRun run = program_.Run({"/i", video.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Error: The record of the picture could not be written:\nError: " + picture.string() +
-                         ".json\nError: replacing the file: Is a directory"),
+  EXPECT_NE(run.err.find("Error: The output path names something that is not a plain file:\nError: " +
+                         picture.string() + ".json"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_directory(picture.string() + ".json"));
-  EXPECT_TRUE(fs::exists(picture)) << "the picture is saved before its record";
+  EXPECT_FALSE(fs::exists(picture)) << "nothing is written when the record cannot be";
 
-  fs::remove(picture);
   run = Batch({"--json", video.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(video.string() + ": Error: The record of the picture could not be written"),
+  EXPECT_NE(run.err.find(video.string() + ": Error: The output path names something that is not a plain file"),
             std::string::npos)
       << run.err;
+  EXPECT_FALSE(fs::exists(picture));
 }
 
 // Frames taken from the record of one encode (MPEG-4 Part 2 at 240x180 in

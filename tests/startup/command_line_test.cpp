@@ -76,6 +76,33 @@ TEST(ArgumentTextTest, NumbersRoundOrKeepTheSettingsValue) {
   EXPECT_EQ(Read("/a 1e0").AVSInput, 0);
 }
 
+// The first value that breaks the one rule is named, with the form expected;
+// paths and the rest are not values of a form.
+TEST(ArgumentTextTest, ValuesThatBreakTheRuleAreRefusedByName) {
+  struct Case {
+    const char* text;
+    const char* refusal;  // nullptr: nothing refused
+  } const cases[] = {
+      {"/i a.mp4 /m 4X4", "The value \"4X4\" of /m is refused: not two numbers joined by a lower-case x. Expected CxR"},
+      {"/i a.mp4 /m 0x0 /q abc", "The value \"0x0\" of /m is refused: gives no cell"},
+      {"/i a.mp4 /q abc", "The value \"abc\" of /q is refused: not a number. Expected a number from 0 to 255"},
+      {"/i a.mp4 /p 18446744073709551620", "The value \"18446744073709551620\" of /p is refused: out of range"},
+      {"/i a.mp4 /s 0x0", "The value \"0x0\" of /s is refused: gives no pixel. Expected WxH"},
+      {"/i a.mp4 /m \"4x4\" /s 320x240 /q 90 /p 3 /a 1", nullptr},
+      {"/i /v/4X4.mp4 /o /v/0x0.jpg", nullptr},
+      {"/v/a.mp4", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto refusal = RefusedArgumentValue(c.text);
+    if (!c.refusal) {
+      EXPECT_FALSE(refusal) << c.text << ": " << MessageText(*refusal);
+    } else {
+      ASSERT_TRUE(refusal) << c.text;
+      EXPECT_EQ(MessageText(*refusal).rfind(c.refusal, 0), 0u) << MessageText(*refusal);
+    }
+  }
+}
+
 TEST(ArgumentTextTest, TextValuesAreTakenAsGiven) {
   EXPECT_EQ(Read("/m 3X3").Thumbnails, "3X3");
   EXPECT_EQ(Read("/s  640x480").ScreenSize, " 640x480");

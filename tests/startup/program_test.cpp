@@ -44,7 +44,10 @@ TEST(ProgramEndTest, StatusesAndMessages) {
       {{"--version"}, false, 0, "Stillreel v1.10\n", ""},
       {{}, false, 2, "", UsageText()},                    // headless, names no video
       {{"/x"}, false, 2, "", UsageText()},
-      {{"/m", "3x3", "/home/u/a.mkv"}, false, 2, "", UsageText()},  // only /i names it once options stand
+      {{"/m", "3x3", "/home/u/a.mkv"}, false, 2, "",  // only /i names it once options stand
+       "Stillreel: The value \"3x3 /home/u/a.mkv\" of /m is refused: not a number. Expected CxR, columns and rows "
+       "of 1 or more joined by a lower-case x, such as 4x3, at most 10000 cells.\n"},
+      {{"/m", "3x3", "/x"}, false, 2, "", UsageText()},
       {{"/i", "/tmp/a.mkv"}, false, 2, "", kMissingFrameServerLine},
       {{"/tmp/My Clips/a.mkv"}, false, 2, "", kMissingFrameServerLine},
       {{"/I", "/v/job.AVS", "/x"}, false, 2, "", kMissingFrameServerLine},

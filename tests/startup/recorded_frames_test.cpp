@@ -27,6 +27,12 @@ TEST(RecordedFrames, AWrittenRecordReadsBackToItsGridCellSizeAndMicroseconds) {
   EXPECT_EQ(frames.cellTimesMicroseconds, (std::vector<int64_t>{33366, 1234567891}));
 }
 
+std::string ManyCells(int count) {
+  std::string cells;
+  for (int i = 0; i < count; ++i) cells += std::string(i ? ", " : "") + R"({"time_ms": 0})";
+  return cells;
+}
+
 TEST(RecordedFrames, UnusableRecordsSayWhy) {
   const std::string head = R"({"format": "stillreel-sheet-record", "format_version": 1, )";
   const std::string cell = R"("cell": {"width": 10, "height": 10}, )";
@@ -52,6 +58,12 @@ TEST(RecordedFrames, UnusableRecordsSayWhy) {
       {head + R"("grid": {"columns": 1, "rows": 1}, )" + cell + R"("cells": [{"time_ms": 1e300}]})",
        "a cell without a usable time_ms"},
       {head + R"("grid": {"columns": 1, "rows": 1}, )" + cell + R"("cells": [7]})", "a cell without a usable time_ms"},
+      // Records the reader takes but no job could use.
+      {head + R"("grid": {"columns": 1, "rows": 40000}, )" + cell + R"("cells": [)" + ManyCells(40000) + "]}",
+       "the grid 1x40000 is out of range"},
+      {head + R"("grid": {"columns": 1, "rows": 1}, "cell": {"width": 1000000, "height": 1000000}, "cells": [)" +
+           ManyCells(1) + "]}",
+       "the cell size 1000000x1000000 is out of range"},
   };
   for (const auto& c : cases) {
     const RecordedFrames frames = RecordedFramesFromText(c.text);

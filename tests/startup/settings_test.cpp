@@ -77,13 +77,16 @@ struct ValueCase {
   uint8_t quality;
 };
 
-// Present but not convertible gives 0; an empty Quality gives its default 85.
+// Present but not convertible keeps what the field held (here -99 and 1: in a
+// run, the defaults 0 and 85); an empty value gives the default.
 TEST_F(SettingsFileTest, NumericValues) {
   const ValueCase cases[] = {
-      {"Quality=abc", 0, 0},      {"Quality=300", 0, 0},    {"Quality=", 0, 85},
-      {"Quality=100", 0, 100},    {"Quality= 70 ", 0, 70},  {"Quality=-1", 0, 0},
-      {"Position=7.5", 8, 85},    {"Position=6.5", 6, 85},  {"Position=ten", 0, 85},
-      {"Position=-4", -4, 85},    {"Position=1e3", 0, 85},  {"Position='12'", 12, 85},
+      {"Quality=abc", 0, 1},      {"Quality=300", 0, 1},    {"Quality=", 0, 85},
+      {"Quality=100", 0, 100},    {"Quality= 70 ", 0, 70},  {"Quality=-1", 0, 1},
+      {"Quality=18446744073709551871", 0, 1},
+      {"Position=7.5", 8, 85},    {"Position=6.5", 6, 85},  {"Position=ten", -99, 85},
+      {"Position=-4", -4, 85},    {"Position=1e3", -99, 85}, {"Position='12'", 12, 85},
+      {"Position=18446744073709551620", -99, 85},
   };
   for (const ValueCase& c : cases) {
     JobSettings job = LoadFrom(std::string("[Setting]\n") + c.line + "\n");
@@ -92,11 +95,35 @@ TEST_F(SettingsFileTest, NumericValues) {
   }
 }
 
-TEST_F(SettingsFileTest, TextValuesAreNotValidated) {
-  JobSettings job = LoadFrom("[Setting]\nThumbnails=3X3\nScreenSize=big\n");
-  EXPECT_EQ(job.Thumbnails, "3X3");
-  EXPECT_EQ(job.ScreenSize, "big");
-  EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=\n").Thumbnails, "1x1");
+// A grid or size that gives no cell keeps what the field held, and says so
+// on standard error, naming the key and the value.
+TEST_F(SettingsFileTest, GridAndSizeValuesThatGiveNoCellDoNotConvert) {
+  struct Case {
+    const char* line;
+    const char* thumbnails;
+    const char* screenSize;
+  } const cases[] = {
+      {"Thumbnails=3X3", "stale", ""},
+      {"Thumbnails=0x0", "stale", ""},
+      {"Thumbnails=18446744073709551619x1", "stale", ""},
+      {"Thumbnails=4x3", "4x3", ""},
+      {"Thumbnails=", "1x1", ""},
+      {"ScreenSize=big", "1x1", "stale"},
+      {"ScreenSize=320x0", "1x1", "stale"},
+      {"ScreenSize=320x240", "1x1", "320x240"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const JobSettings job = LoadFrom(std::string("[Setting]\n") + c.line + "\n");
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(job.Thumbnails, c.thumbnails) << c.line;
+    EXPECT_EQ(job.ScreenSize, c.screenSize) << c.line;
+    const bool refused = std::string(c.thumbnails) == "stale" || std::string(c.screenSize) == "stale";
+    EXPECT_EQ(warnings.find(c.line) != std::string::npos, refused) << c.line << ": " << warnings;
+    if (refused) {
+      EXPECT_NE(warnings.find("lower-case x"), std::string::npos) << warnings;
+    }
+  }
 }
 
 TEST_F(SettingsFileTest, FileIsLeftUnchanged) {
@@ -141,7 +168,7 @@ TEST_F(SettingsFileTest, ReaderProperties) {
 TEST_F(SettingsFileTest, LongValueIsCutTo4095Characters) {
   const std::string longValue(5000, 'v');
   EXPECT_EQ(Value("[Setting]\nScreenSize=" + longValue + "\n", "ScreenSize"), longValue.substr(0, 4095));
-  EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=" + longValue + "\n").Thumbnails.size(), 4095u);
+  EXPECT_EQ(LoadFrom("[Setting]\nThumbnails=" + longValue + "\n").Thumbnails, "stale") << "no grid, so not used";
 }
 
 // Only the first megabyte is read; a line that runs past it counts as absent,

@@ -114,14 +114,18 @@ TEST_F(FrameServer, TheExtensionIsMatchedInAnyCase) {
 }
 
 TEST_F(FrameServer, BadScriptsAndMissingMediaFailTheOpen) {
-  // The reason of the media's failed open comes back through the module.
+  // The reason of the media's failed open comes back through the module; a
+  // script it cannot read says so.
+  const std::string unreadable =
+      "\nnot a frame-server script that can be read (it names no video, or has a line that is refused)";
   const struct {
     const char* name;
     std::string text, reasonLine;
   } cases[] = {
-      {"unknown.avs", "SetMemoryMax(32)\r\nImageSource(\"" + Fixture("h264_25frames.mp4") + "\")\r\nreturn last\r\n", ""},
+      {"unknown.avs", "SetMemoryMax(32)\r\nImageSource(\"" + Fixture("h264_25frames.mp4") + "\")\r\nreturn last\r\n",
+       unreadable},
       {"missing.avs", ProgramScript(Fixture("no such clip.mkv")), "\nNo such file or directory"},
-      {"empty.avs", ProgramScript(""), ""},
+      {"empty.avs", ProgramScript(""), unreadable},
       {"folder.avs", ProgramScript(Fixture("")), "\nIs a directory"},
   };
   for (const auto& [name, text, reasonLine] : cases) {

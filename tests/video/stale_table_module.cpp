@@ -114,6 +114,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       STILLREEL_ABORTS(StillreelVideoTable, memory_budget),
       STILLREEL_ABORTS(StillreelVideoTable, set_stop_check),
       STILLREEL_ABORTS(StillreelVideoTable, last_error),
+      STILLREEL_ABORTS(StillreelVideoTable, colour_warning),
   };
   return &table;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -27,25 +28,54 @@ bool IsFolder(const std::string& path, bool followLink) {
   return result == 0 && S_ISDIR(info.st_mode);
 }
 
-// The files below folder whose names look like videos, as paths relative to it.
-void WalkFolder(const fs::path& folder, const fs::path& relative, bool recursive, std::vector<std::string>& found) {
-  std::error_code error;
-  for (fs::directory_iterator it(folder / relative, error), end; !error && it != end; it.increment(error)) {
-    const fs::path entryRelative = relative / it->path().filename();
-    const std::string full = it->path().native();
-    if (IsFolder(full, false)) {
-      if (recursive) WalkFolder(folder, entryRelative, recursive, found);
-    } else if (HasVideoExtension(it->path().filename().native()) && FileExists(full)) {
-      found.push_back(entryRelative.native());
-    }
+// An entry of a folder walk: a folder to walk, a video to make, or neither.
+enum class EntryKind { Folder, Video, Other };
+
+// What the walk makes of one entry; nothing, with problems noted, when the
+// entry cannot be looked at (a path past the system's limit, a link or folder
+// that cannot be reached) but may hold or be a video.
+std::optional<EntryKind> KindOf(const fs::directory_entry& entry, bool recursive, std::vector<BatchProblem>& problems) {
+  const std::string& full = entry.path().native();
+  const bool videoName = HasVideoExtension(entry.path().filename().native());
+  struct stat info {};
+  if (lstat(full.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+    if (!videoName) return EntryKind::Other;
+    if (stat(full.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? EntryKind::Video : EntryKind::Other;
+    if (errno == ENOENT) return EntryKind::Other;  // a dangling link
+    problems.push_back({full, std::strerror(errno)});
+    return std::nullopt;
   }
+  const int reason = errno;
+  // The folder's listing still says what it is, without a look at its path.
+  std::error_code error;
+  const bool folder = entry.is_directory(error) && !error;
+  if (!videoName && !(folder && recursive)) return EntryKind::Other;
+  problems.push_back({full, std::strerror(reason)});
+  return std::nullopt;
+}
+
+// The files below folder whose names look like videos, as paths relative to
+// it; a folder that cannot be read and a video that cannot be looked at are
+// problems, never left out in silence.
+void WalkFolder(const fs::path& folder, const fs::path& relative, bool recursive, std::vector<std::string>& found,
+                std::vector<BatchProblem>& problems) {
+  std::error_code error;
+  fs::directory_iterator it(folder / relative, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const std::optional<EntryKind> kind = KindOf(*it, recursive, problems);
+    const fs::path entryRelative = relative / it->path().filename();
+    if (kind == EntryKind::Folder && recursive) WalkFolder(folder, entryRelative, recursive, found, problems);
+    if (kind == EntryKind::Video) found.push_back(entryRelative.native());
+  }
+  if (error) problems.push_back({(folder / relative).native(), error.message()});
 }
 
 void AddPath(const BatchOptions& options, const std::string& path, std::vector<BatchItem>& items,
              std::vector<BatchProblem>& problems) {
   if (IsFolder(path, true)) {
     std::vector<std::string> relatives;
-    WalkFolder(fs::path(path), fs::path(), options.recursive, relatives);
+    WalkFolder(fs::path(path), fs::path(), options.recursive, relatives, problems);
     std::sort(relatives.begin(), relatives.end());  // bytewise: std::string compares chars as unsigned
     for (const std::string& relative : relatives)
       items.push_back({(fs::path(path) / relative).native(), relative, {}});

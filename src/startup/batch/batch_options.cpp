@@ -5,17 +5,14 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/value_rule.h"
 
 namespace stillreel {
 namespace {
 
-// "AxB" with both sides whole numbers from 1 up.
-bool IsPairText(std::string_view text, char separator) {
-  const size_t at = text.find(separator);
-  if (at == std::string_view::npos) return false;
-  constexpr int64_t kLargest = 1'000'000;
-  return ParseDigits(text.substr(0, at), 1, kLargest) && ParseDigits(text.substr(at + 1), 1, kLargest);
-}
+// A grid or a cell size by the one rule of every such text (an empty size, the
+// video's own, is not given as a value).
+bool IsPairText(std::string_view text, ValueForm form) { return !text.empty() && !ValueProblem(text, form); }
 
 std::optional<Shard> ShardFrom(std::string_view text) {
   const size_t at = text.find('/');
@@ -32,8 +29,8 @@ using ValueSetter = std::function<bool(BatchOptions&, const std::string&)>;
 
 const std::map<std::string, ValueSetter>& ValueOptions() {
   static const std::map<std::string, ValueSetter> options = {
-      {"--grid", [](BatchOptions& o, const std::string& v) { return IsPairText(v, 'x') && (o.grid = v, true); }},
-      {"--size", [](BatchOptions& o, const std::string& v) { return IsPairText(v, 'x') && (o.cellSize = v, true); }},
+      {"--grid", [](BatchOptions& o, const std::string& v) { return IsPairText(v, ValueForm::Grid) && (o.grid = v, true); }},
+      {"--size", [](BatchOptions& o, const std::string& v) { return IsPairText(v, ValueForm::CellSize) && (o.cellSize = v, true); }},
       {"--position",
        [](BatchOptions& o, const std::string& v) {
          auto n = ParseDigits(v, 0, INT32_MAX);

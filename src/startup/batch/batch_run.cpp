@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "common/path_helpers.h"
+#include "record/sheet_record.h"
+#include "picture/picture_mark.h"
 #include "common/program_end.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
@@ -93,7 +96,6 @@ class BatchRun {
       WaitForEvents();
       ReapFinished();
     }
-    RemoveEmptyFolders();
     return stopSignal_;
   }
 
@@ -116,8 +118,11 @@ class BatchRun {
   }
 
   void Start(BatchItem item) {
+    if (auto problem = MakeOutputFolders(item.outputPath)) {
+      progress_.Failed(item.videoPath, *problem);
+      return;
+    }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
-    MakeOutputFolders(run.item.outputPath);
     const cpu_set_t cores = SlotCores(nextSlot_++, slots_);
     if (!run.child->Start(ProgramFilePath(), ItemArguments(run.item), cores)) {
       Finish(run);
@@ -126,27 +131,18 @@ class BatchRun {
     running_.push_back(std::move(run));
   }
 
-  // The folders the picture needs below the output folder, made now and
-  // noted, so that those no picture went into can go again at the end.
-  void MakeOutputFolders(const std::string& outputPath) {
-    if (options_.outputFolder.empty()) return;
-    std::vector<fs::path> missing;
-    for (fs::path folder = fs::path(outputPath).parent_path(); !folder.empty() && !fs::exists(folder);
-         folder = folder.parent_path())
-      missing.push_back(folder);
+  // The folders the picture needs below the output folder; nothing, or why
+  // they cannot be made (the true cause: a folder that cannot be written is
+  // "Permission denied", not the save's later "No such file or directory").
+  // They are never removed again, even when empty: another run (a shard, a
+  // second batch over the same tree) may be writing into them.
+  std::optional<std::string> MakeOutputFolders(const std::string& outputPath) const {
+    if (options_.outputFolder.empty()) return std::nullopt;
+    const fs::path folder = fs::path(outputPath).parent_path();
     std::error_code error;
-    if (!missing.empty()) fs::create_directories(missing.front(), error);
-    createdFolders_.insert(createdFolders_.end(), missing.begin(), missing.end());
-  }
-
-  // Deepest first; a folder that holds anything stays.
-  void RemoveEmptyFolders() const {
-    std::vector<fs::path> folders = createdFolders_;
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-      return a.native().size() > b.native().size();
-    });
-    std::error_code error;
-    for (const fs::path& folder : folders) fs::remove(folder, error);
+    fs::create_directories(folder, error);
+    if (!error) return std::nullopt;
+    return "making the folder " + folder.native() + ": " + error.message();
   }
 
   void WaitForEvents() {
@@ -193,7 +189,6 @@ class BatchRun {
   BatchProgress& progress_;
   StopSignals signals_;
   std::vector<Running> running_;
-  std::vector<fs::path> createdFolders_;
   int slots_ = 1;
   int nextSlot_ = 0;
   int stopSignal_ = 0;
@@ -232,6 +227,16 @@ std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& argument
 }
 
 
+// --skip-existing: a picture already there counts as made, unless a record is
+// asked for and the one beside it does not belong to that picture (another
+// run's, or none): the video is made again, picture and record together. A
+// path that cannot be looked at is not there; the copy reports why.
+bool AlreadyMade(const std::string& picturePath, bool record) {
+  struct stat info {};
+  if (lstat(picturePath.c_str(), &info) != 0) return false;
+  return !record || RecordBesideBelongsTo(picturePath, SheetRecordPath(picturePath));
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments) {
@@ -243,7 +248,8 @@ int RunBatch(const std::vector<std::string>& arguments) {
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (options->skipExisting && BatchOutputExists(*options, item.outputPath))
+    if (options->skipExisting && (options->previews ? BatchOutputExists(*options, item.outputPath)
+                                                    : AlreadyMade(item.outputPath, options->record)))
       progress.Skipped();
     else
       queue.push_back(std::move(item));

@@ -1,11 +1,18 @@
 #include "startup/batch/recorded_frames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "common/unique_fd.h"
+#include "common/value_rule.h"
 #include "record/sheet_record.h"
 
 namespace stillreel {
@@ -14,7 +21,7 @@ namespace {
 using Json = nlohmann::json;
 
 // A record of the largest grid is far below this; anything larger is not one.
-constexpr std::streamsize kLargestRecordBytes = 64 * 1024 * 1024;
+constexpr int64_t kLargestRecordBytes = 64 * 1024 * 1024;
 // The times travel as one argument of a batch copy, which Linux keeps below
 // 128 KiB.
 constexpr size_t kLargestTimesArgument = 128 * 1024 - 1;
@@ -97,20 +104,30 @@ RecordedFrames RecordedFramesFromText(const std::string& text) {
   if (JoinedTimes(frames.cellTimesMicroseconds).size() > kLargestTimesArgument) return Problem("too many cells");
   frames.grid = std::to_string(columns) + "x" + std::to_string(rows);
   frames.cellSize = std::to_string(width) + "x" + std::to_string(height);
+  // What no job could make is refused here, once, not by every video.
+  if (auto problem = ValueProblem(frames.grid, ValueForm::Grid)) return Problem("the grid " + frames.grid + " is " + *problem);
+  if (auto problem = ValueProblem(frames.cellSize, ValueForm::CellSize))
+    return Problem("the cell size " + frames.cellSize + " is " + *problem);
   return frames;
 }
 
 RecordedFrames ReadRecordedFrames(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Problem("cannot be read");
+  // Opening a FIFO would wait for a writer: only a regular file is a record.
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0) return Problem("cannot be read: " + std::string(std::strerror(errno)));
+  if (!S_ISREG(info.st_mode)) return Problem("not a regular file");
   // Read in pieces, so that a huge file costs no more than the limit.
   std::string text;
   char piece[64 * 1024];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    text.append(piece, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t got = read(fd.get(), piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Problem("cannot be read: " + std::string(std::strerror(errno)));
+    if (got == 0) break;
+    text.append(piece, static_cast<size_t>(got));
     if (text.size() > static_cast<size_t>(kLargestRecordBytes)) return Problem("too large for a record");
   }
-  if (in.bad()) return Problem("cannot be read");
   return RecordedFramesFromText(text);
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "video/core/ffmpeg_error.h"
+#include "video/core/frame_size_limit.h"
 #include "video/core/media_input.h"
 
 namespace stillreel {
@@ -120,6 +121,9 @@ bool VideoDecoder::OpenCodec(int threads) {
     RecordVideoError(error_, "avcodec_find_decoder: no decoder for this stream");
     return false;
   }
+  // Frames past the pixel limit, stated or not, meet max_pixels in the
+  // decoder; huge ones within it get fewer frame threads.
+  threads = DecoderThreadsWithinBudget(threads, {stream_->codecpar->width, stream_->codecpar->height});
   CodecContextPtr codec = OpenDecoder(*decoder, threads);
   // Frame threads that cannot be started (a low process limit) fail the
   // whole open; one thread needs none.
@@ -137,6 +141,8 @@ CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
     return nullptr;
   }
   codec->pkt_timebase = stream_->time_base;
+  WatchForOversizedFrames();
+  codec->max_pixels = kMaxDecodedPixels;
   codec->thread_count = threads;
   codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   // Pictures decoded without all their references never come out, so that a
@@ -198,9 +204,17 @@ DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
       RecordVideoError(error_, FfmpegErrorMessage("avcodec_receive_frame", result));
     if (result != AVERROR(EAGAIN) || !ReadPacketIntoDecoder()) {
       if (GuessWaiting()) continue;
+      NoteRefusedFrames();
       return DecodeStatus::End;
     }
   }
+}
+
+// Frames the pixel limit refused end the decode like the end of the file; the
+// message says why.
+void VideoDecoder::NoteRefusedFrames() {
+  if (const std::optional<FrameSize> refused = RefusedFrameSize())
+    if (auto problem = OversizedFrameProblem(*refused)) RecordVideoError(error_, *problem);
 }
 
 bool VideoDecoder::HandOutWaiting(AVFrame& frame, int64_t& pts) {

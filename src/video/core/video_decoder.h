@@ -63,6 +63,9 @@ class VideoDecoder {
   const std::string& LastError() const { return error_; }
   // Before a fetch, so that a failed one reports its own cause only.
   void ForgetError() { error_.clear(); }
+  // Frames the pixel limit refused (here or in a worker's decoder) as the
+  // reason, when there are any.
+  void NoteRefusedFrames();
   const std::string& Path() const;
   // The one open of the file, shared with every decoder opened on it.
   const std::shared_ptr<const MediaFile>& File() const { return file_; }

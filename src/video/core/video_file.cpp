@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "video/core/dolby_vision.h"
+#include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
 #include "video/core/stream_timeline.h"
@@ -269,7 +270,10 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
                           shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
+    // Every worker's decoder threads hold a picture each: huge frames get fewer.
+    const int cores = DecoderThreadsWithinBudget(
+        MachineCores(), {decoder_.Stream()->codecpar->width, decoder_.Stream()->codecpar->height});
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, cores, IndexedKeyframes());
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
@@ -307,13 +311,20 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
     if (taken.planned) {
       planned_ = std::move(taken.dib);
       if (planned_) lastFrameTime_ = taken.frameTime;
-      return planned_ ? planned_->data() : nullptr;
+      return WithReason(planned_ ? planned_->data() : nullptr);
     }
   }
   if (!HasRead(Read::Count) && PastReportedEnd(index)) EnsureLengthMeasured();
   ExactFrameReader* reader = Reader();
   if (!reader) return nullptr;
-  return ConvertFetched(WithCount([&] { return deinterlaced_.Fetch(*reader, index); }));
+  return WithReason(ConvertFetched(WithCount([&] { return deinterlaced_.Fetch(*reader, index); })));
+}
+
+// A fetch that gave nothing and no reason of its own: frames the pixel limit
+// refused, in this decoder or a worker's (which keeps its own reasons), say so.
+const uint8_t* VideoFile::WithReason(const uint8_t* dib) {
+  if (!dib && decoder_.LastError().empty()) decoder_.NoteRefusedFrames();
+  return dib;
 }
 
 // A single still: never planned, and it needs no frame count.
@@ -327,7 +338,7 @@ const uint8_t* VideoFile::GetFrameShownAt(const StreamTime& position) {
   if (!reader) return nullptr;
   const uint8_t* dib = ConvertFetched(WithCount([&] { return deinterlaced_.FetchShownAt(*reader, position); }));
   if (dib) lastFrameIndex_ = deinterlaced_.ShownFrameIndex();
-  return dib;
+  return WithReason(dib);
 }
 
 const uint8_t* VideoFile::ConvertFetched(const AVFrame* picture) {

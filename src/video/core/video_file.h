@@ -79,6 +79,7 @@ class VideoFile {
   const AVFrame* WithCount(Fetch fetch);
   const uint8_t* ConvertFetched(const AVFrame* picture);
   const uint8_t* FetchIndex(int64_t index);
+  const uint8_t* WithReason(const uint8_t* dib);
 
   VideoDecoder decoder_;
   // How far the file has been read, each stage holding the ones before it:

@@ -1,0 +1,36 @@
+#include "picture/output_check.h"
+
+namespace stillreel {
+namespace {
+
+bool SameFile(const struct stat& a, const std::string& path) {
+  struct stat b {};
+  return !path.empty() && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsInput(const struct stat& entry, const std::string& inputPath, const std::string& openPath) {
+  return SameFile(entry, inputPath) || SameFile(entry, openPath);
+}
+
+}  // namespace
+
+std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
+                                         const std::string& openPath) {
+  // The entry itself (another name of the video) and what a link there leads to.
+  struct stat entry {}, followed {};
+  const bool exists = lstat(outputPath.c_str(), &entry) == 0;
+  const bool leads = stat(outputPath.c_str(), &followed) == 0;
+  if (!exists) return std::nullopt;  // nothing there yet
+  if (IsInput(entry, inputPath, openPath) || (leads && IsInput(followed, inputPath, openPath)))
+    return JobError{MessageId::OutputOverwritesVideo, outputPath, "", {}};
+  if (RefuseReplacedEntry(entry) || (leads && !S_ISREG(followed.st_mode)))
+    return JobError{MessageId::OutputNotPlainFile, outputPath, "", {}};
+  return std::nullopt;
+}
+
+std::optional<std::string> RefuseReplacedEntry(const struct stat& entry) {
+  if (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)) return std::nullopt;
+  return std::string("the entry there is not a plain file");
+}
+
+}  // namespace stillreel
