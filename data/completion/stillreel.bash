@@ -3,8 +3,8 @@
 # and --headless, the --batch options, the --thumbnail options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --jobs --shard --json --frames-from --help -h'
-_stillreel_thumbnail_options='-s --size --time-limit --help -h'
+  --skip-existing --jobs --shard --json --frames-from --skip-blank --help -h'
+_stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --help -h --version'
 
 _stillreel()

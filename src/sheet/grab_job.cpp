@@ -9,6 +9,7 @@
 #include "common/cancellation.h"
 #include "common/job_error.h"
 #include "picture/picture_io.h"
+#include "sheet/blank_search.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_fetch.h"
 #include "sheet/grab_opening.h"
@@ -94,7 +95,8 @@ class GrabRun {
     painter.Begin();
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;
-      const std::optional<int32_t> time = ShownFrameMilliseconds();
+      std::optional<int32_t> time = ShownFrameMilliseconds();
+      if (request_.skipBlank && request_.cellTimesMicroseconds.empty()) MoveOffBlank(divisor, i, time);
       PictureObject picture = CellAndPreview(dib_, cell, preview_, request_);
       painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
       Report(strip_, static_cast<int32_t>(i + 1), maximum, MessageId::GrabberCaption);
@@ -110,6 +112,17 @@ class GrabRun {
     ShowPreview(canvas_.Image(), preview_, request_, token.get());  // the sheet as composed, in memory
     StopImaging(std::move(token));
     return record_.Write(video_, cell, grid);
+  }
+
+  // A blank cell i takes a frame near its slot that is not blank, and its
+  // label and record that frame's time.
+  void MoveOffBlank(int64_t divisor, int64_t i, std::optional<int32_t>& time) {
+    BlankSearch search(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
+    const std::optional<MovedFrame> moved =
+        search.Replace(dib_, GridSlotCandidates(video_.fileInfo.dwLength, divisor, i));
+    if (!moved) return;
+    time = MillisecondsOf(moved->time);
+    record_.NoteMovedForBlank(moved->index, MicrosecondsOf(moved->time));
   }
 
   // The time of the frame just fetched, as its label gives it.

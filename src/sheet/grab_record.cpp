@@ -22,6 +22,13 @@ void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
   cells_.push_back(cell);
 }
 
+void GrabRecord::NoteMovedForBlank(int64_t frameIndex, int64_t timeMicroseconds) {
+  if (!request_.record || cells_.empty()) return;
+  cells_.back().frameIndex = frameIndex;
+  cells_.back().timeMicroseconds = timeMicroseconds;
+  cells_.back().movedForBlank = true;
+}
+
 Status GrabRecord::Write(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
   if (!request_.record) return {};
   const std::string path = SheetRecordPath(request_.outputPath);

@@ -9,6 +9,7 @@
 
 #include "common/numbers.h"
 #include "picture/replace_file.h"
+#include "sheet/blank_search.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
 #include "video/frame_server_module.h"
@@ -28,10 +29,14 @@ class ThumbnailRun {
   Status Run() {
     if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
     if (!Open()) return Failure(MessageId::ThumbnailNotAVideo);
-    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
-    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
+    const bool oneFrame = request_.size < kThumbnailSheetFrom;
+    SizePair cell = oneFrame ? ThumbnailFrameSize(info_.dwWidth, info_.dwHeight, request_.size)
+                             : ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
+    const int columns = oneFrame ? 1 : kColumns;
+    QImage sheet(cell.first * columns, cell.second * (oneFrame ? 1 : kRows), QImage::Format_RGB32);
     sheet.fill(Qt::black);
-    if (!DrawCells(sheet, cell)) return Failure(MessageId::ThumbnailFrameFailure);
+    if (!(oneFrame ? DrawFrame(sheet, cell) : DrawCells(sheet, cell)))
+      return Failure(MessageId::ThumbnailFrameFailure);
     return Save(sheet);
   }
 
@@ -56,13 +61,32 @@ class ThumbnailRun {
     source_.PlanFrames(indexes);
     QPainter painter(&sheet);
     clsDIB frame;
+    BlankSearch search(source_, info_.dwWidth, info_.dwHeight);
     for (int i = 0; i < kCells; ++i) {
       const uint8_t* dib = source_.GetFrame(indexes[static_cast<size_t>(i)]);
       if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
+      if (request_.skipBlank) search.Replace(frame, GridSlotCandidates(info_.dwLength, kCells + 1, i + 1));
       const PictureObject picture = CellPictureOf(frame, cell);
       if (picture.IsEmpty()) return false;
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
+    return true;
+  }
+
+  // The frame at a tenth of the length or, when that one is blank, the first
+  // of the eight an eightieth of the length apart after it that is not.
+  bool DrawFrame(QImage& picture, const SizePair& size) {
+    const double tenth = info_.dwLength / 10.0;
+    source_.SetCellSize(size.first, size.second);
+    const uint8_t* dib = source_.GetFrame(RoundHalfEven(tenth));
+    clsDIB frame;
+    if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
+    if (request_.skipBlank)
+      BlankSearch(source_, info_.dwWidth, info_.dwHeight)
+          .Replace(frame, ForwardCandidates(tenth, info_.dwLength / 80.0, info_.dwLength));
+    const PictureObject shown = CellPictureOf(frame, size);
+    if (shown.IsEmpty()) return false;
+    QPainter(&picture).drawImage(QPoint(0, 0), shown.Image());
     return true;
   }
 
@@ -92,6 +116,16 @@ SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size
   }
   const double width = static_cast<double>(side) * videoWidth / videoHeight;
   return {static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(width))), side};
+}
+
+SizePair ThumbnailFrameSize(int32_t videoWidth, int32_t videoHeight, int32_t size) {
+  const int32_t side = std::max(1, size);
+  if (videoWidth <= 0 || videoHeight <= 0) return {side, side};
+  const auto shorter = [side](int32_t along, int32_t across) {
+    return static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(static_cast<double>(side) * across / along)));
+  };
+  if (videoWidth >= videoHeight) return {side, shorter(videoWidth, videoHeight)};
+  return {shorter(videoHeight, videoWidth), side};
 }
 
 Status MakeThumbnail(const ThumbnailRequest& request) { return ThumbnailRun(request).Run(); }

@@ -81,6 +81,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
 
   job.AVSInput = FileExists(path) ? Int32OrZero(Lookup(path, "AVSInput")) : 0;
   job.Record = FileExists(path) ? Int32OrZero(Lookup(path, "Record")) : 0;
+  job.SkipBlank = FileExists(path) ? Int32OrZero(Lookup(path, "SkipBlank")) : 0;
 }
 
 void LoadSettings() { LoadSettingsFrom(SettingsFilePath(), CurrentJob()); }

@@ -84,6 +84,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.position = settings.Position;
   options.quality = settings.Quality;
   options.record = settings.Record == 1;
+  options.skipBlank = settings.SkipBlank == 1;
   return options;
 }
 
@@ -99,6 +100,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--recursive", &BatchOptions::recursive},
       {"--skip-existing", &BatchOptions::skipExisting},
       {"--json", &BatchOptions::record},
+      {"--skip-blank", &BatchOptions::skipBlank},
   };
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
@@ -145,7 +147,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--] PATH...\n"
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
+         "                 [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
          "Pictures of every video named and of every video in every folder named,\n"
@@ -162,6 +165,8 @@ std::string BatchUsageText() {
          "  --shard I/N            only every N-th file of the sorted list, from I (counted from 0)\n"
          "  --json                 write the record <picture>.json beside each picture\n"
          "  --frames-from SHEET.json  each sheet at the grid, size and times of that record\n"
+         "  --skip-blank           a blank cell shows the nearest frame near its slot that is not\n"
+         "                         blank\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"

@@ -1,0 +1,58 @@
+#pragma once
+// A blank cell's way out: the frames near its slot, nearest first, each
+// fetched exactly like the slot's own, the first that is not blank taking
+// the cell (sheet/blank_frame.h says what is blank). The slot's frame stays
+// when every candidate is blank or cannot be had.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "video/dib_record.h"
+#include "video/frame_source.h"
+
+namespace stillreel {
+
+inline constexpr int kCandidatesEachWay = 4;
+
+// The candidates of a slot at frame x (not rounded) whose neighbours lie
+// `spacing` frames away: x ± spacing / 2 × j / 4 for j = 1..4, each rounded
+// to the nearest index (halves to even), after then before at each distance;
+// the slot's own index, repeats and indexes outside 0..frameCount-1 left out.
+std::vector<int64_t> SlotCandidates(double x, double spacing, int64_t frameCount);
+
+// The candidates of slot i of a grid over length frames with this divisor
+// (N + 1): slot x = length / divisor × i, spacing length / divisor.
+std::vector<int64_t> GridSlotCandidates(int32_t length, int64_t divisor, int64_t i);
+
+// The frames from x onwards, `step` frames apart (x + step × j for j = 1..8),
+// rounded as above: a search that only looks ahead.
+std::vector<int64_t> ForwardCandidates(double x, double step, int64_t frameCount);
+
+// The frame that took a blank cell: its index and presentation time.
+struct MovedFrame {
+  int64_t index = 0;
+  StreamTime time;
+};
+
+class BlankSearch {
+ public:
+  // videoWidth x videoHeight: the displayed size, to find the picture inside
+  // a letterboxed cell.
+  BlankSearch(FrameSource& source, int32_t videoWidth, int32_t videoHeight)
+      : source_(source), videoWidth_(videoWidth), videoHeight_(videoHeight) {}
+
+  bool IsBlankFrame(const clsDIB& frame) const;
+
+  // When frame is blank: the first candidate that is not, copied into frame.
+  // Nothing when frame is not blank, or no candidate does better; frame is
+  // then as it was. Each look at a candidate is a fetch of the source, so the
+  // source's last frame is no longer the slot's after a search.
+  std::optional<MovedFrame> Replace(clsDIB& frame, const std::vector<int64_t>& candidates);
+
+ private:
+  FrameSource& source_;
+  int32_t videoWidth_;
+  int32_t videoHeight_;
+};
+
+}  // namespace stillreel
