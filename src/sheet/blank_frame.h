@@ -8,7 +8,8 @@
 // A frame is blank when its spread is below kBlankSpread (a flat picture of
 // any colour: noise and compression stay far below it, while a few lines of
 // text or a dark scene's detail rise above it), or when its lit share is
-// below kBlankLitShare (a noisy fade to black, whose grain may spread).
+// below kBlankLitShare (a noisy fade to black, whose grain may spread, while
+// one short line of credits lights several pixels in a thousand).
 #include <cstdint>
 
 #include "video/dib_record.h"
@@ -17,7 +18,7 @@ namespace stillreel {
 
 inline constexpr double kBlankSpread = 6.0;
 inline constexpr int kNearBlackLuma = 24;
-inline constexpr double kBlankLitShare = 0.005;
+inline constexpr double kBlankLitShare = 0.001;
 
 struct Blankness {
   double spread = 0;    // standard deviation of luma
