@@ -46,6 +46,27 @@ bool BlankSearch::IsBlankFrame(const clsDIB& frame) const {
   return IsBlank(MeasureBlankness(frame, videoWidth_, videoHeight_));
 }
 
+bool BlankCells::IsBlankFrame(const clsDIB& frame) const {
+  return IsBlank(MeasureBlankness(frame, videoWidth_, videoHeight_));
+}
+
+void BlankCells::Add(size_t cell, std::vector<int64_t> candidates) { cells_.push_back({cell, std::move(candidates)}); }
+
+std::vector<int64_t> BlankCells::RoundIndexes(size_t round) const {
+  std::vector<int64_t> indexes;
+  for (const Cell& cell : cells_)
+    if (round < cell.candidates.size()) indexes.push_back(cell.candidates[round]);
+  return indexes;
+}
+
+const uint8_t* BlankCells::Fetch(int64_t index, MovedFrame& moved) {
+  if (CancelRequested()) return nullptr;
+  const uint8_t* dib = source_.GetFrame(index);
+  if (!dib || IsBlank(MeasureBlankness(dib, videoWidth_, videoHeight_))) return nullptr;
+  if (!source_.ReadFrameTime(moved.time) || !source_.ReadFrameIndex(moved.index)) return nullptr;
+  return dib;
+}
+
 std::optional<MovedFrame> BlankSearch::Replace(clsDIB& frame, const std::vector<int64_t>& candidates) {
   if (!IsBlankFrame(frame)) return std::nullopt;
   for (const int64_t index : candidates) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/cancellation.h"
 #include "video/dib_record.h"
 #include "video/frame_source.h"
 
@@ -32,6 +33,56 @@ std::vector<int64_t> ForwardCandidates(double x, double step, int64_t frameCount
 struct MovedFrame {
   int64_t index = 0;
   StreamTime time;
+};
+
+// The blank cells of a grid, searched in rounds once every slot was fetched:
+// each round plans the next candidate of every cell still blank (one plan,
+// which the video layer's workers decode side by side, as they did the
+// slots), fetches them in cell order and settles each cell whose candidate is
+// not blank. A cell whose candidates run out stays blank.
+class BlankCells {
+ public:
+  BlankCells(FrameSource& source, int32_t videoWidth, int32_t videoHeight)
+      : source_(source), videoWidth_(videoWidth), videoHeight_(videoHeight) {}
+
+  bool IsBlankFrame(const clsDIB& frame) const;
+  void Add(size_t cell, std::vector<int64_t> candidates);
+  bool Empty() const { return cells_.empty(); }
+
+  // found(cell, dib, moved) for each cell that found a frame, dib the packed
+  // DIB the source holds until its next fetch. Stops at once on a stop
+  // request.
+  template <typename Found>
+  void Search(Found&& found) {
+    for (size_t round = 0; !cells_.empty() && !CancelRequested(); ++round) {
+      std::vector<Cell> left;
+      source_.PlanFrames(RoundIndexes(round));
+      for (Cell& cell : cells_) {
+        if (round >= cell.candidates.size()) continue;  // none left to try
+        MovedFrame moved;
+        if (const uint8_t* dib = Fetch(cell.candidates[round], moved))
+          found(cell.cell, dib, moved);
+        else
+          left.push_back(std::move(cell));
+      }
+      cells_ = std::move(left);
+    }
+  }
+
+ private:
+  struct Cell {
+    size_t cell;
+    std::vector<int64_t> candidates;
+  };
+  // The candidate of each cell that has one in this round, in cell order.
+  std::vector<int64_t> RoundIndexes(size_t round) const;
+  // The candidate when it is not blank, with its index and time.
+  const uint8_t* Fetch(int64_t index, MovedFrame& moved);
+
+  FrameSource& source_;
+  int32_t videoWidth_;
+  int32_t videoHeight_;
+  std::vector<Cell> cells_;
 };
 
 class BlankSearch {

@@ -9,7 +9,7 @@
 #include "common/cancellation.h"
 #include "common/job_error.h"
 #include "picture/picture_io.h"
-#include "sheet/blank_search.h"
+#include "sheet/blank_cells.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_fetch.h"
 #include "sheet/grab_opening.h"
@@ -93,15 +93,23 @@ class GrabRun {
     if (Status planned = fetcher_.PlanGrid(divisor, count); !planned) return planned;
     SheetPainter painter(canvas_, SheetFor(video_, request_, grid, cell));
     painter.Begin();
+    const int32_t length = video_.fileInfo.dwLength;
+    std::optional<HeldBlankCells> blanks;
+    if (request_.skipBlank && request_.cellTimesMicroseconds.empty())
+      blanks.emplace(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;
-      std::optional<int32_t> time = ShownFrameMilliseconds();
-      if (request_.skipBlank && request_.cellTimesMicroseconds.empty()) MoveOffBlank(divisor, i, time);
+      const std::optional<int32_t> time = ShownFrameMilliseconds();
       PictureObject picture = CellAndPreview(dib_, cell, preview_, request_);
-      painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
+      if (blanks && blanks->IsBlankFrame(dib_))
+        blanks->Hold(static_cast<size_t>(i - 1), std::move(picture), time, GridSlotCandidates(length, divisor, i));
+      else
+        painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
       Report(strip_, static_cast<int32_t>(i + 1), maximum, MessageId::GrabberCaption);
       if (CancelRequested()) return Stopped();
     }
+    if (blanks) MoveOffBlanks(*blanks, cell, painter);
+    if (CancelRequested()) return Stopped();
     for (int64_t slot = 0; slot < count; ++slot) painter.ReportCell(static_cast<size_t>(slot), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
@@ -114,15 +122,17 @@ class GrabRun {
     return record_.Write(video_, cell, grid);
   }
 
-  // A blank cell i takes a frame near its slot that is not blank, and its
-  // label and record that frame's time.
-  void MoveOffBlank(int64_t divisor, int64_t i, std::optional<int32_t>& time) {
-    BlankSearch search(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
-    const std::optional<MovedFrame> moved =
-        search.Replace(dib_, GridSlotCandidates(video_.fileInfo.dwLength, divisor, i));
-    if (!moved) return;
-    time = MillisecondsOf(moved->time);
-    record_.NoteMovedForBlank(moved->index, MicrosecondsOf(moved->time));
+  // Each blank cell takes a frame near its slot that is not blank, with its
+  // label and record that frame's time; the others get their slots' frames.
+  void MoveOffBlanks(HeldBlankCells& blanks, const SizePair& cell, SheetPainter& painter) {
+    blanks.Search([&](size_t slot, const uint8_t* dib, const MovedFrame& moved) {
+      if (!dib_.CreateFromPackedDIBPointer(dib)) return false;
+      PictureObject picture = CellAndPreview(dib_, cell, preview_, request_);
+      painter.PaintCell(slot, &picture, MillisecondsOf(moved.time));
+      record_.NoteMovedForBlank(slot, moved.index, MicrosecondsOf(moved.time));
+      return true;
+    });
+    blanks.PaintRest(painter);
   }
 
   // The time of the frame just fetched, as its label gives it.

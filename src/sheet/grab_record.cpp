@@ -22,11 +22,11 @@ void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
   cells_.push_back(cell);
 }
 
-void GrabRecord::NoteMovedForBlank(int64_t frameIndex, int64_t timeMicroseconds) {
-  if (!request_.record || cells_.empty()) return;
-  cells_.back().frameIndex = frameIndex;
-  cells_.back().timeMicroseconds = timeMicroseconds;
-  cells_.back().movedForBlank = true;
+void GrabRecord::NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t timeMicroseconds) {
+  if (!request_.record || cell >= cells_.size()) return;
+  cells_[cell].frameIndex = frameIndex;
+  cells_[cell].timeMicroseconds = timeMicroseconds;
+  cells_[cell].movedForBlank = true;
 }
 
 Status GrabRecord::Write(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {

@@ -20,9 +20,9 @@ class GrabRecord {
   // The frame the source just handed out, with the time its slot stands for;
   // nothing unless the request asks for the record.
   void NoteCell(FrameSource& source, int64_t slotMicroseconds);
-  // The cell noted last shows another frame than its slot's, in place of a
-  // blank one.
-  void NoteMovedForBlank(int64_t frameIndex, int64_t timeMicroseconds);
+  // Cell (from 0, as noted) shows another frame than its slot's, in place of
+  // a blank one.
+  void NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t timeMicroseconds);
 
   // After the picture was saved: its record beside it, replaced whole. The
   // length is measured here for a single still, which did not need it. Fails
