@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/numbers.h"
@@ -28,8 +29,8 @@ class ThumbnailRun {
 
   Status Run() {
     if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
-    if (!Open()) return Failure(MessageId::ThumbnailNotAVideo);
     const bool oneFrame = request_.size < kThumbnailSheetFrom;
+    if (!Open(oneFrame ? LengthNeeded::No : LengthNeeded::Yes)) return Failure(MessageId::ThumbnailNotAVideo);
     SizePair cell = oneFrame ? ThumbnailFrameSize(info_.dwWidth, info_.dwHeight, request_.size)
                              : ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
     const int columns = oneFrame ? 1 : kColumns;
@@ -45,12 +46,18 @@ class ThumbnailRun {
     return JobError{what, request_.inputPath, reason, {}};
   }
 
-  bool Open() {
+  // One frame needs no exact count, which can cost a decode of the file's
+  // end: the count the container states places a tenth well enough.
+  bool Open(LengthNeeded needed) {
     AviStreamInfo stream;
-    return source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
-           source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream) &&
-           (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
-            source_.OpenGetFrameBestDisplayFormat());
+    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart())) return false;
+    const int64_t stated = needed == LengthNeeded::No ? source_.StatedStreamLength() : 0;
+    if (stated <= 0) needed = LengthNeeded::Yes;
+    const Result<int64_t> length = source_.StreamLength(needed);
+    if (!length || (needed == LengthNeeded::Yes && *length <= 0) || !source_.ReadFileInfo(info_, needed)) return false;
+    if (needed == LengthNeeded::No) info_.dwLength = static_cast<int32_t>(std::min<int64_t>(stated, INT32_MAX));
+    return source_.ReadStreamInfo(stream) && (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
+                                              source_.OpenGetFrameBestDisplayFormat());
   }
 
   // The video layer makes each frame at the cell size, as a sheet's cells.
