@@ -55,8 +55,10 @@ class BlankCells {
   template <typename Found>
   void Search(Found&& found) {
     for (size_t round = 0; !cells_.empty() && !CancelRequested(); ++round) {
+      const std::vector<int64_t> indexes = RoundIndexes(round);
+      if (indexes.empty()) return;
+      source_.PlanFrames(indexes);
       std::vector<Cell> left;
-      source_.PlanFrames(RoundIndexes(round));
       for (Cell& cell : cells_) {
         if (round >= cell.candidates.size()) continue;  // none left to try
         MovedFrame moved;
