@@ -83,8 +83,9 @@ class GrabRun {
   }
 
   // Each cell is painted onto the sheet as it arrives, so only one cell's
-  // picture is held at a time; the strip still reports all the grabs first
-  // and then every cell of the sheet, in that order.
+  // picture is held at a time (and, with skipBlank, each blank cell's until
+  // the search near its slot is over); the strip still reports all the grabs
+  // first and then every cell of the sheet, in that order.
   Status Grid(const SizePair& grid, int64_t cells) {
     const int64_t count = cells > 0 ? cells : 0;
     const int64_t divisor = cells + 1;
