@@ -271,3 +271,25 @@ make_dolby_vision_clips
 for colour in white yellow grey:0x808080 black; do
   ff -f lavfi -i "color=c=${colour#*:}:s=320x240:r=25:d=2" "${x264[@]}" "flat_${colour%:*}.mp4"
 done
+
+# Blank and not: what a cell should not show and what it may.
+#   blank_kinds.mkv  H.264, 25 fps, six seconds of one kind each (say frame 25 k + 12, but the first
+#                    second's frame 22): the black end of a fade with grain, a one-colour card, white
+#                    credits on black, colour bars, a dark scene with detail, a white flash; 150
+#   black_slots.mp4  coded frames, H.264 with B-frames, a keyframe every 50, 25 fps, 10 s, black from
+#                    frame 0 to 40, 90 to 110, 140 to 160 and 170 to 230 (no code there either); 250
+make_blank_clips() {
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf each="s=320x240:r=25:d=1"
+  local credits="drawtext=fontfile=$font:fontcolor=white:x=(w-tw)/2"
+  ff -f lavfi -i "testsrc2=$each,fade=t=out:st=0:d=0.4,noise=alls=8:allf=t[a];
+color=c=0x2a5db0:$each,noise=alls=5:allf=t[b];
+color=c=black:$each,${credits}:text='Directed by':fontsize=12:y=90,${credits}:text='A. N. Other':fontsize=16:y=110[c];
+smptebars=$each[d];
+testsrc2=$each,lutyuv=y=16+(val-16)*0.18:u=128+(val-128)*0.3:v=128+(val-128)*0.3,noise=alls=4:allf=t[e];
+color=c=white:$each,noise=alls=4:allf=t[f];
+[a][b][c][d][e][f]concat=n=6" "${x264[@]}" -g 25 blank_kinds.mkv
+  local black="between(n,0,40)+between(n,90,110)+between(n,140,160)+between(n,170,230)"
+  ff -f lavfi -i "$(coded 320 240 25 10),drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='${black}'" \
+    "${x264[@]}" -bf 3 -g 50 black_slots.mp4
+}
+make_blank_clips

@@ -4,9 +4,9 @@
 # --previews options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --jobs --shard --json --frames-from --previews --interval --tile --width --formats
-  --help -h'
-_stillreel_thumbnail_options='-s --size --time-limit --help -h'
+  --skip-existing --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
+  --formats --help -h'
+_stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'
 

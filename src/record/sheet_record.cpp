@@ -27,9 +27,11 @@ std::string VersionText() {
 double Milliseconds(int64_t microseconds) { return static_cast<double>(microseconds) / 1000.0; }
 
 Json CellJson(const RecordedCell& cell) {
-  return Json{{"frame_index", cell.frameIndex ? Json(*cell.frameIndex) : Json(nullptr)},
-              {"time_ms", Milliseconds(cell.timeMicroseconds)},
-              {"slot_time_ms", Milliseconds(cell.slotMicroseconds)}};
+  Json json{{"frame_index", cell.frameIndex ? Json(*cell.frameIndex) : Json(nullptr)},
+            {"time_ms", Milliseconds(cell.timeMicroseconds)},
+            {"slot_time_ms", Milliseconds(cell.slotMicroseconds)}};
+  if (cell.movedForBlank) json["moved"] = "blank";
+  return json;
 }
 
 Json VideoJson(const SheetRecord& record) {

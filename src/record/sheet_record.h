@@ -19,6 +19,7 @@ struct RecordedCell {
   std::optional<int64_t> frameIndex;  // nothing: the frame is on screen at no index
   int64_t timeMicroseconds = 0;       // the frame's presentation time, cut to the microsecond
   int64_t slotMicroseconds = 0;       // the time the cell's slot asked for, to the nearest microsecond
+  bool movedForBlank = false;         // the slot's frame was blank: a frame near it is shown ("moved": "blank")
 };
 
 struct SheetRecord {

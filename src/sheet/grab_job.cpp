@@ -12,6 +12,7 @@
 #include "common/cancellation.h"
 #include "common/job_error.h"
 #include "picture/picture_io.h"
+#include "sheet/blank_cells.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_fetch.h"
 #include "sheet/grab_opening.h"
@@ -87,8 +88,9 @@ class GrabRun {
   }
 
   // Each cell is painted onto the sheet as it arrives, so only one cell's
-  // picture is held at a time; the strip still reports all the grabs first
-  // and then every cell of the sheet, in that order.
+  // picture is held at a time (and, with skipBlank, each blank cell's until
+  // the search near its slot is over); the strip still reports all the grabs
+  // first and then every cell of the sheet, in that order.
   Status Grid(const SizePair& grid, int64_t cells) {
     const int64_t count = cells > 0 ? cells : 0;
     const int64_t divisor = cells + 1;
@@ -100,14 +102,23 @@ class GrabRun {
     const std::u32string& missing = painter.HeaderMissingCharacters();
     if (!missing.empty()) WritePictureNote(ShownPath(request_), MissingGlyphsNote(missing));
     record_.NoteHeaderMissingGlyphs(static_cast<int32_t>(missing.size()));
+    const int32_t length = video_.fileInfo.dwLength;
+    std::optional<HeldBlankCells> blanks;
+    if (request_.skipBlank && request_.cellTimesMicroseconds.empty())
+      blanks.emplace(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;
       const std::optional<int32_t> time = ShownFrameMilliseconds();
       PictureObject picture = CellAndPreview(dib_, cell, preview_, request_);
-      painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
+      if (blanks && blanks->IsBlankFrame(dib_))
+        blanks->Hold(static_cast<size_t>(i - 1), std::move(picture), time, GridSlotCandidates(length, divisor, i));
+      else
+        painter.PaintCell(static_cast<size_t>(i - 1), &picture, time);
       Report(strip_, static_cast<int32_t>(i + 1), maximum, MessageId::GrabberCaption);
       if (CancelRequested()) return Stopped();
     }
+    if (blanks) MoveOffBlanks(*blanks, cell, painter);
+    if (CancelRequested()) return Stopped();
     for (int64_t slot = 0; slot < count; ++slot) painter.ReportCell(static_cast<size_t>(slot), strip_);
     strip_.Cls();
     strip_.SetVisible(false);
@@ -130,6 +141,19 @@ class GrabRun {
     QByteArray saved;
     if (Status written = SaveOutput(picture, request_, SheetRecordJson(*record), &saved); !written) return written;
     return record_.WriteBeside(*record, std::string_view(saved.constData(), static_cast<size_t>(saved.size())));
+  }
+
+  // Each blank cell takes a frame near its slot that is not blank, with its
+  // label and record that frame's time; the others get their slots' frames.
+  void MoveOffBlanks(HeldBlankCells& blanks, const SizePair& cell, SheetPainter& painter) {
+    blanks.Search([&](size_t slot, const uint8_t* dib, const MovedFrame& moved) {
+      if (!dib_.CreateFromPackedDIBPointer(dib)) return false;
+      PictureObject picture = CellAndPreview(dib_, cell, preview_, request_);
+      painter.PaintCell(slot, &picture, MillisecondsOf(moved.time));
+      record_.NoteMovedForBlank(slot, moved.index, MicrosecondsOf(moved.time));
+      return true;
+    });
+    blanks.PaintRest(painter);
   }
 
   // The time of the frame just fetched, as its label gives it.

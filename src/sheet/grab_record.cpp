@@ -23,6 +23,13 @@ void GrabRecord::NoteCell(FrameSource& source, int64_t slotMicroseconds) {
   cells_.push_back(cell);
 }
 
+void GrabRecord::NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t timeMicroseconds) {
+  if (!request_.record || cell >= cells_.size()) return;
+  cells_[cell].frameIndex = frameIndex;
+  cells_[cell].timeMicroseconds = timeMicroseconds;
+  cells_[cell].movedForBlank = true;
+}
+
 Result<SheetRecord> GrabRecord::Make(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {
   StreamTimes times;
   const Result<int64_t> frameCount = video.source.StreamLength(LengthNeeded::Yes);

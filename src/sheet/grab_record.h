@@ -22,6 +22,9 @@ class GrabRecord {
   // The frame the source just handed out, with the time its slot stands for;
   // nothing unless the request asks for the record.
   void NoteCell(FrameSource& source, int64_t slotMicroseconds);
+  // Cell (from 0, as noted) shows another frame than its slot's, in place of
+  // a blank one.
+  void NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t timeMicroseconds);
 
   // Of a sheet's header: the characters no font could draw.
   void NoteHeaderMissingGlyphs(int32_t count) { headerMissingGlyphs_ = count; }

@@ -16,6 +16,7 @@ struct GrabRequest {
   int32_t position = 0;      // whole seconds into the video of the single still
   uint8_t quality = 85;      // JPEG quality
   bool record = false;       // also write the record <outputPath>.json once the picture is saved
+  bool skipBlank = false;    // a grid's blank cell takes the nearest frame near its slot that is not blank
   // When not empty, one time per cell, in microseconds after the first
   // frame's start: each cell is then the frame on screen at that time, in
   // place of the evenly spaced frames (or of position, for a single still).

@@ -160,6 +160,10 @@ ThumbnailParse ParseThumbnailArguments(const std::vector<std::string>& arguments
       parse.help = true;
       return parse;
     }
+    if (argument == "--no-skip-blank") {
+      command.skipBlank = false;
+      continue;
+    }
     std::optional<ThumbnailOption> option = ThumbnailOptionOf(argument);
     if (!option) return refuse("unknown option " + argument);
     if (!option->value) {
@@ -181,14 +185,17 @@ ThumbnailParse ParseThumbnailArguments(const std::vector<std::string>& arguments
 }
 
 std::string ThumbnailUsageText() {
-  return "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] [--] INPUT OUTPUT\n"
+  return "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] [--no-skip-blank] [--] INPUT OUTPUT\n"
          "       stillreel --thumbnail --help | -h\n"
          "\n"
-         "A 2x2 sheet of evenly spaced frames of INPUT (a path or a file:// URI), without\n"
-         "header and labels, fitted into SIZE x SIZE, as PNG at OUTPUT.\n"
+         "The thumbnail of INPUT (a path or a file:// URI) as PNG at OUTPUT, without\n"
+         "header and labels, within SIZE x SIZE: below 256 pixels one frame, the first\n"
+         "that is not blank from a tenth of the video on; from 256 up a 2x2 sheet of\n"
+         "evenly spaced frames, a blank one replaced by a frame near it that is not.\n"
          "\n"
          "  -s, --size SIZE         the largest width and height, 1 to 4096 pixels\n"
          "  --time-limit SECONDS    give up this long after the start, 1 to 3600 (default 10)\n"
+         "  --no-skip-blank         the frames at their times, blank or not\n"
          "  -h, --help              this usage\n"
          "\n"
          "A value follows as the next argument, after \"=\" (--size=256) or joined to -s\n"
@@ -209,7 +216,8 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
   const std::optional<ThumbnailCommand>& command = parse.command;
   LimitTime(command->seconds);
   LimitMemory();
-  if (const Status made = MakeThumbnail({command->input, command->output, command->size}); !made) {
+  if (const Status made = MakeThumbnail({command->input, command->output, command->size, command->skipBlank});
+      !made) {
     std::cerr << "stillreel --thumbnail: " << command->input << ": " << OneLine(MessageText(made.Error())) << '\n';
     return kExitJobFailed;
   }

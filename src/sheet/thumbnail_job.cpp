@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "picture/output_check.h"
 #include "picture/picture_mark.h"
 #include "picture/replace_file.h"
+#include "sheet/blank_search.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
 #include "video/core/frame_size_limit.h"
@@ -35,10 +37,11 @@ class ThumbnailRun {
   Status Run() {
     if (IsFrameServerScriptPath(request_.inputPath)) return Failure(MessageId::ThumbnailOfScript);
     if (auto refusal = RefuseOutputPath(request_.outputPath, request_.inputPath, "")) return *refusal;
-    if (Status opened = Open(); !opened) return opened;
+    const bool oneFrame = request_.size < kThumbnailSheetFrom;
+    if (Status opened = Open(oneFrame ? LengthNeeded::No : LengthNeeded::Yes); !opened) return opened;
     // Memory that cannot be had is a frame that cannot be made, never an abort.
     try {
-      return DrawAndSave();
+      return DrawAndSave(oneFrame);
     } catch (const std::bad_alloc&) {
       return Failure(MessageId::ThumbnailFrameFailure, kOutOfMemory);
     }
@@ -49,12 +52,20 @@ class ThumbnailRun {
     return JobError{what, request_.inputPath, reason, {}};
   }
 
-  // Frames past the decoder's pixel limit are refused before any is decoded.
-  Status Open() {
+  // One frame needs no exact count, which can cost a decode of the file's
+  // end: the count the container states places a tenth well enough. Frames
+  // past the decoder's pixel limit are refused before any is decoded.
+  Status Open(LengthNeeded needed) {
     AviStreamInfo stream;
-    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart() &&
-          source_.StreamLength().ValueOr(0) > 0 && source_.ReadFileInfo(info_) && source_.ReadStreamInfo(stream)))
+    if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart()))
       return Failure(MessageId::ThumbnailNotAVideo);
+    const int64_t stated = needed == LengthNeeded::No ? source_.StatedStreamLength() : 0;
+    if (stated <= 0) needed = LengthNeeded::Yes;
+    const Result<int64_t> length = source_.StreamLength(needed);
+    if (!length || (needed == LengthNeeded::Yes && *length <= 0) || !source_.ReadFileInfo(info_, needed) ||
+        !source_.ReadStreamInfo(stream))
+      return Failure(MessageId::ThumbnailNotAVideo);
+    if (needed == LengthNeeded::No) info_.dwLength = static_cast<int32_t>(std::min<int64_t>(stated, INT32_MAX));
     if (auto problem = OversizedFrameProblem({info_.dwWidth, info_.dwHeight}))
       return Failure(MessageId::ThumbnailFrameFailure, *problem);
     if (source_.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) || source_.OpenGetFrameBestDisplayFormat())
@@ -62,12 +73,13 @@ class ThumbnailRun {
     return Failure(MessageId::ThumbnailNotAVideo);
   }
 
-  Status DrawAndSave() {
-    SizePair cell = ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
-    QImage sheet(cell.first * kColumns, cell.second * kRows, QImage::Format_RGB32);
+  Status DrawAndSave(bool oneFrame) {
+    SizePair cell = oneFrame ? ThumbnailFrameSize(info_.dwWidth, info_.dwHeight, request_.size)
+                             : ThumbnailCellSize(info_.dwWidth, info_.dwHeight, request_.size);
+    QImage sheet(cell.first * (oneFrame ? 1 : kColumns), cell.second * (oneFrame ? 1 : kRows), QImage::Format_RGB32);
     if (sheet.isNull()) return Failure(MessageId::ThumbnailNotEncoded, kOutOfMemory);
     sheet.fill(Qt::black);
-    if (Status drawn = DrawCells(sheet, cell); !drawn) return drawn;
+    if (Status drawn = oneFrame ? DrawFrame(sheet, cell) : DrawCells(sheet, cell); !drawn) return drawn;
     return Save(sheet);
   }
 
@@ -79,15 +91,35 @@ class ThumbnailRun {
     source_.PlanFrames(indexes);
     QPainter painter(&sheet);
     clsDIB frame;
+    BlankSearch search(source_, info_.dwWidth, info_.dwHeight);
     for (int i = 0; i < kCells; ++i) {
       const Result<const uint8_t*> dib = source_.FetchFrame(indexes[static_cast<size_t>(i)]);
       // A frame the decoder refused for its size says so.
       if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
       if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
+      if (request_.skipBlank) search.Replace(frame, GridSlotCandidates(info_.dwLength, kCells + 1, i + 1));
       const PictureObject picture = CellPictureOf(frame, cell);
       if (picture.IsEmpty()) return Failure(MessageId::ThumbnailFrameFailure);
       painter.drawImage(QPoint((i % kColumns) * cell.first, (i / kColumns) * cell.second), picture.Image());
     }
+    return {};
+  }
+
+  // The frame at a tenth of the length or, when that one is blank, the first
+  // of the eight an eightieth of the length apart after it that is not.
+  Status DrawFrame(QImage& picture, const SizePair& size) {
+    const double tenth = info_.dwLength / 10.0;
+    source_.SetCellSize(size.first, size.second);
+    const Result<const uint8_t*> dib = source_.FetchFrame(RoundHalfEven(tenth));
+    if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
+    clsDIB frame;
+    if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
+    if (request_.skipBlank)
+      BlankSearch(source_, info_.dwWidth, info_.dwHeight)
+          .Replace(frame, ForwardCandidates(tenth, info_.dwLength / 80.0, info_.dwLength));
+    const PictureObject shown = CellPictureOf(frame, size);
+    if (shown.IsEmpty()) return Failure(MessageId::ThumbnailFrameFailure);
+    QPainter(&picture).drawImage(QPoint(0, 0), shown.Image());
     return {};
   }
 
@@ -119,6 +151,16 @@ SizePair ThumbnailCellSize(int32_t videoWidth, int32_t videoHeight, int32_t size
   }
   const double width = static_cast<double>(side) * videoWidth / videoHeight;
   return {static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(width))), side};
+}
+
+SizePair ThumbnailFrameSize(int32_t videoWidth, int32_t videoHeight, int32_t size) {
+  const int32_t side = std::max(1, size);
+  if (videoWidth <= 0 || videoHeight <= 0) return {side, side};
+  const auto shorter = [side](int32_t along, int32_t across) {
+    return static_cast<int32_t>(std::max<int64_t>(1, RoundHalfEven(static_cast<double>(side) * across / along)));
+  };
+  if (videoWidth >= videoHeight) return {side, shorter(videoWidth, videoHeight)};
+  return {shorter(videoHeight, videoWidth), side};
 }
 
 Status MakeThumbnail(const ThumbnailRequest& request) { return ThumbnailRun(request).Run(); }

@@ -1,6 +1,9 @@
 #pragma once
-// A file manager's thumbnail of a video: four evenly spaced frames, two by
-// two, with no header and no labels, fitted into size x size, as PNG. The
+// A file manager's thumbnail of a video, with no header and no labels, fitted
+// into size x size, as PNG: below kThumbnailSheetFrom pixels one frame, the
+// first that is not blank at or after a tenth of the video; from that size
+// up four evenly spaced frames, two by two, each blank one moved to a frame
+// near its slot that is not (sheet/blank_search.h) unless asked not to. The
 // video is opened directly (no frame-server script, so no private folder is
 // needed) and nothing but that file is opened.
 #include <cstdint>
@@ -15,7 +18,16 @@ struct ThumbnailRequest {
   std::string inputPath;
   std::string outputPath;
   int32_t size = 0;  // the longer side of the picture at most
+  bool skipBlank = true;
 };
+
+// At the file managers' normal size (128) a 2x2 sheet's cells are 64x36 and
+// hard to make out; from their large size (256) on, cells of 128x72 read.
+inline constexpr int32_t kThumbnailSheetFrom = 256;
+
+// The one frame of a thumbnail below kThumbnailSheetFrom: the frame's shape
+// kept, its longer side the size.
+SizePair ThumbnailFrameSize(int32_t videoWidth, int32_t videoHeight, int32_t size);
 
 // The cell (width, height) of a 2x2 thumbnail of a video of this displayed
 // size: the frame's shape kept, two cells side by side fitting size.

@@ -98,6 +98,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
   ReadNumber<int32_t>(path, "AVSInput", ValueForm::Switch, 0, job.AVSInput);
   ReadNumber<int32_t>(path, "Record", ValueForm::Switch, 0, job.Record);
   job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";
+  ReadNumber<int32_t>(path, "SkipBlank", ValueForm::Switch, 0, job.SkipBlank);
 }
 
 void LoadSettings() { LoadSettingsFrom(SettingsFilePath(), CurrentJob()); }

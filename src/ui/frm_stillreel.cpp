@@ -102,6 +102,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.position = job.Position;
   request.quality = job.Quality;
   request.record = job.Record == 1;
+  request.skipBlank = job.SkipBlank == 1;
   request.cellTimesMicroseconds = job.CellTimes;
   return request;
 }

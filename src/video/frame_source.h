@@ -77,7 +77,8 @@ class FrameSource {
   // frames as without a plan; GetFrame still runs on the calling thread and
   // waits only for a frame not yet decoded. A plan of one frame starts no
   // workers. False when there is no get-frame object (the fetches then work
-  // as without a plan).
+  // as without a plan). A later plan replaces the one before, whose frames
+  // not yet fetched are dropped.
   bool PlanFrames(const std::vector<int64_t>& indexes);
   // The frame on screen at t0 + position, t0 being the first frame's start:
   // the last frame starting at or before that instant (exactly; one starting

@@ -64,7 +64,8 @@ done <<'CASES'
 --batch --rec|--recursive
 --batch --output-dir |clips
 --batch --frames-from |clips sheet.json
---batch --sk|--skip-existing
+--batch --sk|--skip-blank --skip-existing
+--thumbnail --no|--no-skip-blank
 --batch -- cl|clip.mp4 clips
 --thumbnail --ti|--time-limit
 --thumbnail --he|--help

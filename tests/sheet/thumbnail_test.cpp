@@ -118,6 +118,28 @@ TEST(ThumbnailCommandTest, CellsKeepTheFramesShapeAndTwoFitTheSize) {
   }
 }
 
+TEST(ThumbnailCommandTest, AOneFrameThumbnailKeepsTheFramesShapeWithinTheSize) {
+  const struct {
+    int32_t width, height, size;
+    int32_t frameWidth, frameHeight;
+  } cases[] = {
+      {1920, 1080, 128, 128, 72}, {1080, 1920, 128, 72, 128}, {320, 240, 255, 255, 191},
+      {16400, 16, 128, 128, 1},   {0, 0, 100, 100, 100},
+  };
+  for (const auto& c : cases) {
+    const SizePair frame = ThumbnailFrameSize(c.width, c.height, c.size);
+    EXPECT_EQ(frame.first, c.frameWidth) << c.width << "x" << c.height << " in " << c.size;
+    EXPECT_EQ(frame.second, c.frameHeight) << c.width << "x" << c.height << " in " << c.size;
+  }
+}
+
+TEST(ThumbnailCommandTest, BlankFramesAreSkippedUnlessAskedNotTo) {
+  EXPECT_TRUE(ParseThumbnailArguments({"-s", "64", "a", "b"}).command->skipBlank);
+  EXPECT_FALSE(ParseThumbnailArguments({"--no-skip-blank", "-s", "64", "a", "b"}).command->skipBlank);
+  EXPECT_EQ(ParseThumbnailArguments({"--no-skip-blank=1", "-s", "64", "a", "b"}).error,
+            "unknown option --no-skip-blank=1");
+}
+
 // The built program: the usage asked for on standard output with status 0, a
 // refusal on standard error with its reason, status 2.
 TEST(ThumbnailCommandTest, TheProgramPrintsItsUsageOrWhatWasWrong) {

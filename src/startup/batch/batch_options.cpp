@@ -81,6 +81,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.position = settings.Position;
   options.quality = settings.Quality;
   options.record = settings.Record == 1;
+  options.skipBlank = settings.SkipBlank == 1;
   return options;
 }
 
@@ -97,6 +98,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--skip-existing", &BatchOptions::skipExisting},
       {"--json", &BatchOptions::record},
       {"--previews", &BatchOptions::previews},
+      {"--skip-blank", &BatchOptions::skipBlank},
   };
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
@@ -145,7 +147,7 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json]\n"
+         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
@@ -165,6 +167,8 @@ std::string BatchUsageText() {
          "  --frames-from SHEET.json  each sheet at the grid, size and times of that record\n"
          "  --previews             seek-bar previews (sheets, WebVTT, playlist, BIF) in place of pictures;\n"
          "                         --interval, --tile, --width and --formats as in stillreel --previews\n"
+         "  --skip-blank           a blank cell shows the nearest frame near its slot that is not\n"
+         "                         blank\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"

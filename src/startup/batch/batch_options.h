@@ -29,6 +29,7 @@ struct BatchOptions {
   int64_t jobs = 0;  // 0: chosen from the cores
   Shard shard;
   bool record = false;     // --json: the record <picture>.json beside each picture
+  bool skipBlank = false;  // --skip-blank: a blank cell takes a frame near its slot that is not blank
   std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used
   std::vector<int64_t> cellTimes;  // the times read from framesFrom, microseconds after t0
   bool previews = false;           // --previews: a previews folder per video in place of a picture

@@ -114,7 +114,8 @@ class BatchRun {
             item.videoPath,        item.outputPath,
             options_.grid,         options_.cellSize,
             std::to_string(options_.position), std::to_string(options_.quality),
-            options_.record ? "1" : "0", JoinedTimes(options_.cellTimes)};
+            options_.record ? "1" : "0", JoinedTimes(options_.cellTimes),
+            options_.skipBlank ? "1" : "0"};
   }
 
   void Start(BatchItem item) {
