@@ -44,6 +44,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::SaveFailed, "在保存图片的过程中发生错误:\r\n\r\n错误号:  {1}\r\n错误描述:  {2}\r\n{reason}", kSaveTitle, Information},
     {Id::PictureLimits, "at most {1} pixels a side and {2} million pixels in all", kPiece, Information},
     {Id::LengthNotMeasured, "the video's length could not be measured", kPiece, Information},
+    {Id::StillOutsideVideo, "File: {file}\nThe video is {1} long; the still was asked for at {2}.", kPiece, Information},
     {Id::NoPictureToSave, "There is no picture to save.", kPiece, Information},
     {Id::UnknownPictureFormat, "The picture format \"{1}\" is not known.", kPiece, Information},
     {Id::FileNotWritten, "The file {file} could not be written: {reason}", kPiece, Information},

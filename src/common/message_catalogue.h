@@ -44,6 +44,7 @@ enum class MessageId {
   // Pieces of the messages above.
   PictureLimits,
   LengthNotMeasured,
+  StillOutsideVideo,
   NoPictureToSave,
   UnknownPictureFormat,
   FileNotWritten,
