@@ -23,6 +23,7 @@ constexpr const char* kPiece = "";
 constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::AlreadyRunning, "another copy of this program is already running.", kProduct, Warning},
     {Id::InvalidCommand, "错误的指令。", kProduct, Warning},
+    {Id::NoVideoNamed, "No video was named: once an option is given, only /i names the video.\nName it with /i VIDEO, or give the video's path alone, without options.", kProduct, Warning},
     {Id::MissingFrameServer, "error: AviSynth 2.5.7 not installed", kError, Warning},
     {Id::NoPrivateFolder, "No private folder for the frame-server script: {reason}", kError, Error},
     {Id::PathNotQuotable, "This video cannot be opened: its path holds a double quote or a line break, which the frame-server script cannot take.\nFile: {file}", kError, Error},

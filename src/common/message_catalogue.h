@@ -21,6 +21,7 @@ enum class MessageId {
   // Start-up and the window's preparation of a chosen video.
   AlreadyRunning,
   InvalidCommand,
+  NoVideoNamed,
   MissingFrameServer,
   NoPrivateFolder,
   PathNotQuotable,
