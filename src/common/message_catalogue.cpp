@@ -23,6 +23,7 @@ constexpr const char* kPiece = "";
 constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::AlreadyRunning, "another copy of this program is already running.", kProduct, Warning},
     {Id::InvalidCommand, "错误的指令。", kProduct, Warning},
+    {Id::NoVideoNamed, "No video was named: once an option is given, only /i names the video.\nName it with /i VIDEO, or give the video's path alone, without options.", kProduct, Warning},
     {Id::MissingFrameServer, "error: AviSynth 2.5.7 not installed", kError, Warning},
     {Id::NoPrivateFolder, "No private folder for the frame-server script: {reason}", kError, Error},
     {Id::PathNotQuotable, "This video cannot be opened: its path holds a double quote or a line break, which the frame-server script cannot take.\nFile: {file}", kError, Error},
@@ -46,6 +47,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::FramesTooLarge, "The frames of this video are too large to decode:\n{file}\n{reason}", kError, Error},
     {Id::PictureLimits, "at most {1} pixels a side and {2} million pixels in all", kPiece, Information},
     {Id::LengthNotMeasured, "the video's length could not be measured", kPiece, Information},
+    {Id::StillOutsideVideo, "File: {file}\nThe video is {1} long; the still was asked for at {2}.", kPiece, Information},
     {Id::NoPictureToSave, "There is no picture to save.", kPiece, Information},
     {Id::UnknownPictureFormat, "The picture format \"{1}\" is not known.", kPiece, Information},
     {Id::FileNotWritten, "The file {file} could not be written: {reason}", kPiece, Information},

@@ -21,6 +21,7 @@ enum class MessageId {
   // Start-up and the window's preparation of a chosen video.
   AlreadyRunning,
   InvalidCommand,
+  NoVideoNamed,
   MissingFrameServer,
   NoPrivateFolder,
   PathNotQuotable,
@@ -46,6 +47,7 @@ enum class MessageId {
   // Pieces of the messages above.
   PictureLimits,
   LengthNotMeasured,
+  StillOutsideVideo,
   NoPictureToSave,
   UnknownPictureFormat,
   FileNotWritten,

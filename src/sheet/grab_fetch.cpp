@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "common/time_format.h"
 #include "sheet/grid_positions.h"
+#include "sheet/sheet_texts.h"
 
 namespace stillreel {
 
@@ -18,8 +20,30 @@ Result<const uint8_t*> FrameFetcher::Still() {
                                 : int64_t{request_.position} * kMicrosecondsPerSecond;
   Result<const uint8_t*> frame =
       ByTime() ? AtRecordedTime(slot) : video_.source.FetchFrameShownAt(StreamTime{request_.position, 1, 1});
-  if (frame) record_.NoteCell(video_.source, slot);
-  return frame;
+  if (frame) {
+    record_.NoteCell(video_.source, slot);
+    return frame;
+  }
+  if (!frame.Error().reason.empty()) return frame;
+  return StillOutsideTheVideo(slot).value_or(frame.Error());
+}
+
+// A fetch outside the video fails without a reason of the decoder's; one
+// that gives a reason keeps it, as the length measured from a file whose
+// later frames cannot be decoded ends at them. The length is measured only
+// now, as a still needs it for nothing else, and only when the stream's
+// times are its own.
+std::optional<JobError> FrameFetcher::StillOutsideTheVideo(int64_t microseconds) {
+  StreamTimes times;
+  if (!video_.source.ReadStreamTimes(times) || !times.timesKnown) return std::nullopt;
+  const std::optional<int64_t> length = TimeInUnits(times.duration, kMicrosecondsPerSecond);
+  if (!length || (microseconds >= 0 && microseconds < *length)) return std::nullopt;
+  constexpr int64_t kMicrosecondsPerMillisecond = 1000;
+  const bool wholeSeconds = microseconds % kMicrosecondsPerSecond == 0;
+  const std::vector<std::string> values{FormatMilliseconds(*length / kMicrosecondsPerMillisecond, true),
+                                        FormatMilliseconds(microseconds / kMicrosecondsPerMillisecond, !wholeSeconds)};
+  const std::string& video = ShownPath(request_);
+  return JobError{MessageId::FrameFailure, video, FillText(MessageId::StillOutsideVideo, video, "", values), {}};
 }
 
 Status FrameFetcher::PlanGrid(int64_t divisor, int64_t count) {

@@ -3,6 +3,7 @@
 // ahead, so the video layer decodes them while the job works) or at recorded
 // times. Each frame fetched is noted for the record.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/job_error.h"
@@ -36,6 +37,9 @@ class FrameFetcher {
   bool ByTime() const { return !request_.cellTimesMicroseconds.empty(); }
   Result<const uint8_t*> AtRecordedTime(int64_t microseconds);
   Result<const uint8_t*> AtIndex(int64_t index);
+  // The still's failure when the instant lies outside the video, with the
+  // video's length and the instant on the reason's lines; nothing otherwise.
+  std::optional<JobError> StillOutsideTheVideo(int64_t microseconds);
   int64_t SlotMicroseconds(double x) const;
 
   GrabVideo& video_;

@@ -43,8 +43,9 @@ std::unique_ptr<HandOffListener> ListenForHandOffs(InstanceLock lock) {
   return HandOffListener::Listen(InstanceSocketPath(TempFolder(), ProgramFilePath()));
 }
 
-// Nobody can use a window in a headless run: without a video there is nothing
-// to do, and with one the program ends after its job.
+// Nobody can use a window in a headless run: without arguments there is
+// nothing to do, and with a video the program ends after its job. (Arguments
+// that name no video have already ended it, in PrepareNamedInput.)
 void ApplyHeadlessRules(JobSettings& job) {
   if (!IsHeadless()) return;
   if (job.InputPath.empty()) {
@@ -61,8 +62,14 @@ void ApplyHeadlessRules(JobSettings& job) {
   EndProgramNow(kExitUsage);
 }
 
+// Options without /i ("stillreel clip.mp4 /x", "stillreel /m 2x2") name no
+// video: a usage error, in a window session as headless.
 void PrepareNamedInput(JobSettings& job) {
   const PreparedInput prepared = PrepareInput(job.InputPath, job.AVSInput);
+  if (prepared.outcome == PrepareOutcome::NoInput) {
+    ShowError(JobError{MessageId::NoVideoNamed, "", "", {}});
+    EndProgramNow(kExitUsage);
+  }
   if (prepared.outcome == PrepareOutcome::FrameServerMissing) EndForMissingFrameServer();
   if (prepared.outcome == PrepareOutcome::NoPrivateFolder) {
     ShowError(JobError{MessageId::NoPrivateFolder, "", prepared.problem, {}});
@@ -130,13 +137,15 @@ StartupResult RunStartup(const std::string& arguments) {
   job.OutputPath.clear();
   job.ExitAfterJob = false;
   LoadSettings();
-  if (!arguments.empty()) ReadArgumentText(arguments, job);
-  if (const auto refusal = RefusedArgumentValue(arguments)) {
-    ShowError(*refusal);
-    EndProgramNow(kExitUsage);
+  if (!arguments.empty()) {
+    ReadArgumentText(arguments, job);
+    if (const auto refusal = RefusedArgumentValue(arguments)) {
+      ShowError(*refusal);
+      EndProgramNow(kExitUsage);
+    }
+    PrepareNamedInput(job);
   }
   ApplyHeadlessRules(job);
-  if (!arguments.empty()) PrepareNamedInput(job);
   return result;
 }
 

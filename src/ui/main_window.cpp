@@ -79,6 +79,8 @@ void ReceiveHandOffs(HandOffListener& listener, frmStillreel& window) {
 WindowPreparation PrepareForWindow(const std::string& inputPath) {
   const PreparedInput prepared = PrepareInput(inputPath, CurrentJob().AVSInput);
   switch (prepared.outcome) {
+    case PrepareOutcome::NoInput:
+      return WindowPreparation({}, JobError{MessageId::NoVideoNamed, "", "", {}});
     case PrepareOutcome::FrameServerMissing:
       return WindowPreparation({}, JobError{MessageId::MissingFrameServer, "", "", {}}, kExitUsage);
     case PrepareOutcome::NoPrivateFolder:

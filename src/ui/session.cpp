@@ -2,10 +2,13 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <cstdlib>
+#include <optional>
 
+#include "common/cancellation.h"
 #include "common/messages.h"
 #include "version.h"
 
@@ -13,11 +16,21 @@ namespace stillreel {
 namespace {
 
 // A modal box with one OK button and one icon, as every message of the program.
+// One stop signal ends the program under any box, as a logout sends only one:
+// also under a box of start-up, before the window listens for the signals.
 class BoxMessageService final : public MessageService {
  public:
   void Show(const std::string& text, const std::string& title, MessageIcon icon) override {
     QMessageBox box(ToQtIcon(icon), QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok);
+    std::optional<QSocketNotifier> stopSignals;
+    if (StopSignalDescriptor() >= 0) {
+      stopSignals.emplace(StopSignalDescriptor(), QSocketNotifier::Read);
+      QObject::connect(&*stopSignals, &QSocketNotifier::activated, [] {
+        ReadStopSignals();
+        if (CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
+      });
+    }
     box.exec();
   }
 

@@ -70,6 +70,8 @@ namespace {
 // The outcome when no script is to be written, else nothing, with the path the script will name.
 std::optional<PreparedInput> WithoutScript(const std::string& inputPath, int32_t avsInput,
                                            const std::string& moduleFolder, std::string& scriptInput) {
+  // An empty path is no file; a script naming it would only fail to open later.
+  if (inputPath.empty()) return PreparedInput{PrepareOutcome::NoInput, {}, {}, {}};
   const std::string extension = LowerCaseExtension(inputPath);
   const bool directAvi = (extension == "avi" || extension == "divx") && avsInput != 1;
   if (directAvi || (extension == "avs" && FrameServerInstalled(moduleFolder)))

@@ -24,6 +24,7 @@ namespace stillreel {
 inline constexpr const char* kScriptFileName = kRunFolderFileName;
 
 enum class PrepareOutcome {
+  NoInput,           // the input path is empty: no video was named, and nothing is written: ""
   OpenedDirectly,    // the input path itself is to be opened
   ScriptWritten,     // the script was written; its path is to be opened
   ScriptNotWritten,  // the script could not be written; ScriptPath and OpenPath name it all the same

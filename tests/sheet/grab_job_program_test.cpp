@@ -231,10 +231,33 @@ TEST_F(GrabJobProgramTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
   }
 }
 
-TEST_F(GrabJobProgramTest, StillPastTheEndShowsTheFrameMessage) {
-  const ProgramRun run = Job("h264_25frames.mp4", {"/p", "100"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Error: There was an error writing the AVI to the screen."), std::string::npos) << run.err;
+// A still the video does not reach keeps the frame message's first line, as
+// scripts know it, and says under it which video and why: its length (to the
+// end of the last frame) and the position asked for. Through the script
+// (.mp4, .webm) and directly (.avi) alike.
+TEST_F(GrabJobProgramTest, StillOutsideTheVideoSaysTheLengthAndThePositionAskedFor) {
+  const struct {
+    const char* clip;
+    const char* position;
+    const char* length;
+    const char* asked;
+  } cases[] = {
+      {"h264_25frames.mp4", "100", "00:00:01,000", "00:01:40"},
+      {"slideshow.mp4", "20", "00:00:20,000", "00:00:20"},  // exactly at the last frame's end
+      {"ntsc.mp4", "-1", "00:00:03,003", "-00:00:01"},     // before the start
+      {"vp9.webm", "5", "00:00:04,000", "00:00:05"},
+      {"mpeg4_bframes.avi", "3600", "00:00:06,000", "01:00:00"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Job(c.clip, {"/p", c.position});
+    EXPECT_EQ(run.status, 1) << c.clip;
+    EXPECT_EQ(run.err, "Error: There was an error writing the AVI to the screen.\n"
+                       "Error: File: " + input_.string() + "\n"
+                       "Error: The video is " + std::string(c.length) + " long; the still was asked for at " +
+                       c.asked + ".\n")
+        << c.clip;
+    EXPECT_FALSE(fs::exists(Output())) << c.clip;
+  }
 }
 
 // An MJPEG AVI whose frames from one second on are noise: every chunk of its

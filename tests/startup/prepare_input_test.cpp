@@ -75,8 +75,7 @@ struct ScriptCase {
 TEST_F(PrepareInputTest, ScriptWrittenWithTheModule) {
   InstallModule();
   const ScriptCase cases[] = {
-      {"/v/a.mkv", 0}, {"/v/clip.avi", 1}, {"/v/clip.DivX", 1}, {"/v.dir/clip", 0},
-      {"", 0},         {"/v/クリップ 1.mp4", 0},
+      {"/v/a.mkv", 0}, {"/v/clip.avi", 1}, {"/v/clip.DivX", 1}, {"/v.dir/clip", 0}, {"/v/クリップ 1.mp4", 0},
   };
   for (const ScriptCase& c : cases) {
     avsInput_ = c.avsInput;
@@ -150,7 +149,7 @@ TEST_F(PrepareInputTest, PathThatCannotStandBetweenQuotesIsRefused) {
 // The callers end the program on this outcome (the program tests see the
 // message and the status).
 TEST_F(PrepareInputTest, MissingModuleIsReported) {
-  for (const char* input : {"/v/clip.mkv", "/v/job.avs", "", "/v/a\"b.mkv"}) {
+  for (const char* input : {"/v/clip.mkv", "/v/job.avs", "/v/a\"b.mkv"}) {
     EXPECT_EQ(Prepare(input), "") << input;
     EXPECT_EQ(outcome_, PrepareOutcome::FrameServerMissing) << input;
   }
@@ -158,6 +157,24 @@ TEST_F(PrepareInputTest, MissingModuleIsReported) {
   EXPECT_EQ(Prepare("/v/clip.avi"), "");
   EXPECT_EQ(outcome_, PrepareOutcome::FrameServerMissing);
   EXPECT_FALSE(fs::exists(Script()));
+}
+
+// Options without /i leave the path empty: that names no video, whatever the
+// module, the settings or an earlier script, and no script is written for it
+// (one naming "" only failed to open later, under the script's own name).
+TEST_F(PrepareInputTest, EmptyPathNamesNoVideoAndWritesNothing) {
+  for (const bool module : {false, true}) {
+    if (module) InstallModule();
+    for (const int32_t avsInput : {0, 1}) {
+      avsInput_ = avsInput;
+      EXPECT_EQ(Prepare(""), "") << module << avsInput;
+      EXPECT_EQ(outcome_, PrepareOutcome::NoInput) << module << avsInput;
+      EXPECT_FALSE(fs::exists(Script())) << module << avsInput;
+    }
+  }
+  Prepare("/v/earlier.mkv");
+  EXPECT_EQ(Prepare(""), "");
+  EXPECT_EQ(test_support::ReadWholeFile(Script()), FrameServerScriptText("/v/earlier.mkv"));
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMissingFrameServerLine = "Error: error: AviSynth 2.5.7 not installed\n";
 constexpr const char* kInvalidCommandLine = "Stillreel: 错误的指令。\n";
+constexpr const char* kNoVideoNamedLines =
+    "Stillreel: No video was named: once an option is given, only /i names the video.\n"
+    "Stillreel: Name it with /i VIDEO, or give the video's path alone, without options.\n";
 constexpr const char* kAlreadyRunningLine = "Stillreel: another copy of this program is already running.\n";
 
 std::string RefusedText(const std::string& argument) {
@@ -43,11 +46,15 @@ TEST(ProgramEndTest, StatusesAndMessages) {
       {{"-h"}, false, 0, UsageText(), ""},
       {{"--version"}, false, 0, "Stillreel v1.10\n", ""},
       {{}, false, 2, "", UsageText()},                    // headless, names no video
-      {{"/x"}, false, 2, "", UsageText()},
+      // Options without /i name no video, the path before them included, and
+      // no script is written for the empty path, module or not.
+      {{"/x"}, false, 2, "", kNoVideoNamedLines},
       {{"/m", "3x3", "/home/u/a.mkv"}, false, 2, "",  // only /i names it once options stand
        "Stillreel: The value \"3x3 /home/u/a.mkv\" of /m is refused: not a number. Expected CxR, columns and rows "
        "of 1 or more joined by a lower-case x, such as 4x3, at most 10000 cells.\n"},
-      {{"/m", "3x3", "/x"}, false, 2, "", UsageText()},
+      {{"/home/u/a.mkv", "/x"}, true, 2, "", kNoVideoNamedLines},
+      {{"/m", "2x2"}, true, 2, "", kNoVideoNamedLines},
+      {{"/i", "/o", "/tmp/out.jpg"}, true, 2, "", kNoVideoNamedLines},  // /i without its value
       {{"/i", "/tmp/a.mkv"}, false, 2, "", kMissingFrameServerLine},
       {{"/tmp/My Clips/a.mkv"}, false, 2, "", kMissingFrameServerLine},
       {{"/I", "/v/job.AVS", "/x"}, false, 2, "", kMissingFrameServerLine},
