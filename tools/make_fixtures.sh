@@ -58,6 +58,8 @@
 #   colour_*.mkv       colour patches, see make_colour_clips below
 #   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
 #   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
+#   short_1.mp4, short_2.mp4, short_4.mp4  H.264 with B-frames, 25 fps, clips of 1, 2 and 4 frames
+#                      (shorter than a 3x3 grid); 1, 2, 4
 #   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
 #                      808080), 25 fps, 2 s; 50
 set -euo pipefail
@@ -167,6 +169,10 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -
   steady_clock.mkv
 FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
 rm -f steady_clock.mkv
+
+for n in 1 2 4; do
+  ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -frames:v "$n" "short_$n.mp4"
+done
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 
