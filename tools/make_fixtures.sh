@@ -58,6 +58,11 @@
 #   colour_*.mkv       colour patches, see make_colour_clips below
 #   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
 #   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
+#   spliced.mp4        two H.264 encodes with open GOPs joined (through MPEG-TS, then into MP4), 25 fps,
+#                      75 frames each: the second is CAVLC where the first is CABAC, and its parameter
+#                      sets come only with its first keyframe at 3 s, so a decode started at its later
+#                      keyframes (recovery points) reads them with the first encode's and gives
+#                      unflagged garbage; 150
 #   short_1.mp4, short_2.mp4, short_4.mp4  H.264 with B-frames, 25 fps, clips of 1, 2 and 4 frames
 #                      (shorter than a 3x3 grid); 1, 2, 4
 #   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
@@ -169,6 +174,22 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -
   steady_clock.mkv
 FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
 rm -f steady_clock.mkv
+
+# Each part is cut out of the file as an Annex B stream whose parameter sets
+# stand before its IDR frame only (the recovery points get none); the second
+# part is moved to start right after the first.
+make_spliced() {
+  local open_gop=(-bf 2 -x264-params keyint=25:open-gop=1)
+  ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" "${open_gop[@]}" spliced_1.mp4
+  ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -coder 0 \
+    "${open_gop[@]}" spliced_2.mp4
+  ff -i spliced_1.mp4 -c copy spliced_1.ts
+  ff -i spliced_2.mp4 -c copy -output_ts_offset 3.08 spliced_2.ts
+  cat spliced_1.ts spliced_2.ts > spliced.ts
+  ff -i spliced.ts -c copy spliced.mp4
+  rm -f spliced_1.mp4 spliced_2.mp4 spliced_1.ts spliced_2.ts spliced.ts
+}
+make_spliced
 
 for n in 1 2 4; do
   ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -frames:v "$n" "short_$n.mp4"

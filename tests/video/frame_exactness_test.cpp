@@ -42,6 +42,7 @@ const ExactCase kConstantRateClips[] = {
     {"open_gop.ts", 150, true},        {"joined.ts", 150, true},
     {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
+    {"spliced.mp4", 150, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }

@@ -142,6 +142,7 @@ CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
   // Pictures decoded without all their references never come out, so that a
   // frame reached by seeking is never a half-built one.
   codec->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  damage_->Attach(*codec);
   result = avcodec_open2(codec.get(), &decoder, nullptr);
   if (result < 0) {
     RecordVideoError(error_, FfmpegErrorMessage("avcodec_open2", result));

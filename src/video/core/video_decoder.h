@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
+#include "video/core/decode_damage_log.h"
 #include "video/core/frame_clock.h"
 #include "video/core/media_file.h"
 #include "video/core/stream_timeline.h"
@@ -61,6 +62,9 @@ class VideoDecoder {
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  // How many damage lines (see decode_damage_log.h) the decoder has logged
+  // since it was made; the count goes on across seeks and reopened decoders.
+  int64_t DamageCount() const { return damage_->Count(); }
   // Before a fetch, so that a failed one reports its own cause only.
   void ForgetError() { error_.clear(); }
   const std::string& Path() const;
@@ -115,6 +119,8 @@ class VideoDecoder {
   const std::atomic<bool>* interrupt_ = nullptr;
   FormatContextPtr format_;
   AVStream* stream_ = nullptr;
+  // Outlives codec_, whose frame threads log into it.
+  std::unique_ptr<DecodeDamageLog> damage_ = std::make_unique<DecodeDamageLog>();
   CodecContextPtr codec_;
   PacketPtr packet_ = MakePacket();
   std::string error_;
