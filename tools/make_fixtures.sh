@@ -63,6 +63,8 @@
 #                      sets come only with its first keyframe at 3 s, so a decode started at its later
 #                      keyframes (recovery points) reads them with the first encode's and gives
 #                      unflagged garbage; 150
+#   short_last.mov     H.264 without B-frames in QuickTime (time scale 24000), 62 frames exactly 1/24 s
+#                      apart whose last sample lasts one tick, so the average rate is 24.39; 62
 #   short_1.mp4, short_2.mp4, short_4.mp4  H.264 with B-frames, 25 fps, clips of 1, 2 and 4 frames
 #                      (shorter than a 3x3 grid); 1, 2, 4
 #   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
@@ -190,6 +192,12 @@ make_spliced() {
   rm -f spliced_1.mp4 spliced_2.mp4 spliced_1.ts spliced_2.ts spliced.ts
 }
 make_spliced
+
+# One frame more is made and dropped by a stream copy, as for two_rate.mp4.
+ff -f lavfi -i "$(coded 320 240 24 3),settb=1/24000,setpts='if(lt(N,62),N*1000,61072)'" -fps_mode passthrough \
+  "${x264[@]}" -bf 0 -g 24 -frames:v 63 -video_track_timescale 24000 short_last_made.mov
+ff -i short_last_made.mov -c copy -frames:v 62 short_last.mov
+rm -f short_last_made.mov
 
 for n in 1 2 4; do
   ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -frames:v "$n" "short_$n.mp4"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "video/core/even_spacing.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/media_input.h"
 
@@ -160,7 +161,11 @@ StreamTiming VideoDecoder::BaseTiming() const {
   StreamTiming timing;
   if (!stream_) return timing;
   if (stream_->time_base.num > 0 && stream_->time_base.den > 0) timing.timeBase = stream_->time_base;
-  timing.frameRate = ChooseFrameRate(stream_->avg_frame_rate, stream_->r_frame_rate);
+  if (spacedStream_ != stream_) {
+    spacedStream_ = stream_;
+    evenRate_ = EvenSpacingRate(*stream_);
+  }
+  timing.frameRate = evenRate_.value_or(ChooseFrameRate(stream_->avg_frame_rate, stream_->r_frame_rate));
   return timing;
 }
 

@@ -70,7 +70,8 @@ class VideoDecoder {
   const std::string& Path() const;
   // The one open of the file, shared with every decoder opened on it.
   const std::shared_ptr<const MediaFile>& File() const { return file_; }
-  // The time base and frame rate of the stream, with t0 left at 0.
+  // The time base and frame rate of the stream, with t0 left at 0: the step
+  // of evenly spaced frames, else the container's average rate.
   StreamTiming BaseTiming() const;
 
   // The next frame in presentation order and its presentation time (stream
@@ -133,6 +134,9 @@ class VideoDecoder {
   std::deque<Waiting> waiting_;
   std::shared_ptr<const StreamTimeline> timeline_;
   int64_t lastOffset_ = 0;  // of the packet fed last
+  // The rate of evenly spaced frames (see even_spacing.h), found once per stream.
+  mutable const AVStream* spacedStream_ = nullptr;
+  mutable std::optional<AVRational> evenRate_;
 };
 
 }  // namespace stillreel
