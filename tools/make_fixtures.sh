@@ -58,6 +58,15 @@
 #   colour_*.mkv       colour patches, see make_colour_clips below
 #   hdr_*.mkv, sdr10_709.mkv  colour bars of an SDR master coded as HDR, see make_hdr_clips below
 #   dv_*.mp4, dv_*.mkv  the HDR clips with a Dolby Vision configuration record, see make_dolby_vision_clips
+#   spliced.mp4        two H.264 encodes with open GOPs joined (through MPEG-TS, then into MP4), 25 fps,
+#                      75 frames each: the second is CAVLC where the first is CABAC, and its parameter
+#                      sets come only with its first keyframe at 3 s, so a decode started at its later
+#                      keyframes (recovery points) reads them with the first encode's and gives
+#                      unflagged garbage; 150
+#   short_last.mov     H.264 without B-frames in QuickTime (time scale 24000), 62 frames exactly 1/24 s
+#                      apart whose last sample lasts one tick, so the average rate is 24.39; 62
+#   short_1.mp4, short_2.mp4, short_4.mp4  H.264 with B-frames, 25 fps, clips of 1, 2 and 4 frames
+#                      (shorter than a 3x3 grid); 1, 2, 4
 #   flat_white.mp4, flat_yellow.mp4, flat_grey.mp4, flat_black.mp4  H.264, one flat colour (mid-grey:
 #                      808080), 25 fps, 2 s; 50
 set -euo pipefail
@@ -167,6 +176,32 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -
   steady_clock.mkv
 FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
 rm -f steady_clock.mkv
+
+# Each part is cut out of the file as an Annex B stream whose parameter sets
+# stand before its IDR frame only (the recovery points get none); the second
+# part is moved to start right after the first.
+make_spliced() {
+  local open_gop=(-bf 2 -x264-params keyint=25:open-gop=1)
+  ff -f lavfi -i "$(coded 320 240 25 6),trim=end_frame=75" "${x264[@]}" "${open_gop[@]}" spliced_1.mp4
+  ff -f lavfi -i "$(coded 320 240 25 6),trim=start_frame=75,setpts=PTS-STARTPTS" "${x264[@]}" -coder 0 \
+    "${open_gop[@]}" spliced_2.mp4
+  ff -i spliced_1.mp4 -c copy spliced_1.ts
+  ff -i spliced_2.mp4 -c copy -output_ts_offset 3.08 spliced_2.ts
+  cat spliced_1.ts spliced_2.ts > spliced.ts
+  ff -i spliced.ts -c copy spliced.mp4
+  rm -f spliced_1.mp4 spliced_2.mp4 spliced_1.ts spliced_2.ts spliced.ts
+}
+make_spliced
+
+# One frame more is made and dropped by a stream copy, as for two_rate.mp4.
+ff -f lavfi -i "$(coded 320 240 24 3),settb=1/24000,setpts='if(lt(N,62),N*1000,61072)'" -fps_mode passthrough \
+  "${x264[@]}" -bf 0 -g 24 -frames:v 63 -video_track_timescale 24000 short_last_made.mov
+ff -i short_last_made.mov -c copy -frames:v 62 short_last.mov
+rm -f short_last_made.mov
+
+for n in 1 2 4; do
+  ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -frames:v "$n" "short_$n.mp4"
+done
 
 ff -f lavfi -i "color=c=gray:s=16400x16:r=25:d=0.08" -c:v ffv1 wide16400.mkv
 

@@ -62,6 +62,8 @@ class ThumbnailRun {
     const int64_t stated = needed == LengthNeeded::No ? source_.StatedStreamLength() : 0;
     if (stated <= 0) needed = LengthNeeded::Yes;
     const Result<int64_t> length = source_.StreamLength(needed);
+    if (!length && !OversizedReason(length.Error().reason).empty())
+      return Failure(MessageId::ThumbnailFrameFailure, length.Error().reason);
     if (!length || (needed == LengthNeeded::Yes && *length <= 0) || !source_.ReadFileInfo(info_, needed) ||
         !source_.ReadStreamInfo(stream))
       return Failure(MessageId::ThumbnailNotAVideo);

@@ -8,6 +8,7 @@
 #include "common/standalone.h"
 #include "common/unique_fd.h"
 #include "video/core/ffmpeg_error.h"
+#include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/frame_server_module.h"
 
@@ -76,9 +77,12 @@ Status FrameSource::OpenFile(const std::string& path, const std::string& shownPa
 
 // The video layer's message of the step that just failed becomes the reason:
 // the call that failed is the developer's business, the cause the user's.
+// Frames too large to decode are told as such, whichever step met them (a
+// length measured, a frame fetched).
 JobError FrameSource::Failed(MessageId what) const {
   std::string message = impl_->openError;
   if (impl_->video) message = impl_->Call(&StillreelVideoTable::last_error, "", impl_->video);
+  if (IsOversizedFrameProblem(message)) what = MessageId::FramesTooLarge;
   return JobError{what, impl_->shownPath, FfmpegErrorReason(message), {}};
 }
 

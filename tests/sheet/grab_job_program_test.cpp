@@ -134,6 +134,32 @@ TEST_F(GrabJobProgramTest, ThreeByOneOfTwentyFiveFramesTakesFrames6And12And19) {
     EXPECT_EQ(test_support::ReadFrameCode(sheet, 5 + column * 165, 95, 160, 120), expected[column]) << column;
 }
 
+// A clip of fewer frames than its grid needs makes its whole sheet, the last
+// slots showing its last frame.
+TEST_F(GrabJobProgramTest, ClipsShorterThanTheirGridMakeTheirSheet) {
+  const struct {
+    const char* clip;
+    const char* grid;
+    int columns, rows;
+    std::vector<int> frames;
+  } cases[] = {
+      {"short_1.mp4", "3x3", 3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"short_2.mp4", "3x3", 3, 3, {0, 0, 1, 1, 1, 1, 1, 1, 1}},  // 0.2, 0.4, ... 1.8 frames
+      {"short_4.mp4", "3x3", 3, 3, {0, 1, 1, 2, 2, 2, 3, 3, 3}},  // 0.4, 0.8, ... 3.6 frames
+      {"short_4.mp4", "4x2", 4, 2, {0, 1, 1, 2, 2, 3, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Job(c.clip, {"/m", c.grid, "/s", "160x120"});
+    ASSERT_EQ(run.status, 0) << c.clip << " " << c.grid << ": " << run.err;
+    const QImage sheet = Load(Output());
+    ASSERT_EQ(sheet.size(), QSize(165 * c.columns + 5, 125 * c.rows + 95)) << c.clip;
+    for (int k = 0; k < c.columns * c.rows; ++k)
+      EXPECT_EQ(test_support::ReadFrameCode(sheet, 5 + k % c.columns * 165, 95 + k / c.columns * 125, 160, 120),
+                c.frames[static_cast<size_t>(k)])
+          << c.clip << " " << c.grid << " cell " << k;
+  }
+}
+
 TEST_F(GrabJobProgramTest, AnyOutputNameGetsJpegData) {
   const fs::path png = work_.path() / "sheet.png";
   const ProgramRun run = Job("h264_25frames.mp4", {"/m", "1x1", "/s", "64x48", "/o", png.string()});

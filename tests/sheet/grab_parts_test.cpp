@@ -34,7 +34,7 @@ TEST(SplitSizeTextTest, SplitsAtLowerCaseXOnly) {
   }
 }
 
-TEST(GridFramePositionTest, IndexRoundsHalfToEven) {
+TEST(GridFramePositionTest, IndexRoundsHalfToEvenAndStopsAtTheLastFrame) {
   struct Case {
     int32_t length;
     int64_t divisor, i, index;
@@ -42,6 +42,10 @@ TEST(GridFramePositionTest, IndexRoundsHalfToEven) {
       {1000, 10, 1, 100}, {1000, 10, 9, 900}, {25, 4, 1, 6}, {25, 4, 2, 12},
       {25, 4, 3, 19},     {10, 4, 1, 2},  // 2.5 goes to 2
       {14, 4, 1, 4},                      // 3.5 goes to 4
+      // Clips shorter than their grid: the last slots stop at frame L - 1.
+      {2, 10, 9, 1},                      // 1.8 would be 2, past the end
+      {1, 5, 4, 0},  {1, 10, 1, 0},  {4, 10, 9, 3}, {5, 10, 9, 4},  // 3.6 and 4.5
+      {8, 17, 16, 7},                     // 4x4 of 8 frames: 7.53
   };
   for (const Case& c : cases)
     EXPECT_EQ(GridFramePosition(c.length, c.divisor, c.i).frameIndex, c.index)

@@ -38,8 +38,9 @@ struct Grid {
   std::string Label(const GridCell& cell) const { return CellLabel(cell.milliseconds, thousandths); }
 };
 
-// The frames of an N-cell grid and their times, through the FrameSource steps the job takes.
-Grid TakeGrid(const std::string& file, int64_t count) {
+// The frames of an N-cell grid and their times, through the FrameSource steps
+// the job takes: planned ahead, or fetched one by one without a plan.
+Grid TakeGrid(const std::string& file, int64_t count, bool planned = true) {
   Grid grid;
   FrameSource source;
   AviFileInfo info;
@@ -53,7 +54,7 @@ Grid TakeGrid(const std::string& file, int64_t count) {
   grid.thousandths = LabelsNeedThousandths(grid.durationMilliseconds, count);
   std::vector<int64_t> indexes;
   for (int64_t i = 1; i <= count; ++i) indexes.push_back(GridFramePosition(info.dwLength, count + 1, i).frameIndex);
-  source.PlanFrames(indexes);
+  if (planned) source.PlanFrames(indexes);
   for (int64_t index : indexes) {
     GridCell cell{index};
     const uint8_t* frame = source.GetFrame(index);
@@ -108,6 +109,30 @@ TEST(GridTimes, TheLabelsOfA3x3AreTheShownFramesTimesAndTheDurationIsTheLength) 
       EXPECT_EQ(grid.Label(cell), ExpectedLabel(expected, clip.thousandthsIn3x3)) << clip.file;
     }
   }
+}
+
+// A clip shorter than its grid still fills every cell: its last slots show
+// its last frame, neighbours may repeat a frame, and each label is the time
+// of the frame shown.
+TEST(GridTimes, ClipsShorterThanTheirGridFillEveryCellWithTrueLabels) {
+  const struct {
+    const char* file;
+    int64_t frames;
+  } clips[] = {{"short_1.mp4", 1}, {"short_2.mp4", 2}, {"short_4.mp4", 4}};
+  for (const auto& clip : clips)
+    for (int64_t count : {4, 9, 16, 64})
+      for (bool planned : {false, true}) {
+        SCOPED_TRACE(testing::Message() << clip.file << " in " << count << " cells, "
+                                        << (planned ? "planned" : "single"));
+        const Grid grid = TakeGrid(clip.file, count, planned);
+        EXPECT_EQ(grid.lengthFrames, clip.frames);
+        ASSERT_EQ(grid.cells.size(), static_cast<size_t>(count));
+        EXPECT_EQ(grid.cells.back().shown, clip.frames - 1);
+        for (const GridCell& cell : grid.cells) {
+          EXPECT_EQ(cell.shown, cell.index);
+          EXPECT_EQ(cell.milliseconds, cell.shown * 40);
+        }
+      }
 }
 
 TEST(GridTimes, AThreeSecondClipsNineLabelsAreAllDifferent) {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "sheet/thumbnail_job.h"
+#include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
 #include "sheet/thumbnail_command.h"
@@ -138,6 +141,26 @@ TEST(ThumbnailCommandTest, BlankFramesAreSkippedUnlessAskedNotTo) {
   EXPECT_FALSE(ParseThumbnailArguments({"--no-skip-blank", "-s", "64", "a", "b"}).command->skipBlank);
   EXPECT_EQ(ParseThumbnailArguments({"--no-skip-blank=1", "-s", "64", "a", "b"}).error,
             "unknown option --no-skip-blank=1");
+}
+
+// Clips of one and two frames fill all four cells (the last ones repeat the
+// last frame).
+TEST(ThumbnailJobTest, ClipsOfOneOrTwoFramesFillAllFourCells) {
+  test_support::ScratchFolder work;
+  const struct {
+    const char* clip;
+    int frames[4];
+  } cases[] = {{"short_1.mp4", {0, 0, 0, 0}}, {"short_2.mp4", {0, 1, 1, 1}}};  // 0.4, 0.8, 1.2, 1.6 frames
+  for (const auto& c : cases) {
+    const fs::path output = work.path() / (std::string(c.clip) + ".png");
+    const Status made = MakeThumbnail({std::string(STILLREEL_VIDEO_FIXTURES) + "/" + c.clip, output.string(), 256});
+    ASSERT_TRUE(made) << c.clip << ": " << MessageText(made.Error());
+    const QImage picture(QString::fromStdString(output.string()));
+    ASSERT_EQ(picture.size(), QSize(256, 192)) << c.clip;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(test_support::ReadFrameCode(picture, k % 2 * 128, k / 2 * 96, 128, 96), c.frames[k])
+          << c.clip << " cell " << k;
+  }
 }
 
 // The built program: the usage asked for on standard output with status 0, a

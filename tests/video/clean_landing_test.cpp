@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "video/core/media_input.h"
@@ -91,6 +93,56 @@ TEST(SeekLanding, AContainerKeyframeThatIsAPFrameIsNoEntryPointAndNothingBeforeI
     EXPECT_EQ(landing.firstPts, landing.keyPts);
   }
   EXPECT_EQ(lying, 1);
+}
+
+// Whether a fresh decoder (which has seen no earlier part of the file)
+// logged damage while decoding the first frames after a seek to each keyframe
+// of the container's index after the first, by the time in seconds of the
+// first frame out (the keyframe landed on), or of the keyframe when nothing
+// came out.
+std::vector<std::pair<double, bool>> DamageAfterLandingOnEveryKeyframe(const std::string& file) {
+  std::vector<int64_t> keys;
+  AVRational timeBase{1, 1};
+  {
+    VideoDecoder index;
+    EXPECT_TRUE(index.Open(Fixture(file)) && index.SelectFirstVideoStream());
+    EXPECT_TRUE(index.SeekBefore(0));  // Matroska reads its index on the first seek
+    for (int i = 1; i < avformat_index_get_entries_count(index.Stream()); ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(index.Stream(), i);
+      if ((entry->flags & AVINDEX_KEYFRAME) != 0) keys.push_back(entry->timestamp);
+    }
+    timeBase = index.Stream()->time_base;
+  }
+  std::vector<std::pair<double, bool>> landings;
+  for (int64_t key : keys) {
+    VideoDecoder decoder;
+    EXPECT_TRUE(decoder.Open(Fixture(file)) && decoder.SelectFirstVideoStream() && decoder.OpenCodec(4));
+    EXPECT_TRUE(decoder.SeekBefore(key));
+    const int64_t before = decoder.DamageCount();
+    FramePtr frame = MakeFrame();
+    int64_t pts = 0;
+    std::optional<int64_t> landed;
+    for (int n = 0; n < 8 && decoder.Next(*frame, pts) == DecodeStatus::Frame; ++n) {
+      if (!landed) landed = pts;
+      av_frame_unref(frame.get());
+    }
+    landings.emplace_back(static_cast<double>(landed.value_or(key)) * av_q2d(timeBase),
+                          decoder.DamageCount() != before);
+  }
+  return landings;
+}
+
+// spliced.mp4's second encode brings its parameter sets only with its IDR
+// frame at 3 s: a decode started at its later keyframes (4 s, 5 s) reads
+// their slices with the first encode's and logs damage, one started at any
+// other keyframe does not. The references that open GOPs' leading frames miss
+// after a seek are no damage.
+TEST(SeekLanding, DamageIsLoggedExactlyWhereTheKeyframesParameterSetsCameBeforeTheSeek) {
+  for (const auto& [time, damaged] : DamageAfterLandingOnEveryKeyframe("spliced.mp4"))
+    EXPECT_EQ(damaged, time > 3.5) << "keyframe at " << time << " s";
+  for (const char* file : {"open_gop.mkv", "open_gop.ts", "mpeg2.ts", "h264_bframes.mp4"})
+    for (const auto& [time, damaged] : DamageAfterLandingOnEveryKeyframe(file))
+      EXPECT_FALSE(damaged) << file << ": keyframe at " << time << " s";
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ const ExactCase kConstantRateClips[] = {
     {"open_gop.ts", 150, true},        {"joined.ts", 150, true},
     {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
+    {"spliced.mp4", 150, true},       {"short_last.mov", 62, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
@@ -249,6 +250,25 @@ TEST(LengthNeeded, WithoutAStreamTheShortFormsFailAsTheFullOnesDo) {
   EXPECT_FALSE(source.StreamLength(LengthNeeded::No));
   ASSERT_TRUE(source.OpenFile(Fixture("h264_25frames.mp4")));
   EXPECT_FALSE(source.StreamLength(LengthNeeded::No)) << "no stream taken yet";
+}
+
+// Frames the same step apart have that step's rate, whatever the last one
+// lasts: short_last.mov's last frame lasts 1/24000 s, so its container's
+// average is 24.39 frames a second and would count a 63rd frame.
+TEST(EvenlySpacedFrames, TheRateIsTheirStepAndTheCountTheFramesThatExist) {
+  const struct {
+    const char* file;
+    int32_t rate, scale, length;
+  } cases[] = {{"short_last.mov", 24, 1, 62}, {"ntsc.mp4", 30000, 1001, 90}, {"film.mp4", 24000, 1001, 96},
+               {"h264_bframes.mkv", 25, 1, 200}};
+  for (const auto& c : cases) {
+    FrameSource source;
+    AviFileInfo info;
+    ASSERT_TRUE(source.OpenFile(Fixture(c.file)) && source.GetVideoStream() && source.ReadFileInfo(info)) << c.file;
+    EXPECT_EQ(info.dwRate, c.rate) << c.file;
+    EXPECT_EQ(info.dwScale, c.scale) << c.file;
+    EXPECT_EQ(info.dwLength, c.length) << c.file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);

@@ -108,17 +108,23 @@ bool ExactFrameReader::Land(int64_t target) {
 // muxers mark P-frames, or I-frames that are no IDR and carry no recovery
 // point, and the frames decoded from there lean on pictures the seek skipped.
 // FFmpeg's decoders then hand out grey or green garbage that often carries no
-// damage flag, but they mark only a true entry point as a keyframe. So a
-// landing counts only when the first frame out is one and nothing up to the
-// target is flagged damaged.
+// damage flag, but they mark only a true entry point as a keyframe. A
+// keyframe whose parameter sets came earlier in the file decodes as garbage
+// that is marked a keyframe and flagged nowhere but in the decoder's log. So a
+// landing counts only when the first frame out is an entry point, nothing up
+// to the target is flagged damaged and the decoder logged no damage since the
+// seek. Frames shown before the keyframe are decoded before it comes out and
+// log only the references they miss, which are no damage lines; damage in
+// frames past the target that is logged in time only moves the landing back.
 bool ExactFrameReader::LandCleanlyOn(int64_t target) {
+  const int64_t damageBefore = decoder_.DamageCount();
   if (!TakeFirstFrame(target) || !IsEntryPoint(*pending_.frame)) return false;
   while (pending_.valid && pending_.pts <= target) {
     if (IsDamaged(*pending_.frame)) return false;
     std::swap(held_, pending_);
     ReadPending();
   }
-  return true;
+  return decoder_.DamageCount() == damageBefore;
 }
 
 // Reads the first frame after a seek; true when it is at or before the target.

@@ -1,5 +1,7 @@
 #include "video/core/frame_size_limit.h"
 
+#include "video/core/log_watch.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -19,7 +21,6 @@ constexpr const char* kRefusedSizeFormat = "exceeds specified max pixel count";
 constexpr int64_t kNoSize = -1;
 
 std::atomic<int64_t> refusedWidth{kNoSize}, refusedHeight{kNoSize};
-std::atomic<bool> watchSet{false};  // by this copy of the code
 
 void NoteRefusedSize(const char* line) {
   unsigned width = 0, height = 0;
@@ -28,16 +29,11 @@ void NoteRefusedSize(const char* line) {
   refusedHeight = height;
 }
 
-extern "C" void WatchingCallback(void* context, int level, const char* format, va_list arguments) {
-  if (format && std::strstr(format, kRefusedSizeFormat)) {
-    va_list copy;
-    va_copy(copy, arguments);
-    char line[256];
-    std::vsnprintf(line, sizeof line, format, copy);
-    va_end(copy);
-    NoteRefusedSize(line);
-  }
-  av_log_default_callback(context, level, format, arguments);
+void WatchForRefusedSize(void*, int, const char* format, va_list arguments) {
+  if (!format || !std::strstr(format, kRefusedSizeFormat)) return;
+  char line[256];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  NoteRefusedSize(line);
 }
 
 }  // namespace
@@ -59,17 +55,11 @@ int DecoderThreadsWithinBudget(int threads, FrameSize size) {
   return static_cast<int>(std::clamp<int64_t>(held, 1, std::max(1, threads)));
 }
 
-// Set again at every decoder's open: the frame-server module's copy of this
-// code sets its own callback, and puts FFmpeg's default back when it is
-// unloaded (StopWatchingForOversizedFrames), so the program's copy must
-// take its place again for later jobs.
-void WatchForOversizedFrames() {
-  av_log_set_callback(WatchingCallback);
-  watchSet = true;
-}
+void WatchForOversizedFrames() { WatchLog(&WatchForRefusedSize); }
 
-void StopWatchingForOversizedFrames() {
-  if (watchSet.exchange(false)) av_log_set_callback(av_log_default_callback);
+void ForgetRefusedFrameSize() {
+  refusedWidth = kNoSize;
+  refusedHeight = kNoSize;
 }
 
 std::optional<FrameSize> RefusedFrameSize() {

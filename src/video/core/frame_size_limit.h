@@ -31,13 +31,12 @@ bool IsOversizedFrameProblem(const std::string& message);
 int DecoderThreadsWithinBudget(int threads, FrameSize size);
 
 // Watches FFmpeg's log for a frame the pixel limit refused (its size is said
-// nowhere else) from now on, passing every line on to
-// FFmpeg's own log.
+// nowhere else) from now on (video/core/log_watch.h).
 void WatchForOversizedFrames();
-// Puts FFmpeg's own log callback back when this copy of the code set its
-// watch: a module must leave no callback into its code once it is unloaded.
-void StopWatchingForOversizedFrames();
 // The size of the last frame the pixel limit refused, if any.
 std::optional<FrameSize> RefusedFrameSize();
+// Forgets that size: a job's open of its video, so that the size another
+// video's frames had is not told of this one's.
+void ForgetRefusedFrameSize();
 
 }  // namespace stillreel

@@ -30,8 +30,11 @@ enum class Start { AfterSeek, FromTop };
 // The frame of the latest presentation time among the frames from here to the
 // end. After a seek, a first frame that is no entry point to the decoder
 // proves nothing (what follows it may be garbage with made-up times, or never
-// come out), and the caller steps further back.
+// come out), and neither does a decode that logged damage (frames that lean on
+// parameter sets from before the seek may not come out at all): the caller
+// steps further back.
 std::optional<LastFrame> LatestFrameToEnd(VideoDecoder& decoder, Start start) {
+  const int64_t damageBefore = decoder.DamageCount();
   FramePtr frame = MakeFrame();
   std::optional<LastFrame> latest;
   int64_t pts = 0;
@@ -40,6 +43,7 @@ std::optional<LastFrame> LatestFrameToEnd(VideoDecoder& decoder, Start start) {
     if (pts != AV_NOPTS_VALUE && (!latest || pts >= latest->pts)) latest = LastFrame{pts, frame->pkt_duration};
     av_frame_unref(frame.get());
   }
+  if (start == Start::AfterSeek && decoder.DamageCount() != damageBefore) return std::nullopt;
   return latest;
 }
 

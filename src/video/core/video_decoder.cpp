@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "video/core/even_spacing.h"
 #include "video/core/ffmpeg_error.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/media_input.h"
@@ -148,6 +149,7 @@ CodecContextPtr VideoDecoder::OpenDecoder(const AVCodec& decoder, int threads) {
   // Pictures decoded without all their references never come out, so that a
   // frame reached by seeking is never a half-built one.
   codec->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  damage_->Attach(*codec);
   result = avcodec_open2(codec.get(), &decoder, nullptr);
   if (result < 0) {
     RecordVideoError(error_, FfmpegErrorMessage("avcodec_open2", result));
@@ -165,7 +167,11 @@ StreamTiming VideoDecoder::BaseTiming() const {
   StreamTiming timing;
   if (!stream_) return timing;
   if (stream_->time_base.num > 0 && stream_->time_base.den > 0) timing.timeBase = stream_->time_base;
-  timing.frameRate = ChooseFrameRate(stream_->avg_frame_rate, stream_->r_frame_rate);
+  if (spacedStream_ != stream_) {
+    spacedStream_ = stream_;
+    evenRate_ = EvenSpacingRate(*stream_);
+  }
+  timing.frameRate = evenRate_.value_or(ChooseFrameRate(stream_->avg_frame_rate, stream_->r_frame_rate));
   return timing;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ffmpeg/ffmpeg_handles.h"
+#include "video/core/decode_damage_log.h"
 #include "video/core/frame_clock.h"
 #include "video/core/media_file.h"
 #include "video/core/stream_timeline.h"
@@ -61,6 +62,9 @@ class VideoDecoder {
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
+  // How many damage lines (see decode_damage_log.h) the decoder has logged
+  // since it was made; the count goes on across seeks and reopened decoders.
+  int64_t DamageCount() const { return damage_->Count(); }
   // Before a fetch, so that a failed one reports its own cause only.
   void ForgetError() { error_.clear(); }
   // Frames the pixel limit refused (here or in a worker's decoder) as the
@@ -69,7 +73,8 @@ class VideoDecoder {
   const std::string& Path() const;
   // The one open of the file, shared with every decoder opened on it.
   const std::shared_ptr<const MediaFile>& File() const { return file_; }
-  // The time base and frame rate of the stream, with t0 left at 0.
+  // The time base and frame rate of the stream, with t0 left at 0: the step
+  // of evenly spaced frames, else the container's average rate.
   StreamTiming BaseTiming() const;
 
   // The next frame in presentation order and its presentation time (stream
@@ -118,6 +123,8 @@ class VideoDecoder {
   const std::atomic<bool>* interrupt_ = nullptr;
   FormatContextPtr format_;
   AVStream* stream_ = nullptr;
+  // Outlives codec_, whose frame threads log into it.
+  std::unique_ptr<DecodeDamageLog> damage_ = std::make_unique<DecodeDamageLog>();
   CodecContextPtr codec_;
   PacketPtr packet_ = MakePacket();
   std::string error_;
@@ -130,6 +137,9 @@ class VideoDecoder {
   std::deque<Waiting> waiting_;
   std::shared_ptr<const StreamTimeline> timeline_;
   int64_t lastOffset_ = 0;  // of the packet fed last
+  // The rate of evenly spaced frames (see even_spacing.h), found once per stream.
+  mutable const AVStream* spacedStream_ = nullptr;
+  mutable std::optional<AVRational> evenRate_;
 };
 
 }  // namespace stillreel

@@ -26,11 +26,13 @@ std::shared_ptr<const AVCodecParameters> CopyOfParameters(const AVCodecParameter
 }  // namespace
 
 bool VideoFile::Open(const std::string& path) {
+  ForgetRefusedFrameSize();
   state_ = State{decoder_.OpenContainer(path) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
 
 bool VideoFile::Open(const std::string& path, int descriptor) {
+  ForgetRefusedFrameSize();
   state_ = State{decoder_.OpenContainer(path, descriptor) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
@@ -111,6 +113,9 @@ bool VideoFile::EnsureLengthMeasured() {
   std::optional<LastFrame> last;
   if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
     last = MeasureLastFrame(decoder_, timing_.firstPts);
+  // Frames the pixel limit refused end a decode early, but not the video:
+  // its length is then unknown.
+  if (IsOversizedFrameProblem(decoder_.LastError())) return false;
   if (last) {
     frameCount_ = timing_.CountThrough(last->pts);
     endPts_ = last->pts + (last->duration > 0 ? last->duration : timing_.FrameInterval());

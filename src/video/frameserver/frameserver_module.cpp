@@ -2,7 +2,7 @@
 // to open frame-server scripts. Its one exported symbol hands out the video
 // table whose open reads the script and opens the media it names.
 #include "video/core/frame_server_script.h"
-#include "video/core/frame_size_limit.h"
+#include "video/core/log_watch.h"
 #include "video/core/video_table.h"
 
 namespace {
@@ -44,7 +44,7 @@ StillreelVideo* OpenScriptFile(const char* scriptPath, int descriptor, char* err
 // FFmpeg keeps one log callback for the whole process: the one this module's
 // decoders set must not outlive the module, or the next log line of a later
 // job jumps into unmapped code.
-__attribute__((destructor)) void ForgetTheLogWatch() { stillreel::StopWatchingForOversizedFrames(); }
+__attribute__((destructor)) void ForgetTheLogWatch() { stillreel::StopWatchingLog(); }
 
 }  // namespace
 
