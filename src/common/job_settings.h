@@ -10,6 +10,7 @@ struct JobSettings {
   std::string InputPath;    // the video the user named
   std::string OpenPath;     // what the video reader opens: InputPath or the script
   std::string OutputPath;   // where the picture goes (JPEG data whatever the name)
+  bool OutputDerived = false;  // OutputPath was made from InputPath, not named with /o
   std::string ScriptPath;   // the frame-server script written last
   int32_t Position = 0;     // whole seconds into the video of the single still
   std::string ScreenSize;   // "WxH" of each frame picture; empty: the video's own size

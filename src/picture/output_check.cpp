@@ -1,5 +1,7 @@
 #include "picture/output_check.h"
 
+#include "picture/picture_mark.h"
+
 namespace stillreel {
 namespace {
 
@@ -26,6 +28,14 @@ std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const st
   if (RefuseReplacedEntry(entry) || (leads && !S_ISREG(followed.st_mode)))
     return JobError{MessageId::OutputNotPlainFile, outputPath, "", {}};
   return std::nullopt;
+}
+
+std::optional<JobError> RefuseForeignPicture(const std::string& outputPath, bool derived) {
+  struct stat entry {};
+  // A link there is replaced as ever, its target kept: nothing is lost.
+  if (!derived || lstat(outputPath.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
+  if (ReadPictureMarkOfFile(outputPath)) return std::nullopt;
+  return JobError{MessageId::ForeignPicture, outputPath, "", {}};
 }
 
 std::optional<std::string> RefuseReplacedEntry(const struct stat& entry) {

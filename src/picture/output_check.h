@@ -19,6 +19,14 @@ namespace stillreel {
 std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
                                          const std::string& openPath);
 
+// The rule for a path the program chose itself (the video's name with ".jpg",
+// or a batch's picture path), not one the user named: a file there that is
+// not a picture of ours (no mark, as every picture made before the mark) is
+// never replaced unasked. The refusal naming the file, or nothing when the
+// path is free, holds a marked picture or a link (replaced, its target kept),
+// or was named by the user.
+std::optional<JobError> RefuseForeignPicture(const std::string& outputPath, bool derived);
+
 // The rule for the entry found at the path when it is replaced (lstat's
 // view): a regular file or a symbolic link (replaced, its target kept) may go;
 // anything else is never replaced. Why not, or nothing.

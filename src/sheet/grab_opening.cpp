@@ -48,6 +48,7 @@ const std::string& ShownPath(const GrabRequest& request) {
 
 Status CheckOutputPath(const GrabRequest& request) {
   if (auto refusal = RefuseOutputPath(request.outputPath, request.inputPath, request.openPath)) return *refusal;
+  if (auto refusal = RefuseForeignPicture(request.outputPath, request.outputDerived)) return *refusal;
   if (!request.record) return {};
   if (auto refusal = RefuseOutputPath(SheetRecordPath(request.outputPath), request.inputPath, request.openPath))
     return *refusal;

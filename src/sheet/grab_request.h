@@ -11,6 +11,7 @@ struct GrabRequest {
   std::string inputPath;   // the video the user named: the sheet's header names it
   std::string openPath;    // what the video reader opens: inputPath or its frame-server script
   std::string outputPath;  // where the picture goes (JPEG data whatever the name)
+  bool outputDerived = false;  // outputPath was made from the video's name, not named by the user
   std::string grid = "1x1";  // "CxR"; "1x1" is a single still
   std::string cellSize;      // "WxH" of each frame picture; empty: the video's own size
   int32_t position = 0;      // whole seconds into the video of the single still

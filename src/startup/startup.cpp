@@ -81,7 +81,8 @@ void PrepareNamedInput(JobSettings& job) {
     ShowError(JobError{MessageId::InvalidCommand, "", "", {}});
     EndProgramNow(kExitUsage);
   }
-  if (job.OutputPath.empty())
+  job.OutputDerived = job.OutputPath.empty();
+  if (job.OutputDerived)
     job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
 }
 

@@ -97,6 +97,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.inputPath = job.InputPath;
   request.openPath = job.OpenPath;
   request.outputPath = job.OutputPath;
+  request.outputDerived = job.OutputDerived;
   request.grid = job.Thumbnails;
   request.cellSize = job.ScreenSize;
   request.position = job.Position;
@@ -345,6 +346,7 @@ void frmStillreel::TakeVideo(const std::string& video) {
   job.InputPath = video;
   job.OpenPath = openPath;
   job.OutputPath = *outputPath;
+  job.OutputDerived = false;  // the window asked before replacing what is not ours
   SetFileCaption(job.InputPath);
   YieldToEvents();  // the caption paints
   RunJob();

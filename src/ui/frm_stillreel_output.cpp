@@ -10,6 +10,7 @@
 #include "common/job_settings.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
+#include "picture/output_check.h"
 #include "startup/picture_folder.h"
 #include "ui/frm_stillreel.h"
 #include "ui/save_dialog.h"
@@ -25,8 +26,11 @@ constexpr const char* kOpenFolderLink = "Open folder";
 std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputPath, const std::string& named) {
   if (!named.empty()) return named;
   const std::string derived = WindowOutputPath(inputPath, CurrentJob().PictureFolder);
-  if (IsHeadless() || services_.folderWritable(derived)) return derived;
-  return AskWhereToSave(this, derived);
+  if (IsHeadless()) return derived;
+  if (!services_.folderWritable(derived)) return AskWhereToSave(this, derived);
+  // Asked here, so the job is given a path the user chose.
+  if (RefuseForeignPicture(derived, true)) return AskToReplaceForeignFile(this, derived);
+  return derived;
 }
 
 // A video named on the command line whose picture would go beside it, in a
@@ -38,6 +42,7 @@ bool frmStillreel::AskForUnwritableOutput() {
   const std::optional<std::string> outputPath = OutputPathFor(job.InputPath, {});
   if (outputPath) {
     job.OutputPath = *outputPath;
+    job.OutputDerived = false;
     return true;
   }
   lastJobFailed_ = true;

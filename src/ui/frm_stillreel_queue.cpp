@@ -83,6 +83,7 @@ void frmStillreel::StartQueuedVideo(QueuedVideo& video) {
   job.InputPath = inputPath;
   job.OpenPath = openPath;
   job.OutputPath = *outputPath;
+  job.OutputDerived = false;  // named by the later copy, or asked for by OutputPathFor
   SetFileCaption(job.InputPath);
   RunJob(&video.request);
   video.reply.SendStatus(lastJobFailed_ ? kExitJobFailed : kExitOk);

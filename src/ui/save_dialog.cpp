@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
+#include "common/job_error.h"
 #include "common/path_helpers.h"
 #include "ui/last_folder.h"
 
@@ -32,7 +35,7 @@ std::string SaveDialogStartFolder() {
   return QFile::encodeName(pictures).toStdString();
 }
 
-std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath) {
+std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath, const char* title) {
   QFileDialog dialog(parent);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -42,11 +45,26 @@ std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& de
   if (!folder.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
   dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(TextAfterLast(derivedPath, kPathSeparator))));
   // Last: the dialog puts its own title back whenever its mode changes.
-  dialog.setWindowTitle(QString::fromLatin1(kSaveDialogTitle));
+  dialog.setWindowTitle(QString::fromUtf8(title));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const std::string chosen = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   RememberSaveFolder(chosen);
   return chosen;
+}
+
+std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath) {
+  const std::string text = MessageText(JobError{MessageId::ForeignPictureInWindow, derivedPath, "", {}});
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kForeignPictureTitle), QString::fromStdString(text),
+                  QMessageBox::NoButton, parent);
+  QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+  QPushButton* saveAs = box.addButton(QStringLiteral("&Save as…"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);  // Return leaves the file as it is
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return derivedPath;
+  if (box.clickedButton() == saveAs) return AskWhereToSave(parent, derivedPath, kSaveElsewhereTitle);
+  return std::nullopt;
 }
 
 }  // namespace stillreel

@@ -11,6 +11,8 @@ class QWidget;
 namespace stillreel {
 
 inline constexpr const char* kSaveDialogTitle = "This video's folder cannot be written: save the picture as";
+inline constexpr const char* kSaveElsewhereTitle = "Save the picture as";
+inline constexpr const char* kForeignPictureTitle = "Replace a file Stillreel did not make?";
 
 // True when a file can be made in the folder of path (tried with a probe
 // file, removed at once, so that a read-only mount, an ACL or a missing
@@ -23,6 +25,12 @@ std::string SaveDialogStartFolder();
 
 // Asks where the picture suggested at derivedPath goes; the chosen path
 // (remembered for next time), or nothing when the user cancelled.
-std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath);
+std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath,
+                                          const char* title = kSaveDialogTitle);
+
+// A file that is not a picture of ours at derivedPath (picture/output_check.h):
+// a box asks Replace (derivedPath), Save as… (the save dialog's choice) or
+// Cancel (nothing, the file left as it is).
+std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath);
 
 }  // namespace stillreel

@@ -136,7 +136,7 @@ TEST_F(BatchProgramTest, AStopSignalLeavesEveryPictureWholeOrUntouched) {
     test_support::WriteWholeFile(many / (name + ".jpg"), "old");
   }
   test_support::RunningProgram run =
-      program_.Start({"--batch", "--jobs", "2", "--grid", "5x5", many.string()});
+      program_.Start({"--batch", "--overwrite", "--jobs", "2", "--grid", "5x5", many.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto anyNew = [&] {
     for (const auto& entry : fs::directory_iterator(many))

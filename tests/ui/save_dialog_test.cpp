@@ -2,14 +2,19 @@
 // picture goes, starting in the Pictures folder, then where the last one went.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
 
+#include "picture/picture_mark.h"
 #include "support/scratch.h"
 #include "ui/save_dialog.h"
 #include "window_fixture.h"
@@ -92,6 +97,93 @@ TEST_F(SaveDialogTest, AsksWhereStartingInPicturesThenInTheFolderLastUsed) {
   EXPECT_EQ(jobs[1].outputPath, "/home/u/a.jpg");
   EXPECT_EQ(jobs[2].outputPath, "/home/u/b.jpg");
   EXPECT_TRUE(shownFolder.empty());
+}
+
+// A photo beside the video that the program did not make: the box asks
+// before anything is replaced, and each answer does what it says.
+class ForeignFileBoxTest : public SaveDialogTest {
+ protected:
+  // Presses the box's button whose caption starts with `caption` once it shows;
+  // then, for Save as, answers the save dialog with savedAs.
+  // Gives up after about two seconds without a box.
+  void Press(const QString& caption, const std::string& savedAs = {}, int tries = 200) {
+    pressing = tries > 0;
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (pressing) QTimer::singleShot(10, [this, caption, savedAs, tries] { Press(caption, savedAs, tries - 1); });
+      return;
+    }
+    pressing = false;
+    boxText = box->text().toStdString();
+    for (QAbstractButton* button : box->buttons())
+      if (button->text().remove('&').startsWith(caption)) {
+        if (!savedAs.empty())
+          QTimer::singleShot(0, [this, savedAs] { Answer([savedAs](QFileDialog& d) { SaveAs(d, savedAs); }); });
+        button->click();
+        return;
+      }
+    box->reject();
+  }
+  std::string boxText;
+  bool pressing = false;
+};
+
+TEST_F(ForeignFileBoxTest, ReplaceSaveAsAndCancelDoWhatTheySay) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  const fs::path video = scratch.path() / "holiday.mkv";
+  const fs::path photo = scratch.path() / "holiday.jpg";
+  const fs::path elsewhere = scratch.path() / "holiday sheet.jpg";
+  test_support::WriteWholeFile(photo, "a holiday photo");
+  struct Answer {
+    QString button;
+    std::string savedAs;
+    std::string jobOutput;  // "" when no job runs
+  };
+  const Answer answers[] = {
+      {QStringLiteral("Cancel"), "", ""},
+      {QStringLiteral("Save as"), elsewhere.string(), elsewhere.string()},
+      {QStringLiteral("Replace"), "", photo.string()},
+  };
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.button.toStdString());
+    const size_t before = jobs.size();
+    boxText.clear();
+    QTimer::singleShot(0, [this, answer] { Press(answer.button, answer.savedAs); });
+    w.EnqueueVideo(test_support::VideoRequest(video.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pressing; }, 5000));
+    QTest::qWait(50);
+    EXPECT_NE(boxText.find(photo.string()), std::string::npos) << boxText;
+    if (answer.jobOutput.empty()) {
+      EXPECT_EQ(jobs.size(), before) << "cancelled: no job";
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == before + 1; }, 5000));
+      EXPECT_EQ(jobs.back().outputPath, answer.jobOutput);
+      EXPECT_FALSE(jobs.back().request.outputDerived) << "the user chose it: the job may replace it";
+    }
+    EXPECT_EQ(test_support::ReadWholeFile(photo), "a holiday photo") << "nothing replaced before the job";
+  }
+}
+
+TEST_F(ForeignFileBoxTest, OurOwnPictureIsReplacedWithoutAsking) {
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  const fs::path video = scratch.path() / "talk.mkv";
+  const fs::path picture = scratch.path() / "talk.jpg";
+  QImage grey(4, 4, QImage::Format_RGB32);
+  grey.fill(Qt::gray);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && grey.save(&buffer, "JPEG"));
+  const std::optional<std::string> marked = WithPictureMark(jpeg.toStdString(), MarkedFormat::Jpeg, "");
+  ASSERT_TRUE(marked);
+  test_support::WriteWholeFile(picture, *marked);
+  QTimer::singleShot(0, [this] { Press(QStringLiteral("Cancel"), {}, 50); });  // were a box to show
+  w.EnqueueVideo(test_support::VideoRequest(video.string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pressing; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 1; }, 5000));
+  EXPECT_EQ(jobs[0].outputPath, picture.string());
+  EXPECT_TRUE(boxText.empty()) << boxText;
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
   static const std::map<std::string, bool BatchOptions::*> flags = {
       {"--recursive", &BatchOptions::recursive},
       {"--skip-existing", &BatchOptions::skipExisting},
+      {"--overwrite", &BatchOptions::overwrite},
       {"--json", &BatchOptions::record},
       {"--previews", &BatchOptions::previews},
       {"--skip-blank", &BatchOptions::skipBlank},
@@ -146,7 +147,7 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
-         "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--jobs N]\n"
+         "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
          "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
@@ -161,6 +162,7 @@ std::string BatchUsageText() {
          "  --quality Q            JPEG quality, 0 to 255\n"
          "  --output-dir DIR       pictures below DIR, mirroring the tree below each PATH\n"
          "  --skip-existing        leave a video whose picture is already there\n"
+         "  --overwrite            replace a file at a picture's path that Stillreel did not make\n"
          "  --jobs N               videos at a time\n"
          "  --shard I/N            only every N-th file of the sorted list, from I (counted from 0)\n"
          "  --json                 write the record <picture>.json beside each picture\n"

@@ -26,6 +26,7 @@ struct BatchOptions {
   uint8_t quality = 85;
   std::string outputFolder;  // empty: each picture beside its video
   bool skipExisting = false;
+  bool overwrite = false;  // replace a file at a picture path that is not a picture of ours
   int64_t jobs = 0;  // 0: chosen from the cores
   Shard shard;
   bool record = false;     // --json: the record <picture>.json beside each picture

@@ -16,7 +16,9 @@
 #include <optional>
 #include <system_error>
 
+#include "common/job_error.h"
 #include "common/path_helpers.h"
+#include "picture/output_check.h"
 #include "record/sheet_record.h"
 #include "picture/picture_mark.h"
 #include "common/program_end.h"
@@ -121,6 +123,12 @@ class BatchRun {
   void Start(BatchItem item) {
     if (auto problem = MakeOutputFolders(item.outputPath)) {
       progress_.Failed(item.videoPath, *problem);
+      return;
+    }
+    // Every picture path of a batch is derived from its video's.
+    const bool derived = !options_.previews && !options_.overwrite;
+    if (auto refusal = RefuseForeignPicture(item.outputPath, derived)) {
+      progress_.Failed(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}}));
       return;
     }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
