@@ -4,7 +4,7 @@
 # --previews options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
+  --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
   --formats --help -h'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/picture_mark.h"
 #include "support/frame_code.h"
 #include "support/program_copy.h"
 #include "support/scratch.h"
@@ -31,7 +33,18 @@ using test_support::ReadWholeFile;
 using test_support::RunningProgram;
 using test_support::WriteWholeFile;
 
-constexpr const char* kOldPicture = "yesterday's good sheet";
+// Yesterday's good sheet: a picture of ours (it carries the mark), so that a
+// run without /o may replace it.
+std::string OldPictureBytes() {
+  QImage grey(4, 4, QImage::Format_RGB32);
+  grey.fill(Qt::gray);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  grey.save(&buffer, "JPEG");
+  return WithPictureMark(jpeg.toStdString(), MarkedFormat::Jpeg, "").value_or("");
+}
+const std::string kOldPicture = OldPictureBytes();
 constexpr const char* kSaveFailure = "错误: 在保存图片的过程中发生错误:";
 constexpr uid_t kOtherUser = 65534;
 constexpr uid_t kFolderOwner = 65533;
