@@ -97,7 +97,9 @@ class ForeignPictureTest : public ::testing::TestWithParam<Case> {
     if (c.replaced) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_TRUE(fs::exists(picture_));
-      if (!before.empty()) EXPECT_NE(ReadWholeFile(picture_), before) << "a fresh picture";
+      if (!before.empty()) {
+        EXPECT_NE(ReadWholeFile(picture_), before) << "a fresh picture";
+      }
       return;
     }
     EXPECT_EQ(run.status, 1) << run.err;
