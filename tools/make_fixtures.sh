@@ -256,13 +256,13 @@ make_hdr_clips() {
     for f in ${1//,/ }; do out+=",colorchannelmixer=rr=$f:gg=$f:bb=$f"; done
     echo "$out"
   }
-  local bars="" i=0 c spec
+  local bars="" i=0 c bar
   for c in BFBFBF BFBF00 00BFBF 00BF00 BF00BF BF0000 0000BF 000000 FFFFFF FFFF00 00FFFF 00FF00 FF00FF FF0000 0000FF 808080; do
     bars+="color=c=0x${c}:s=40x40:r=25:d=0.2,format=gbrp,${linear}[b$i];"
     i=$((i + 1))
   done
-  for spec in FFFFFF:2 FFFFFF:2,2 FF0000:2,1.5 00FF00:2,1.5 0000FF:2,1.5 FFFF00:2 00FFFF:2 FF00FF:2; do
-    bars+="color=c=0x${spec%:*}:s=40x40:r=25:d=0.2,format=gbrp,${linear}$(scaled "${spec#*:}")[b$i];"
+  for bar in FFFFFF:2 FFFFFF:2,2 FF0000:2,1.5 00FF00:2,1.5 0000FF:2,1.5 FFFF00:2 00FFFF:2 FF00FF:2; do
+    bars+="color=c=0x${bar%:*}:s=40x40:r=25:d=0.2,format=gbrp,${linear}$(scaled "${bar#*:}")[b$i];"
     i=$((i + 1))
   done
   bars+="[b0][b1][b2][b3][b4][b5][b6][b7]hstack=8[r1];[b8][b9][b10][b11][b12][b13][b14][b15]hstack=8[r2];"
