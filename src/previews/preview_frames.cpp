@@ -14,6 +14,8 @@
 #include "common/cancellation.h"
 #include "picture/encoded_output.h"
 #include "picture/picture_io.h"
+#include "picture/picture_mark.h"
+#include "picture/output_check.h"
 #include "picture/replace_file.h"
 #include "sheet/sheet_texts.h"
 #include "video/core/plan_split.h"
@@ -69,7 +71,8 @@ std::optional<std::string> JpegBytes(const QImage& image, int quality) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (WriteJpeg(image, buffer, std::clamp(quality, 0, kMaxJpegQuality))) return std::nullopt;
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  // Our pictures carry our mark, the previews' sheets and single frames too.
+  return WithPictureMark(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), MarkedFormat::Jpeg, "");
 }
 
 class PreviewFrames {
@@ -203,6 +206,7 @@ class PreviewFrames {
     std::optional<std::string> jpeg = JpegBytes(sheet->image, request_.quality);
     if (!jpeg) return Fail("a sheet could not be encoded");
     const std::string path = request_.folder + "/" + SheetPath(request_.shape, s);
+    if (auto refusal = RefuseOutputPath(path, request_.videoPath, "")) return Fail(MessageText(*refusal));
     if (auto problem = ReplaceFileContents(path, *jpeg)) return Fail(path + ": " + *problem);
     return true;
   }

@@ -6,6 +6,7 @@
 #include "common/message_catalogue.h"
 #include "common/cancellation.h"
 #include "common/picture_limits.h"
+#include "picture/output_check.h"
 #include "picture/replace_file.h"
 #include "previews/preview_frames.h"
 #include "previews/previews_files.h"
@@ -92,6 +93,7 @@ class PreviewsRun {
 
   std::optional<std::string> Write(const std::string& name, const std::string& bytes) const {
     const std::string path = (fs::path(request_.folder) / name).native();
+    if (auto refusal = RefuseOutputPath(path, request_.videoPath, "")) return MessageText(*refusal);
     if (auto problem = ReplaceFileContents(path, bytes)) return path + ": " + *problem;
     return std::nullopt;
   }
