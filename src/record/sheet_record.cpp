@@ -34,21 +34,27 @@ Json CellJson(const RecordedCell& cell) {
   return json;
 }
 
+// A path's bytes under key, and how they are written under key_encoding.
+void AddPath(Json& video, const std::string& key, const std::string& path) {
+  const bool utf8 = IsUtf8(path);
+  video[key] = utf8 ? path : PercentEncoded(path);
+  video[key + "_encoding"] = utf8 ? "utf-8" : "percent";
+}
+
 Json VideoJson(const SheetRecord& record) {
-  const bool utf8 = IsUtf8(record.videoPath);
-  Json video{{"path", utf8 ? record.videoPath : PercentEncoded(record.videoPath)},
-              {"path_encoding", utf8 ? "utf-8" : "percent"},
-              {"size_bytes", record.videoBytes},
-              {"container", record.container},
-              {"codec", record.codec},
-              {"width", record.width},
-              {"height", record.height},
-              {"frame_rate",
-               Json{{"numerator", record.rateNumerator},
-                    {"denominator", record.rateDenominator},
-                    {"stated", record.rateStated}}},
-              {"frame_count", record.frameCount},
-              {"duration_ms", Milliseconds(record.durationMicroseconds)}};
+  Json video = Json::object();
+  AddPath(video, "path", record.videoPath);
+  if (!record.videoAbsolutePath.empty()) AddPath(video, "absolute_path", record.videoAbsolutePath);
+  video["size_bytes"] = record.videoBytes;
+  if (!record.videoModified.empty()) video["modified"] = record.videoModified;
+  video["container"] = record.container;
+  video["codec"] = record.codec;
+  video["width"] = record.width;
+  video["height"] = record.height;
+  video["frame_rate"] = Json{
+      {"numerator", record.rateNumerator}, {"denominator", record.rateDenominator}, {"stated", record.rateStated}};
+  video["frame_count"] = record.frameCount;
+  video["duration_ms"] = Milliseconds(record.durationMicroseconds);
   if (!record.colourWarning.empty()) video["colour_warning"] = record.colourWarning;
   return video;
 }

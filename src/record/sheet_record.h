@@ -24,7 +24,9 @@ struct RecordedCell {
 
 struct SheetRecord {
   std::string videoPath;  // bytes, as named
+  std::string videoAbsolutePath;  // bytes; empty: not known (left out)
   int64_t videoBytes = 0;
+  std::string videoModified;  // record/video_identity.h's ModifiedTimeText; empty: left out
   std::string container;  // the demuxer's name
   std::string codec;
   int32_t width = 0, height = 0;  // displayed

@@ -1,12 +1,12 @@
 #include "sheet/grab_record.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "sheet/sheet_texts.h"
 #include "picture/picture_mark.h"
 #include "picture/replace_file.h"
+#include "record/video_identity.h"
 
 namespace stillreel {
 
@@ -52,9 +52,11 @@ SheetRecord GrabRecord::RecordFor(GrabVideo& video, const SizePair& cell, const 
                                   const StreamTimes& times) const {
   SheetRecord record;
   record.videoPath = ShownPath(request_);
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(record.videoPath, error);
-  record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
+  record.videoAbsolutePath = AbsoluteVideoPath(record.videoPath);
+  if (const std::optional<VideoIdentity> identity = IdentityOfVideoFile(record.videoPath)) {
+    record.videoBytes = identity->bytes;
+    record.videoModified = identity->modified;
+  }
   record.container = video.source.ContainerName();
   record.codec = video.source.CodecName();
   record.colourWarning = video.source.ColourWarning();

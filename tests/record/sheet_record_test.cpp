@@ -21,7 +21,9 @@ std::vector<SheetRecord> GoldenRecords() {
   std::vector<SheetRecord> records;
   SheetRecord grid;
   grid.videoPath = "/home/user/Videos/Holiday at the lake \xe2\x80\x93 clip.mp4";
+  grid.videoAbsolutePath = grid.videoPath;
   grid.videoBytes = 1234567890123;
+  grid.videoModified = "2026-07-04T09:30:00.000000001Z";
   grid.container = "mov,mp4,m4a,3gp,3g2,mj2";
   grid.codec = "h264";
   grid.width = 1920;
@@ -43,7 +45,10 @@ std::vector<SheetRecord> GoldenRecords() {
 
   // A path that is no UTF-8, a stand-in rate, an unknown index, huge and negative numbers.
   SheetRecord odd;
-  odd.videoPath = std::string("/media/\xff\xfe old/clip \x01%.ts");
+  // Named relative to a folder whose name is UTF-8, so only the path is percent-encoded.
+  odd.videoPath = std::string("\xff\xfe old/clip \x01%.ts");
+  odd.videoAbsolutePath = std::string("/media/caf\xc3\xa9/\xff\xfe old/clip \x01%.ts");
+  odd.videoModified = "1969-12-31T23:59:59.999999999Z";
   odd.container = "mpegts";
   odd.codec = "mpeg2video";
   odd.width = 720;

@@ -3,6 +3,8 @@
 // their own index as a block code (tools/make_fixtures.sh). Every record is
 // checked against data/stillreel-record.schema.json with python3-jsonschema.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QImageReader>
@@ -136,6 +138,28 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
       EXPECT_EQ(Microseconds(cell["slot_time_ms"]), std::llround(slotSeconds * 1e6)) << c.clip << " cell " << i;
     }
   }
+}
+
+// A video named relative to the run's folder keeps that path, and the record
+// also names it absolutely, with its modification time, so that a record moved
+// away still finds its video and a changed video can be told.
+TEST_F(RecordProgramTest, ARelativeVideoPathIsAlsoRecordedAbsolutelyWithItsTime) {
+  const fs::path video = Copy("ntsc.mp4", "clip \xc3\xa9.mp4");
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1798220401, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, video.c_str(), times, 0), 0);
+  const std::string relative = fs::relative(video, fs::current_path()).native();
+  ASSERT_FALSE(relative.starts_with('/'));
+  const ProgramRun run = Batch({"--json", "--", relative});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path recordPath = fs::path(video).replace_extension(".jpg").string() + ".json";
+  ASSERT_EQ(SchemaProblems(recordPath), "");
+  const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+  EXPECT_EQ(shown["path"].toString().toStdString(), relative);
+  const std::string absolute = shown["absolute_path"].toString().toStdString();
+  EXPECT_TRUE(absolute.starts_with('/')) << absolute;
+  EXPECT_TRUE(fs::equivalent(absolute, video)) << absolute;
+  EXPECT_EQ(shown["absolute_path_encoding"].toString(), "utf-8");
+  EXPECT_EQ(shown["modified"].toString(), "2026-12-25T17:40:01.123456789Z");
 }
 
 // What no clip here gives: a frame on screen at no index, a rate the stream

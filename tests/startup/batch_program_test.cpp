@@ -84,11 +84,13 @@ TEST_F(BatchProgramTest, EveryGoodClipGetsItsSheetAndEachBadOneALine) {
 
 TEST_F(BatchProgramTest, OutputFolderMirrorsTheTreeAndSkipExistingKeepsWhatIsThere) {
   fs::create_directories(out_);
-  test_support::WriteWholeFile(out_ / "two.jpg", "kept");
+  // A picture of ours made before: left as it is.
+  ASSERT_EQ(Batch({"--grid", "2x2", "--output-dir", out_.string(), (library_ / "sub" / "two.mp4").string()}).status, 0);
+  const std::string kept = test_support::ReadWholeFile(out_ / "two.jpg");
   const ProgramRun run = Batch({"--recursive", "--skip-existing", "--grid", "1x1", "--output-dir", out_.string(),
                                 library_ / "one.mp4", (library_ / "sub").string()});
   EXPECT_EQ(run.status, 1) << run.err;  // the audio-only clip
-  EXPECT_EQ(test_support::ReadWholeFile(out_ / "two.jpg"), "kept");
+  EXPECT_EQ(test_support::ReadWholeFile(out_ / "two.jpg"), kept);
   EXPECT_EQ(PictureSize(out_ / "one.jpg"), QSize(320, 240));
   EXPECT_EQ(PictureSize(out_ / "it's \"three\" 3.jpg"), QSize(320, 240));
   // The tree below each PATH: sub/two.mp4 is two.mp4 below the PATH sub.

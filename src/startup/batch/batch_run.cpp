@@ -26,6 +26,7 @@
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_progress.h"
+#include "startup/batch/batch_skip.h"
 #include "startup/batch/child_process.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/settings.h"
@@ -236,16 +237,6 @@ std::optional<BatchOptions> ReadOptions(const std::vector<std::string>& argument
 }
 
 
-// --skip-existing: a picture already there counts as made, unless a record is
-// asked for and the one beside it does not belong to that picture (another
-// run's, or none): the video is made again, picture and record together. A
-// path that cannot be looked at is not there; the copy reports why.
-bool AlreadyMade(const std::string& picturePath, bool record) {
-  struct stat info {};
-  if (lstat(picturePath.c_str(), &info) != 0) return false;
-  return !record || RecordBesideBelongsTo(picturePath, SheetRecordPath(picturePath));
-}
-
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments) {
@@ -258,7 +249,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
     if (options->skipExisting && (options->previews ? BatchOutputExists(*options, item.outputPath)
-                                                    : AlreadyMade(item.outputPath, options->record)))
+                                                    : AlreadyMade(item.videoPath, item.outputPath, options->record)))
       progress.Skipped();
     else
       queue.push_back(std::move(item));

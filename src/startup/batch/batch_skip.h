@@ -1,0 +1,16 @@
+#pragma once
+// --skip-existing: which videos a batch run leaves, because the picture
+// already at their picture path stands for them.
+#include <string>
+
+namespace stillreel {
+
+// True when the picture at picturePath is whole and ours (it carries the mark
+// of our own pictures), when with record the record beside it belongs to it,
+// and when the record inside it names the video as it is now (its size and
+// modification time). A picture made without a record says nothing of its
+// video and is taken as it is. A path that cannot be looked at is not made:
+// the video is made again, and its copy says why that fails.
+bool AlreadyMade(const std::string& videoPath, const std::string& picturePath, bool record);
+
+}  // namespace stillreel
