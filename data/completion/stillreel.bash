@@ -5,7 +5,8 @@
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
   --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
-  --formats --help -h'
+  --formats --help -h
+  --one-based --shard-count --dry-run'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'
@@ -36,7 +37,9 @@ _stillreel()
             case $prev in
                 --output-dir) _filedir -d; return ;;
                 --frames-from) _filedir json; return ;;
-                --grid | --size | --position | --quality | --jobs | --shard | --interval | --tile | --width) return ;;
+                --grid | --size | --position | --quality | --jobs | --interval | --tile | --width) return ;;
+                --shard) COMPREPLY=($(compgen -W 'env' -- "$cur")); return ;;
+                --shard-count) return ;;
                 --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
             esac
             case $cur in

@@ -178,11 +178,63 @@ TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {
   });
   runs[0] = Batch({"--recursive", "--shard", "0/2", "--output-dir", shardOut[0].string(), library_.string()});
   other.join();
-  // broken.mp4 one.mp4 sub/audio.mkv sub/it's… sub/two.mp4: shard 0 has broken, audio and two; shard 1 the rest.
+  // By the hash of the relative path, shard 0 has one.mp4 and sub/audio.mkv;
+  // shard 1 broken.mp4, sub/it's… and sub/two.mp4.
   EXPECT_EQ(runs[0].status, 1) << runs[0].err;
-  EXPECT_EQ(runs[1].status, 0) << runs[1].err;
-  EXPECT_EQ(FilesBelow(shardOut[0]), (std::set<std::string>{"sub/two.jpg"}));
-  EXPECT_EQ(FilesBelow(shardOut[1]), (std::set<std::string>{"one.jpg", "sub/it's \"three\" 3.jpg"}));
+  EXPECT_EQ(runs[1].status, 1) << runs[1].err;
+  EXPECT_EQ(FilesBelow(shardOut[0]), (std::set<std::string>{"one.jpg"}));
+  EXPECT_EQ(FilesBelow(shardOut[1]), (std::set<std::string>{"sub/two.jpg", "sub/it's \"three\" 3.jpg"}));
+}
+
+// --dry-run lists what the run would make and skip, one line each on
+// standard output, and writes nothing: no picture, record or folder.
+TEST_F(BatchProgramTest, ADryRunListsWhatWouldBeMadeAndSkippedAndWritesNothing) {
+  ASSERT_EQ(Batch({"--grid", "2x2", library_ / "one.mp4"}).status, 0);
+  before_ = FilesBelow(library_);
+  const ProgramRun run = Batch({"--dry-run", "--recursive", "--skip-existing", "--json", "--output-dir",
+                                out_.string(), library_.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string lib = library_.string() + "/", out = out_.string() + "/";
+  EXPECT_EQ(run.out, "make\t" + lib + "broken.mp4\t" + out + "broken.jpg\n" +
+                     "make\t" + lib + "one.mp4\t" + out + "one.jpg\n" +
+                     "make\t" + lib + "sub/audio.mkv\t" + out + "sub/audio.jpg\n" +
+                     "make\t" + lib + "sub/it's \"three\" 3.mp4\t" + out + "sub/it's \"three\" 3.jpg\n" +
+                     "make\t" + lib + "sub/two.mp4\t" + out + "sub/two.jpg\n");
+  EXPECT_EQ(run.err, "dry run: 5 files: 5 to make, 0 to skip, 0 would fail\n");
+  EXPECT_FALSE(fs::exists(out_));
+
+  // Beside the videos, one.jpg is there; a file that is not ours would fail.
+  test_support::WriteWholeFile(library_ / "sub" / "two.jpg", "not ours");
+  const ProgramRun beside = Batch({"--dry-run", "--recursive", "--skip-existing", library_.string()});
+  EXPECT_EQ(beside.status, 1) << beside.err;
+  EXPECT_NE(beside.out.find("skip\t" + lib + "one.mp4\t" + lib + "one.jpg\n"), std::string::npos) << beside.out;
+  EXPECT_EQ(beside.out.find("two.mp4"), std::string::npos) << beside.out;
+  EXPECT_NE(beside.err.find(lib + "sub/two.mp4: "), std::string::npos) << beside.err;
+  EXPECT_NE(beside.err.find("dry run: 5 files: 3 to make, 1 to skip, 1 would fail\n"), std::string::npos) << beside.err;
+  fs::remove(library_ / "sub" / "two.jpg");
+  EXPECT_EQ(FilesBelow(library_), before_);
+}
+
+// --shard env takes a Slurm array task's place, and refuses the run with
+// status 2 when the variables it needs are not there.
+TEST_F(BatchProgramTest, AShardFromTheEnvironmentIsTheArrayTasksShare) {
+  setenv("SLURM_ARRAY_TASK_ID", "2", 1);
+  setenv("SLURM_ARRAY_TASK_MIN", "1", 1);
+  setenv("SLURM_ARRAY_TASK_COUNT", "2", 1);
+  const ProgramRun fromSlurm = Batch({"--dry-run", "--recursive", "--shard", "env", library_.string()});
+  const ProgramRun oneBased = Batch({"--dry-run", "--recursive", "--shard", "2/2", "--one-based", library_.string()});
+  unsetenv("SLURM_ARRAY_TASK_COUNT");
+  const ProgramRun missing = Batch({"--dry-run", "--recursive", "--shard", "env", library_.string()});
+  unsetenv("SLURM_ARRAY_TASK_ID");
+  unsetenv("SLURM_ARRAY_TASK_MIN");
+  EXPECT_EQ(fromSlurm.status, 0) << fromSlurm.err;
+  EXPECT_EQ(fromSlurm.out, oneBased.out);
+  EXPECT_EQ(CountLines(fromSlurm.out), 3u) << fromSlurm.out;  // share 1 of 2, as the hashes give it
+  EXPECT_NE(fromSlurm.out.find("sub/two.mp4"), std::string::npos) << fromSlurm.out;
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("stillreel --batch: --shard env: SLURM_ARRAY_TASK_COUNT is not set\n", 0), 0u)
+      << missing.err;
+  EXPECT_EQ(missing.out, "");
 }
 
 }  // namespace

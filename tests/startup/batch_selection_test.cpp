@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_progress.h"
+#include "startup/batch/batch_shard.h"
 #include "support/scratch.h"
 
 namespace stillreel {
@@ -75,7 +78,9 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
   const std::string kGridForm = " (expected CxR: columns and rows, whole numbers from 1, joined by a lower-case x)";
   const std::string kSizeForm =
       " (expected WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x)";
-  const std::string kShardForm = " (expected I/N: share I of N, counted from 0, so I below N)";
+  const std::string kShardForm = " (expected I/N: share I of N, counted from 0, so I below N; or env)";
+  const std::string kOneBasedForm =
+      " (expected I/N with --one-based: share I of N, counted from 1, so I from 1 to N)";
   const struct {
     std::vector<std::string> arguments;
     std::string reason;
@@ -88,6 +93,13 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"--quality", "256", "a.mkv"}, "bad value for --quality: 256 (expected a whole number from 0 to 255)"},
       {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4" + kShardForm},
       {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0" + kShardForm},
+      {{"--shard", "+1/3", "a.mkv"}, "bad value for --shard: +1/3" + kShardForm},
+      {{"--one-based", "--shard", "0/3", "a.mkv"}, "bad value for --shard: 0/3" + kOneBasedForm},
+      {{"--shard", "4/3", "--one-based", "a.mkv"}, "bad value for --shard: 4/3" + kOneBasedForm},
+      {{"--one-based", "a.mkv"}, "--one-based needs --shard I/N"},
+      {{"--shard-count", "4", "--shard", "1/4", "a.mkv"}, "--shard-count needs --shard env"},
+      {{"--shard-count", "0", "a.mkv"}, "bad value for --shard-count: 0 (expected a whole number from 1 to 1000000000)"},
+      {{"--dry-run=no", "a.mkv"}, "--dry-run takes no value"},
       {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0 (expected a whole number from 1 to 4096)"},
       {{"--recursive=1", "a.mkv"}, "--recursive takes no value"},
       {{"--json=yes", "a.mkv"}, "--json takes no value"},
@@ -143,30 +155,124 @@ TEST_F(BatchFilesTest, FoldersGiveTheirVideosSortedBytewiseWithoutFollowingLinks
                                                              "sub/e.avi", "z/\xfe.mp4", "\xff.mkv"}));
 }
 
-TEST_F(BatchFilesTest, ShardsTakeEveryNthFileAndTogetherCoverTheListOnce) {
+// The share of each video, for count shares, by its relative path.
+std::map<std::string, int64_t> SharesOf(const BatchOptions& over, int64_t count,
+                                        const std::function<std::vector<std::string>(const BatchOptions&)>& take) {
+  std::map<std::string, int64_t> shares;
+  for (int64_t index = 0; index < count; ++index) {
+    BatchOptions options = over;
+    options.shard = {index, count};
+    for (const std::string& name : take(options))
+      EXPECT_TRUE(shares.emplace(name, index).second) << name << " is in two shares of " << count;
+  }
+  return shares;
+}
+
+// Shares cover the list once each, and a video stays in its share when
+// others are added around it (a sorted position would move them all).
+TEST_F(BatchFilesTest, ShardsPartitionTheVideosAndKeepEachInItsShareAsTheLibraryGrows) {
+  const auto take = [this](const BatchOptions& options) { return Relatives(options); };
   const std::vector<std::string> all = Relatives(Over(true));
+  for (const int64_t count : {1, 2, 3, 7}) {
+    const std::map<std::string, int64_t> before = SharesOf(Over(true), count, take);
+    EXPECT_EQ(before.size(), all.size()) << count;
+    for (const char* added : {"0first.mkv", "b0.mkv", "sub/c0.webm", "\xff\xff.mkv"}) Touch(added);
+    const std::map<std::string, int64_t> after = SharesOf(Over(true), count, take);
+    EXPECT_EQ(after.size(), all.size() + 4) << count;
+    for (const auto& [name, share] : before) EXPECT_EQ(after.at(name), share) << name << " moved, of " << count;
+    for (const char* added : {"0first.mkv", "b0.mkv", "sub/c0.webm", "\xff\xff.mkv"}) fs::remove(root_ / added);
+  }
+}
+
+// The share is FNV-1a 64 of the path below its PATH, modulo the count, which
+// anyone can compute again (the README gives it in a few lines of Python).
+TEST(BatchShardTest, TheShareIsFnv1aOfTheRelativePathModuloTheCount) {
+  EXPECT_EQ(ShardHash(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(ShardHash("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(ShardHash("foobar"), 0x85944171f73967e8ULL);
+  EXPECT_EQ(ShardHash("\xff.mkv"), 0x778eee63e26c1d86ULL);  // bytes, whatever their encoding
+  EXPECT_TRUE(InShard("b.mkv", {2, 3}));                      // 0xc8b1bba5dafec301 % 3
+  EXPECT_TRUE(InShard("b.mp4", {1, 3}));
+}
+
+ShardChoice Resolve(const ShardRequest& request, const std::map<std::string, std::string>& variables) {
+  return ResolveShard(request, [&variables](const std::string& name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+  });
+}
+
+TEST(BatchShardTest, SharesComeFromTheCommandLineOrAnArrayJobsVariables) {
   const struct {
+    const char* name;
+    ShardRequest request;
+    std::map<std::string, std::string> variables;
     int64_t index, count;
-    std::vector<std::string> expected;
   } cases[] = {
-      {0, 1, all},
-      {0, 3, {all[0], all[3], all[6]}},
-      {2, 3, {all[2], all[5]}},
-      {6, 7, {all[6]}},
-      {7, 8, {}},
+      {"none", {}, {}, 0, 1},
+      {"counted from 0", {"2/3"}, {}, 2, 3},
+      {"counted from 1", {"3/3", true}, {}, 2, 3},
+      {"slurm from 0", {"env"}, {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 0, 4},
+      {"slurm from 1", {"env"}, {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 3, 4},
+      {"slurm with a step",
+       {"env"},
+       {{"SLURM_ARRAY_TASK_ID", "14"}, {"SLURM_ARRAY_TASK_MIN", "2"}, {"SLURM_ARRAY_TASK_COUNT", "4"}, {"SLURM_ARRAY_TASK_STEP", "4"}},
+       3, 4},
+      {"slurm, its count given too",
+       {"env", false, 4},
+       {{"SLURM_ARRAY_TASK_ID", "1"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       1, 4},
+      {"kubernetes", {"env", false, 5}, {{"JOB_COMPLETION_INDEX", "4"}}, 4, 5},
   };
   for (const auto& c : cases) {
-    BatchOptions options = Over(true);
-    options.shard = {c.index, c.count};
-    EXPECT_EQ(Relatives(options), c.expected) << c.index << "/" << c.count;
+    const ShardChoice choice = Resolve(c.request, c.variables);
+    ASSERT_TRUE(choice.shard) << c.name << ": " << choice.error;
+    EXPECT_EQ(choice.shard->index, c.index) << c.name;
+    EXPECT_EQ(choice.shard->count, c.count) << c.name;
   }
-  std::multiset<std::string> covered;
-  for (int64_t index : {0, 1}) {
-    BatchOptions options = Over(true);
-    options.shard = {index, 2};
-    for (const std::string& name : Relatives(options)) covered.insert(name);
+}
+
+TEST(BatchShardTest, MissingOrUnfittingVariablesAreRefusedByName) {
+  const std::map<std::string, std::string> slurm = {
+      {"SLURM_ARRAY_TASK_ID", "3"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_COUNT", "3"}};
+  const auto with = [&slurm](const std::string& name, const std::string& value) {
+    std::map<std::string, std::string> changed = slurm;
+    changed[name] = value;
+    return changed;
+  };
+  const auto without = [&slurm](const std::string& name) {
+    std::map<std::string, std::string> changed = slurm;
+    changed.erase(name);
+    return changed;
+  };
+  const struct {
+    ShardRequest request;
+    std::map<std::string, std::string> variables;
+    std::string error;
+  } cases[] = {
+      {{"env"}, {}, "--shard env: neither SLURM_ARRAY_TASK_ID (a Slurm array) nor JOB_COMPLETION_INDEX (a Kubernetes indexed job) is set"},
+      {{"env"}, without("SLURM_ARRAY_TASK_MIN"), "--shard env: SLURM_ARRAY_TASK_MIN is not set"},
+      {{"env"}, without("SLURM_ARRAY_TASK_COUNT"), "--shard env: SLURM_ARRAY_TASK_COUNT is not set"},
+      {{"env"}, with("SLURM_ARRAY_TASK_ID", "x"),
+       "--shard env: SLURM_ARRAY_TASK_ID=x is not a whole number from 0 to 9223372036854775807"},
+      {{"env"}, with("SLURM_ARRAY_TASK_MIN", "4"), "--shard env: SLURM_ARRAY_TASK_MIN=4 is not a whole number from 0 to 3"},
+      {{"env"}, with("SLURM_ARRAY_TASK_COUNT", "0"),
+       "--shard env: SLURM_ARRAY_TASK_COUNT=0 is not a whole number from 1 to 1000000000"},
+      // --array=1,3,9: task 9 has no place among three.
+      {{"env"}, with("SLURM_ARRAY_TASK_ID", "9"),
+       "--shard env: SLURM_ARRAY_TASK_ID=9 is not one of the 3 tasks from 1, 1 apart (an array with gaps cannot "
+       "be split by its IDs: give --shard I/N)"},
+      {{"env", false, 4}, slurm, "--shard env: --shard-count 4 is not the array's SLURM_ARRAY_TASK_COUNT=3"},
+      {{"env"}, {{"JOB_COMPLETION_INDEX", "0"}}, "--shard env: JOB_COMPLETION_INDEX needs --shard-count N, the job's completions"},
+      {{"env", false, 4}, {{"JOB_COMPLETION_INDEX", "4"}},
+       "--shard env: JOB_COMPLETION_INDEX=4 is not a whole number from 0 to 3"},
+      {{"env", true}, slurm, "--one-based needs --shard I/N"},
+  };
+  for (const auto& c : cases) {
+    const ShardChoice choice = Resolve(c.request, c.variables);
+    EXPECT_FALSE(choice.shard) << c.error;
+    EXPECT_EQ(choice.error, c.error);
   }
-  EXPECT_EQ(covered, std::multiset<std::string>(all.begin(), all.end()));
 }
 
 TEST_F(BatchFilesTest, OutputsGoBesideTheVideoOrMirrorTheTreeBelowTheOutputFolder) {
@@ -186,8 +292,8 @@ TEST_F(BatchFilesTest, OutputsGoBesideTheVideoOrMirrorTheTreeBelowTheOutputFolde
 TEST_F(BatchFilesTest, VideosThatWouldShareAPictureBothFailNamingEachOther) {
   Touch("b.mp4");
   BatchOptions options = Over(false);
-  // A.MP4 b.mkv b.mp4 ÿ.mkv: shard 1/2 holds b.mkv alone of the two, and
-  // still refuses it, as shard 0/2 refuses b.mp4.
+  // Shard 1/2 holds b.mkv alone of the two (b.mp4 is in 0/2), and still
+  // refuses it, as shard 0/2 refuses b.mp4.
   options.shard = {1, 2};
   const BatchSelection selection = SelectBatchItems(options);
   ASSERT_EQ(selection.problems.size(), 1u);

@@ -15,6 +15,7 @@
 #include "common/path_helpers.h"
 #include "common/standalone.h"
 #include "common/video_extensions.h"
+#include "startup/batch/batch_shard.h"
 #include "startup/command_line.h"
 
 namespace stillreel {
@@ -102,8 +103,8 @@ void DropRepeats(std::vector<BatchItem>& items) {
 
 std::vector<BatchItem> TakeShard(const std::vector<BatchItem>& items, const Shard& shard) {
   std::vector<BatchItem> taken;
-  for (size_t i = static_cast<size_t>(shard.index); i < items.size(); i += static_cast<size_t>(shard.count))
-    taken.push_back(items[i]);
+  for (const BatchItem& item : items)
+    if (InShard(item.relativePath, shard)) taken.push_back(item);
   return taken;
 }
 

@@ -14,17 +14,6 @@ namespace {
 // video's own, is not given as a value).
 bool IsPairText(std::string_view text, ValueForm form) { return !text.empty() && !ValueProblem(text, form); }
 
-std::optional<Shard> ShardFrom(std::string_view text) {
-  const size_t at = text.find('/');
-  if (at == std::string_view::npos) return std::nullopt;
-  constexpr int64_t kLargest = 1'000'000'000;
-  auto count = ParseDigits(text.substr(at + 1), 1, kLargest);
-  if (!count) return std::nullopt;
-  auto index = ParseDigits(text.substr(0, at), 0, *count - 1);
-  if (!index) return std::nullopt;
-  return Shard{*index, *count};
-}
-
 using ValueSetter = std::function<bool(BatchOptions&, const std::string&)>;
 
 const std::map<std::string, ValueSetter>& ValueOptions() {
@@ -49,10 +38,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
        }},
       {"--frames-from",
        [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.framesFrom = v, true); }},
-      {"--shard",
+      {"--shard", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.shardRequest.text = v, true); }},
+      {"--shard-count",
        [](BatchOptions& o, const std::string& v) {
-         auto s = ShardFrom(v);
-         return s && (o.shard = *s, true);
+         auto n = ParseDigits(v, 1, 1'000'000'000);
+         return n && (o.shardRequest.count = *n, true);
        }},
   };
   return options;
@@ -68,7 +58,8 @@ std::string ExpectedForm(const std::string& name) {
       {"--output-dir", "a folder"},
       {"--jobs", "a whole number from 1 to 4096"},
       {"--frames-from", "the path of a record"},
-      {"--shard", "I/N: share I of N, counted from 0, so I below N"},
+      {"--shard", "I/N: share I of N, counted from 0, so I below N; or env"},
+      {"--shard-count", "a whole number from 1 to 1000000000"},
   };
   const auto form = forms.find(name);
   return form == forms.end() ? std::string() : " (expected " + form->second + ")";
@@ -100,7 +91,12 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--json", &BatchOptions::record},
       {"--previews", &BatchOptions::previews},
       {"--skip-blank", &BatchOptions::skipBlank},
+      {"--dry-run", &BatchOptions::dryRun},
   };
+  if (name == "--one-based") {
+    if (value) return error = name + " takes no value", false;
+    return options.shardRequest.oneBased = true;
+  }
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;
     options.*(flag->second) = true;
@@ -142,13 +138,17 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
     }
   }
   if (options.paths.empty()) return {std::nullopt, "no video or folder named"};
+  const ShardChoice shard = ResolveShard(options.shardRequest, ProcessEnvironment);
+  if (!shard.shard) return {std::nullopt, shard.error};
+  options.shard = *shard.shard;
   return {options, {}};
 }
 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
-         "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
+         "                 [--shard I/N [--one-based] | --shard env [--shard-count N]] [--dry-run]\n"
+         "                 [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
@@ -161,10 +161,18 @@ std::string BatchUsageText() {
          "  --position SECONDS     whole seconds into the video of a single still\n"
          "  --quality Q            JPEG quality, 0 to 255\n"
          "  --output-dir DIR       pictures below DIR, mirroring the tree below each PATH\n"
-         "  --skip-existing        leave a video whose picture is already there\n"
+         "  --skip-existing        leave a video whose picture is already there, whole, ours,\n"
+         "                         and of the video as it is now\n"
          "  --overwrite            replace a file at a picture's path that Stillreel did not make\n"
          "  --jobs N               videos at a time\n"
-         "  --shard I/N            only every N-th file of the sorted list, from I (counted from 0)\n"
+         "  --shard I/N            only share I of N (counted from 0), by a hash of each file's path\n"
+         "                         below its PATH, so a file keeps its share as the library grows\n"
+         "  --one-based            the I of --shard I/N counts from 1\n"
+         "  --shard env            the share of a Slurm array task (SLURM_ARRAY_TASK_ID, _MIN,\n"
+         "                         _COUNT) or of a Kubernetes indexed job (JOB_COMPLETION_INDEX)\n"
+         "  --shard-count N        the shares of a Kubernetes indexed job\n"
+         "  --dry-run              list what would be made and skipped (make|skip, TAB, video, TAB,\n"
+         "                         picture), and write nothing\n"
          "  --json                 write the record <picture>.json beside each picture\n"
          "  --frames-from SHEET.json  each sheet at the grid, size and times of that record\n"
          "  --previews             seek-bar previews (sheets, WebVTT, playlist, BIF) in place of pictures;\n"

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "common/job_settings.h"
+#include "startup/batch/batch_shard.h"
 #include "startup/previews_command.h"
 
 namespace stillreel {
-
-struct Shard {
-  int64_t index = 0;  // counted from 0
-  int64_t count = 1;
-};
 
 struct BatchOptions {
   std::vector<std::string> paths;  // videos or folders, in the order given
@@ -28,7 +24,9 @@ struct BatchOptions {
   bool skipExisting = false;
   bool overwrite = false;  // replace a file at a picture path that is not a picture of ours
   int64_t jobs = 0;  // 0: chosen from the cores
-  Shard shard;
+  Shard shard;                // from shardRequest, once the command line is read
+  ShardRequest shardRequest;  // --shard, --one-based, --shard-count
+  bool dryRun = false;        // --dry-run: list what would be made and skipped, write nothing
   bool record = false;     // --json: the record <picture>.json beside each picture
   bool skipBlank = false;  // --skip-blank: a blank cell takes a frame near its slot that is not blank
   std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used

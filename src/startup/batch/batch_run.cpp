@@ -22,6 +22,7 @@
 #include "record/sheet_record.h"
 #include "picture/picture_mark.h"
 #include "common/program_end.h"
+#include "startup/batch/batch_dry_run.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_previews.h"
@@ -244,12 +245,12 @@ int RunBatch(const std::vector<std::string>& arguments) {
   const std::optional<BatchOptions> options = ReadOptions(arguments, status);
   if (!options) return status;
   BatchSelection selection = SelectBatchItems(*options);
+  if (options->dryRun) return ListDryRun(*options, selection);
   BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (options->skipExisting && (options->previews ? BatchOutputExists(*options, item.outputPath)
-                                                    : AlreadyMade(item.videoPath, item.outputPath, options->record)))
+    if (SkippedAsMade(*options, item))
       progress.Skipped();
     else
       queue.push_back(std::move(item));

@@ -5,6 +5,7 @@
 #include "picture/picture_mark.h"
 #include "record/sheet_record.h"
 #include "record/video_identity.h"
+#include "startup/batch/batch_previews.h"
 
 namespace stillreel {
 
@@ -16,6 +17,12 @@ bool AlreadyMade(const std::string& videoPath, const std::string& picturePath, b
   const std::optional<VideoIdentity> recorded = RecordedVideoIdentity(mark->record);
   const std::optional<VideoIdentity> now = IdentityOfVideoFile(videoPath);
   return recorded && now && *recorded == *now;
+}
+
+bool SkippedAsMade(const BatchOptions& options, const BatchItem& item) {
+  if (!options.skipExisting) return false;
+  if (options.previews) return BatchOutputExists(options, item.outputPath);
+  return AlreadyMade(item.videoPath, item.outputPath, options.record);
 }
 
 }  // namespace stillreel

@@ -3,6 +3,9 @@
 // already at their picture path stands for them.
 #include <string>
 
+#include "startup/batch/batch_files.h"
+#include "startup/batch/batch_options.h"
+
 namespace stillreel {
 
 // True when the picture at picturePath is whole and ours (it carries the mark
@@ -12,5 +15,9 @@ namespace stillreel {
 // video and is taken as it is. A path that cannot be looked at is not made:
 // the video is made again, and its copy says why that fails.
 bool AlreadyMade(const std::string& videoPath, const std::string& picturePath, bool record);
+
+// Whether the run leaves the item: with --skip-existing, its picture (or its
+// finished previews folder) is already there.
+bool SkippedAsMade(const BatchOptions& options, const BatchItem& item);
 
 }  // namespace stillreel
