@@ -6,7 +6,8 @@
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
   --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
   --formats --help -h
-  --one-based --shard-count --dry-run'
+  --one-based --shard-count --dry-run
+  --ext'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'
@@ -39,7 +40,7 @@ _stillreel()
                 --frames-from) _filedir json; return ;;
                 --grid | --size | --position | --quality | --jobs | --interval | --tile | --width) return ;;
                 --shard) COMPREPLY=($(compgen -W 'env' -- "$cur")); return ;;
-                --shard-count) return ;;
+                --shard-count | --ext) return ;;
                 --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
             esac
             case $cur in

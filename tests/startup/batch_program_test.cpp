@@ -186,6 +186,46 @@ TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {
   EXPECT_EQ(FilesBelow(shardOut[1]), (std::set<std::string>{"sub/two.jpg", "sub/it's \"three\" 3.jpg"}));
 }
 
+// A folder walk takes the one list of video extensions, with --ext's
+// additions; a file under a name that as often holds sound alone and holds
+// no video is passed by, not failed, unless it was named itself.
+TEST_F(BatchProgramTest, AWalkTakesTheListAndExtAndPassesBySoundOnlyFiles) {
+  const fs::path mixed = work_.path() / "mixed";
+  fs::create_directories(mixed);
+  fs::copy_file(Clip("audio_only.mkv"), mixed / "sound.mka");
+  fs::copy_file(Clip("reencoded.mkv"), mixed / "film.MKA");
+  fs::copy_file(Clip("h264_25frames.mp4"), mixed / "clip.mkv2");
+  fs::copy_file(Clip("h264_25frames.mp4"), mixed / "card.mxf");
+  // Its picture's name is film.MKA's: passed by, it takes none.
+  const std::string ogg = "ffmpeg -v error -y -f lavfi -i sine=d=1 -c:a flac '" + (mixed / "film.ogg").string() + "'";
+  ASSERT_EQ(std::system(ogg.c_str()), 0);
+
+  ProgramRun run = Batch({"--grid", "1x1", "--ext", "+mkv2,.foo", mixed.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(": 3 saved, 2 skipped, 0 failed\n"), std::string::npos) << run.err;
+  for (const char* picture : {"film.jpg", "clip.jpg", "card.jpg"}) EXPECT_TRUE(fs::exists(mixed / picture)) << picture;
+  EXPECT_FALSE(fs::exists(mixed / "sound.jpg"));
+
+  // Without the addition, clip.mkv2 is no video's name.
+  for (const char* picture : {"film.jpg", "clip.jpg", "card.jpg"}) fs::remove(mixed / picture);
+  run = Batch({"--grid", "1x1", mixed.string()});
+  EXPECT_NE(run.err.find(": 2 saved, 2 skipped, 0 failed\n"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(mixed / "clip.jpg"));
+
+  // A list of its own in place of the one list.
+  fs::remove(mixed / "film.jpg");
+  fs::remove(mixed / "card.jpg");
+  run = Batch({"--grid", "1x1", "--ext", "MKV2", mixed.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesBelow(mixed), (std::set<std::string>{"sound.mka", "film.MKA", "clip.mkv2", "card.mxf", "film.ogg",
+                                                       "clip.jpg"}));
+
+  // Named, a sound-only file fails as before.
+  run = Batch({"--grid", "1x1", (mixed / "film.ogg").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find((mixed / "film.ogg").string() + ": "), std::string::npos) << run.err;
+}
+
 // --dry-run lists what the run would make and skip, one line each on
 // standard output, and writes nothing: no picture, record or folder.
 TEST_F(BatchProgramTest, ADryRunListsWhatWouldBeMadeAndSkippedAndWritesNothing) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "startup/batch/batch_extensions.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_progress.h"
@@ -115,6 +116,39 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
     EXPECT_FALSE(parse.options) << c.reason;
     EXPECT_EQ(parse.error, c.reason);
   }
+}
+
+TEST(BatchExtensionsTest, ExtAddsToTheListWithAPlusAndOtherwiseReplacesIt) {
+  const std::vector<std::string> base = {"mkv", "mp4"};
+  const struct {
+    const char* value;
+    std::optional<std::vector<std::string>> list;
+  } cases[] = {
+      {"+mkv2,foo", std::vector<std::string>{"mkv", "mp4", "mkv2", "foo"}},
+      {"+.y4m,MKV", std::vector<std::string>{"mkv", "mp4", "y4m"}},  // a dot in front; no repeats, in any case
+      {"ts", std::vector<std::string>{"ts"}},
+      {".ts,m2ts,ts", std::vector<std::string>{"ts", "m2ts"}},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"mkv,", std::nullopt},
+      {",mkv", std::nullopt},
+      {"tar.gz", std::nullopt},  // only the last extension counts
+      {"a b", std::nullopt},
+      {"a/b", std::nullopt},
+      {"++mkv", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithExtensionOption(base, c.value), c.list) << c.value;
+  EXPECT_TRUE(HasExtensionIn("/v/CLIP.MKV2", {"mkv2"}));
+  EXPECT_FALSE(HasExtensionIn("/v/.mkv2", {"mkv2"}));
+  EXPECT_FALSE(HasExtensionIn("/v.mkv2/clip", {"mkv2"}));
+
+  const BatchParse replaced = Parse({"--ext", "+foo", "--ext", "bar", "--ext=+baz", "a"});
+  ASSERT_TRUE(replaced.options) << replaced.error;
+  EXPECT_EQ(replaced.options->extensions, (std::vector<std::string>{"bar", "baz"}));
+  EXPECT_EQ(Parse({"a"}).options->extensions, DefaultWalkExtensions());
+  EXPECT_EQ(Parse({"--ext", "a,,b", "a"}).error,
+            "bad value for --ext: a,,b (expected extensions joined by commas: mkv,mp4 in place of the list, +mkv2,foo "
+            "added to it)");
 }
 
 class BatchFilesTest : public ::testing::Test {

@@ -102,7 +102,8 @@ TEST_F(SelectTest, DialogListsSupportedFilesWhateverTheirCaseAndAllFilesOnReques
     EXPECT_EQ(dialog.defaultSuffix(), QString());
     ASSERT_EQ(dialog.nameFilters().size(), 2);
     EXPECT_TRUE(dialog.nameFilters()[0].startsWith(QStringLiteral("Supported files (*.mkv *.flv *.pmp ")));
-    EXPECT_TRUE(dialog.nameFilters()[0].endsWith(QStringLiteral(" *.webm *.ogv *.mts *.m2ts)")));
+    EXPECT_TRUE(
+        dialog.nameFilters()[0].endsWith(QStringLiteral(" *.mts *.m2ts *.mxf *.ogg *.m2v *.f4v *.mpe *.y4m *.mka)")));
     EXPECT_EQ(dialog.nameFilters()[1], QStringLiteral("All files (*)"));
     EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("Supported files"));  // the details hidden
     dialog.selectNameFilter(dialog.nameFilters()[1]);

@@ -22,6 +22,7 @@ TEST(VideoExtensions, ANameMatchesByItsLastExtensionInAnyCase) {
     bool video;
   } cases[] = {
       {"talk.mkv", true},       {"HOLIDAY.MTS", true},        {"/v/disc.M2TS", true},
+      {"card/CLIP.MXF", true},  {"raw.y4m", true},            {"song.ogg", true},
       {"clip.final.webm", true}, {"/v.mkv/notes.txt", false}, {"photo.jpg", false},
       {".mkv", false},          {"mkv", false},               {"archive.mkv.gz", false},
       {"trailing.", false},
@@ -49,9 +50,13 @@ TEST(VideoExtensions, EachMapsToATypeTheDesktopEntryClaims) {
   const std::set<QString> claimed = DesktopEntryTypes();
   ASSERT_FALSE(claimed.empty());
   const QMimeDatabase database;
-  const QSet<QString> unregistered = {"pmp", "dat", "m1v", "dsm", "cin", "trp"};
+  const QSet<QString> unregistered = {"pmp", "dat", "m1v", "dsm", "cin", "trp", "m2v", "y4m"};
+  // Matroska's sound-only name (audio/x-matroska): offering the program for
+  // music would be wrong, though a folder walk takes the few that hold video.
+  const QSet<QString> soundFirst = {"mka"};
   for (std::string_view extension : kVideoExtensions) {
     const QString suffix = QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+    if (soundFirst.contains(suffix)) continue;
     const QList<QMimeType> types = database.mimeTypesForFileName(QStringLiteral("x.") + suffix);
     if (unregistered.contains(suffix)) {
       EXPECT_TRUE(types.isEmpty()) << extension << " now has a type: claim it in the desktop entry";

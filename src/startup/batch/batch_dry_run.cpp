@@ -31,7 +31,7 @@ int ListDryRun(const BatchOptions& options, const BatchSelection& selection) {
   }
   for (const BatchItem& item : selection.items) {
     const std::string output = options.previews ? BatchPreviewsFolder(item.outputPath) : item.outputPath;
-    const bool skipped = SkippedAsMade(options, item);
+    const bool skipped = SkippedInRun(options, item);
     const std::optional<std::string> refusal = skipped ? std::nullopt : RefusalBeforeStart(options, item);
     if (refusal) {
       std::fprintf(stderr, "%s: %s\n", item.videoPath.c_str(), refusal->c_str());

@@ -14,8 +14,9 @@
 
 #include "common/path_helpers.h"
 #include "common/standalone.h"
-#include "common/video_extensions.h"
+#include "startup/batch/batch_extensions.h"
 #include "startup/batch/batch_shard.h"
+#include "startup/batch/batch_sound_only.h"
 #include "startup/command_line.h"
 
 namespace stillreel {
@@ -35,9 +36,11 @@ enum class EntryKind { Folder, Video, Other };
 // What the walk makes of one entry; nothing, with problems noted, when the
 // entry cannot be looked at (a path past the system's limit, a link or folder
 // that cannot be reached) but may hold or be a video.
-std::optional<EntryKind> KindOf(const fs::directory_entry& entry, bool recursive, std::vector<BatchProblem>& problems) {
+std::optional<EntryKind> KindOf(const fs::directory_entry& entry, const BatchOptions& options,
+                                std::vector<BatchProblem>& problems) {
+  const bool recursive = options.recursive;
   const std::string& full = entry.path().native();
-  const bool videoName = HasVideoExtension(entry.path().filename().native());
+  const bool videoName = HasExtensionIn(entry.path().filename().native(), options.extensions);
   struct stat info {};
   if (lstat(full.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
@@ -59,14 +62,14 @@ std::optional<EntryKind> KindOf(const fs::directory_entry& entry, bool recursive
 // The files below folder whose names look like videos, as paths relative to
 // it; a folder that cannot be read and a video that cannot be looked at are
 // problems, never left out in silence.
-void WalkFolder(const fs::path& folder, const fs::path& relative, bool recursive, std::vector<std::string>& found,
-                std::vector<BatchProblem>& problems) {
+void WalkFolder(const fs::path& folder, const fs::path& relative, const BatchOptions& options,
+                std::vector<std::string>& found, std::vector<BatchProblem>& problems) {
   std::error_code error;
   fs::directory_iterator it(folder / relative, error), end;
   for (; !error && it != end; it.increment(error)) {
-    const std::optional<EntryKind> kind = KindOf(*it, recursive, problems);
+    const std::optional<EntryKind> kind = KindOf(*it, options, problems);
     const fs::path entryRelative = relative / it->path().filename();
-    if (kind == EntryKind::Folder && recursive) WalkFolder(folder, entryRelative, recursive, found, problems);
+    if (kind == EntryKind::Folder && options.recursive) WalkFolder(folder, entryRelative, options, found, problems);
     if (kind == EntryKind::Video) found.push_back(entryRelative.native());
   }
   if (error) problems.push_back({(folder / relative).native(), error.message()});
@@ -76,10 +79,10 @@ void AddPath(const BatchOptions& options, const std::string& path, std::vector<B
              std::vector<BatchProblem>& problems) {
   if (IsFolder(path, true)) {
     std::vector<std::string> relatives;
-    WalkFolder(fs::path(path), fs::path(), options.recursive, relatives, problems);
+    WalkFolder(fs::path(path), fs::path(), options, relatives, problems);
     std::sort(relatives.begin(), relatives.end());  // bytewise: std::string compares chars as unsigned
     for (const std::string& relative : relatives)
-      items.push_back({(fs::path(path) / relative).native(), relative, {}});
+      items.push_back({(fs::path(path) / relative).native(), relative, {}, true});
     return;
   }
   struct stat info {};
@@ -108,16 +111,28 @@ std::vector<BatchItem> TakeShard(const std::vector<BatchItem>& items, const Shar
   return taken;
 }
 
+// The videos of each output path; where several share one, a file the run
+// passes by for holding sound alone (a talk.ogg beside its talk.webm) makes
+// none, and is left out.
+std::map<std::string, std::vector<std::string>> VideosByOutput(const std::vector<BatchItem>& all) {
+  std::map<std::string, std::vector<const BatchItem*>> sharing;
+  for (const BatchItem& item : all) sharing[item.outputPath].push_back(&item);
+  std::map<std::string, std::vector<std::string>> byOutput;
+  for (const auto& [output, items] : sharing)
+    for (const BatchItem* item : items)
+      if (items.size() == 1 || !PassedByAsSoundOnly(item->videoPath, item->walked)) byOutput[output].push_back(item->videoPath);
+  return byOutput;
+}
+
 // Videos that would write one picture fail together, each line naming the
 // other. Judged over the whole list, so shards on other machines agree.
 void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchItem>& items,
                          std::vector<BatchProblem>& problems) {
-  std::map<std::string, std::vector<std::string>> byOutput;
-  for (const BatchItem& item : all) byOutput[item.outputPath].push_back(item.videoPath);
+  std::map<std::string, std::vector<std::string>> byOutput = VideosByOutput(all);
   std::vector<BatchItem> kept;
   for (const BatchItem& item : items) {
     const std::vector<std::string>& sharing = byOutput[item.outputPath];
-    if (sharing.size() == 1) {
+    if (sharing.size() <= 1 || std::find(sharing.begin(), sharing.end(), item.videoPath) == sharing.end()) {
       kept.push_back(item);
       continue;
     }

@@ -3,17 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "common/video_extensions.h"
 #include "startup/batch/batch_options.h"
 
 namespace stillreel {
 
-// A folder walk takes the file names of HasVideoExtension.
+// A folder walk takes the file names whose extension is one of the options'
+// extensions (startup/batch/batch_extensions.h).
 
 struct BatchItem {
   std::string videoPath;
   std::string relativePath;  // below its PATH; a PATH that is a file: its name
   std::string outputPath;
+  bool walked = false;  // found by a folder walk, not named as a PATH
 };
 
 // A PATH that gave nothing to run: one line each.

@@ -39,6 +39,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
       {"--frames-from",
        [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.framesFrom = v, true); }},
       {"--shard", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.shardRequest.text = v, true); }},
+      {"--ext",
+       [](BatchOptions& o, const std::string& v) {
+         auto list = WithExtensionOption(o.extensions, v);
+         return list && (o.extensions = *list, true);
+       }},
       {"--shard-count",
        [](BatchOptions& o, const std::string& v) {
          auto n = ParseDigits(v, 1, 1'000'000'000);
@@ -60,6 +65,7 @@ std::string ExpectedForm(const std::string& name) {
       {"--frames-from", "the path of a record"},
       {"--shard", "I/N: share I of N, counted from 0, so I below N; or env"},
       {"--shard-count", "a whole number from 1 to 1000000000"},
+      {"--ext", "extensions joined by commas: mkv,mp4 in place of the list, +mkv2,foo added to it"},
   };
   const auto form = forms.find(name);
   return form == forms.end() ? std::string() : " (expected " + form->second + ")";
@@ -146,6 +152,7 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
+         "                 [--ext [+]EXT,...]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
          "                 [--shard I/N [--one-based] | --shard env [--shard-count N]] [--dry-run]\n"
          "                 [--json] [--frames-from SHEET.json] [--skip-blank]\n"
@@ -156,6 +163,8 @@ std::string BatchUsageText() {
          "headless, several at a time. Defaults come from the settings file.\n"
          "\n"
          "  --recursive            walk folders all the way down\n"
+         "  --ext [+]EXT,...       the extensions a folder walk takes: +EXT,... adds to the list\n"
+         "                         of video extensions, EXT,... replaces it\n"
          "  --grid CxR             grid of the contact sheet; 1x1 makes a single still\n"
          "  --size WxH             size of each frame picture\n"
          "  --position SECONDS     whole seconds into the video of a single still\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/job_settings.h"
+#include "startup/batch/batch_extensions.h"
 #include "startup/batch/batch_shard.h"
 #include "startup/previews_command.h"
 
@@ -16,6 +17,7 @@ namespace stillreel {
 struct BatchOptions {
   std::vector<std::string> paths;  // videos or folders, in the order given
   bool recursive = false;
+  std::vector<std::string> extensions = DefaultWalkExtensions();  // what a folder walk takes; --ext
   std::string grid = "1x1";  // "CxR"
   std::string cellSize;      // "WxH"; empty: the video's own size
   int32_t position = 0;

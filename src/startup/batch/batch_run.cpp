@@ -250,7 +250,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
   for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
-    if (SkippedAsMade(*options, item))
+    if (SkippedInRun(*options, item))
       progress.Skipped();
     else
       queue.push_back(std::move(item));

@@ -5,6 +5,7 @@
 
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
+#include "startup/batch/batch_sound_only.h"
 
 namespace stillreel {
 
@@ -19,5 +20,11 @@ bool AlreadyMade(const std::string& videoPath, const std::string& picturePath, b
 // Whether the run leaves the item: with --skip-existing, its picture (or its
 // finished previews folder) is already there.
 bool SkippedAsMade(const BatchOptions& options, const BatchItem& item);
+
+// Whether the run leaves the item: made already, or no video
+// (startup/batch/batch_sound_only.h).
+inline bool SkippedInRun(const BatchOptions& options, const BatchItem& item) {
+  return SkippedAsMade(options, item) || PassedByAsSoundOnly(item.videoPath, item.walked);
+}
 
 }  // namespace stillreel
