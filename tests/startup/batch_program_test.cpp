@@ -84,19 +84,46 @@ TEST_F(BatchProgramTest, EveryGoodClipGetsItsSheetAndEachBadOneALine) {
 
 TEST_F(BatchProgramTest, OutputFolderMirrorsTheTreeAndSkipExistingKeepsWhatIsThere) {
   fs::create_directories(out_);
-  // A picture of ours made before: left as it is.
-  ASSERT_EQ(Batch({"--grid", "2x2", "--output-dir", out_.string(), (library_ / "sub" / "two.mp4").string()}).status, 0);
-  const std::string kept = test_support::ReadWholeFile(out_ / "two.jpg");
+  // A picture of ours made before: left as it is. One PATH: its tree straight below the folder.
+  ASSERT_EQ(Batch({"--grid", "2x2", "--output-dir", (out_ / "sub").string(), (library_ / "sub" / "two.mp4").string()})
+                .status,
+            0);
+  const std::string kept = test_support::ReadWholeFile(out_ / "sub" / "two.jpg");
   const ProgramRun run = Batch({"--recursive", "--skip-existing", "--grid", "1x1", "--output-dir", out_.string(),
                                 library_ / "one.mp4", (library_ / "sub").string()});
   EXPECT_EQ(run.status, 1) << run.err;  // the audio-only clip
-  EXPECT_EQ(test_support::ReadWholeFile(out_ / "two.jpg"), kept);
+  EXPECT_EQ(test_support::ReadWholeFile(out_ / "sub" / "two.jpg"), kept);
   EXPECT_EQ(PictureSize(out_ / "one.jpg"), QSize(320, 240));
-  EXPECT_EQ(PictureSize(out_ / "it's \"three\" 3.jpg"), QSize(320, 240));
-  // The tree below each PATH: sub/two.mp4 is two.mp4 below the PATH sub.
-  EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"one.jpg", "two.jpg", "it's \"three\" 3.jpg"}));
+  EXPECT_EQ(PictureSize(out_ / "sub" / "it's \"three\" 3.jpg"), QSize(320, 240));
+  // Several PATHs: the tree below each under the PATH's name; a file PATH's picture straight in.
+  EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"one.jpg", "sub/two.jpg", "sub/it's \"three\" 3.jpg"}));
   EXPECT_EQ(FilesBelow(library_), before_) << "nothing is written beside the videos";
   EXPECT_NE(run.err.find("4 files: 2 saved, 1 skipped, 1 failed\n"), std::string::npos) << run.err;
+}
+
+// Two camera cards' STREAM folders, and a nested folder beside its copy,
+// into one output folder: each PATH's tree under a name of its own.
+TEST_F(BatchProgramTest, SeveralPathsIntoOneOutputFolderKeepTheirTreesApart) {
+  for (const char* card : {"cardA", "cardB"}) {
+    fs::create_directories(work_.path() / card / "STREAM");
+    fs::copy_file(Clip("h264_25frames.mp4"), work_.path() / card / "STREAM" / "00000.MTS");
+  }
+  const ProgramRun run =
+      Batch({"--grid", "1x1", "--output-dir", out_.string(), (work_.path() / "cardA/STREAM").string(),
+             (work_.path() / "cardB/STREAM/").string(), (work_.path() / "cardB/STREAM/00000.MTS").string(),
+             (work_.path() / "cardA/STREAM/00000.MTS").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The file PATHs repeat videos of the folders: each is made once, where it first comes.
+  EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"STREAM/00000.jpg", "STREAM-2/00000.jpg"}));
+  EXPECT_NE(run.err.find("2 files: 2 saved"), std::string::npos) << run.err;
+
+  // Two file PATHs of one name alike.
+  fs::remove_all(out_);
+  const ProgramRun files = Batch({"--grid", "1x1", "--output-dir", out_.string(),
+                                  (work_.path() / "cardA/STREAM/00000.MTS").string(),
+                                  (work_.path() / "cardB/STREAM/00000.MTS").string()});
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(FilesBelow(out_), (std::set<std::string>{"00000.jpg", "00000-2.jpg"}));
 }
 
 TEST_F(BatchProgramTest, ABadCommandLineEndsWithStatusTwoAndWritesNothing) {

@@ -9,6 +9,7 @@
 #include "startup/batch/batch_extensions.h"
 #include "startup/batch/batch_files.h"
 #include "startup/batch/batch_options.h"
+#include "startup/batch/batch_places.h"
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/batch_shard.h"
 #include "support/scratch.h"
@@ -99,7 +100,8 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"--shard", "4/3", "--one-based", "a.mkv"}, "bad value for --shard: 4/3" + kOneBasedForm},
       {{"--one-based", "a.mkv"}, "--one-based needs --shard I/N"},
       {{"--shard-count", "4", "--shard", "1/4", "a.mkv"}, "--shard-count needs --shard env"},
-      {{"--shard-count", "0", "a.mkv"}, "bad value for --shard-count: 0 (expected a whole number from 1 to 1000000000)"},
+      {{"--shard-count", "0", "a.mkv"},
+       "bad value for --shard-count: 0 (expected a whole number from 1 to 1000000000)"},
       {{"--dry-run=no", "a.mkv"}, "--dry-run takes no value"},
       {{"--jobs", "0", "a.mkv"}, "bad value for --jobs: 0 (expected a whole number from 1 to 4096)"},
       {{"--recursive=1", "a.mkv"}, "--recursive takes no value"},
@@ -246,16 +248,29 @@ TEST(BatchShardTest, SharesComeFromTheCommandLineOrAnArrayJobsVariables) {
       {"none", {}, {}, 0, 1},
       {"counted from 0", {"2/3"}, {}, 2, 3},
       {"counted from 1", {"3/3", true}, {}, 2, 3},
-      {"slurm from 0", {"env"}, {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 0, 4},
-      {"slurm from 1", {"env"}, {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 3, 4},
+      {"slurm from 0",
+       {"env"},
+       {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       0,
+       4},
+      {"slurm from 1",
+       {"env"},
+       {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       3,
+       4},
       {"slurm with a step",
        {"env"},
-       {{"SLURM_ARRAY_TASK_ID", "14"}, {"SLURM_ARRAY_TASK_MIN", "2"}, {"SLURM_ARRAY_TASK_COUNT", "4"}, {"SLURM_ARRAY_TASK_STEP", "4"}},
-       3, 4},
+       {{"SLURM_ARRAY_TASK_ID", "14"},
+        {"SLURM_ARRAY_TASK_MIN", "2"},
+        {"SLURM_ARRAY_TASK_COUNT", "4"},
+        {"SLURM_ARRAY_TASK_STEP", "4"}},
+       3,
+       4},
       {"slurm, its count given too",
        {"env", false, 4},
        {{"SLURM_ARRAY_TASK_ID", "1"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
-       1, 4},
+       1,
+       4},
       {"kubernetes", {"env", false, 5}, {{"JOB_COMPLETION_INDEX", "4"}}, 4, 5},
   };
   for (const auto& c : cases) {
@@ -284,21 +299,32 @@ TEST(BatchShardTest, MissingOrUnfittingVariablesAreRefusedByName) {
     std::map<std::string, std::string> variables;
     std::string error;
   } cases[] = {
-      {{"env"}, {}, "--shard env: neither SLURM_ARRAY_TASK_ID (a Slurm array) nor JOB_COMPLETION_INDEX (a Kubernetes indexed job) is set"},
+      {{"env"},
+       {},
+       "--shard env: neither SLURM_ARRAY_TASK_ID (a Slurm array) nor JOB_COMPLETION_INDEX (a Kubernetes indexed job) "
+       "is set"},
       {{"env"}, without("SLURM_ARRAY_TASK_MIN"), "--shard env: SLURM_ARRAY_TASK_MIN is not set"},
       {{"env"}, without("SLURM_ARRAY_TASK_COUNT"), "--shard env: SLURM_ARRAY_TASK_COUNT is not set"},
-      {{"env"}, with("SLURM_ARRAY_TASK_ID", "x"),
+      {{"env"},
+       with("SLURM_ARRAY_TASK_ID", "x"),
        "--shard env: SLURM_ARRAY_TASK_ID=x is not a whole number from 0 to 9223372036854775807"},
-      {{"env"}, with("SLURM_ARRAY_TASK_MIN", "4"), "--shard env: SLURM_ARRAY_TASK_MIN=4 is not a whole number from 0 to 3"},
-      {{"env"}, with("SLURM_ARRAY_TASK_COUNT", "0"),
+      {{"env"},
+       with("SLURM_ARRAY_TASK_MIN", "4"),
+       "--shard env: SLURM_ARRAY_TASK_MIN=4 is not a whole number from 0 to 3"},
+      {{"env"},
+       with("SLURM_ARRAY_TASK_COUNT", "0"),
        "--shard env: SLURM_ARRAY_TASK_COUNT=0 is not a whole number from 1 to 1000000000"},
       // --array=1,3,9: task 9 has no place among three.
-      {{"env"}, with("SLURM_ARRAY_TASK_ID", "9"),
+      {{"env"},
+       with("SLURM_ARRAY_TASK_ID", "9"),
        "--shard env: SLURM_ARRAY_TASK_ID=9 is not one of the 3 tasks from 1, 1 apart (an array with gaps cannot "
        "be split by its IDs: give --shard I/N)"},
       {{"env", false, 4}, slurm, "--shard env: --shard-count 4 is not the array's SLURM_ARRAY_TASK_COUNT=3"},
-      {{"env"}, {{"JOB_COMPLETION_INDEX", "0"}}, "--shard env: JOB_COMPLETION_INDEX needs --shard-count N, the job's completions"},
-      {{"env", false, 4}, {{"JOB_COMPLETION_INDEX", "4"}},
+      {{"env"},
+       {{"JOB_COMPLETION_INDEX", "0"}},
+       "--shard env: JOB_COMPLETION_INDEX needs --shard-count N, the job's completions"},
+      {{"env", false, 4},
+       {{"JOB_COMPLETION_INDEX", "4"}},
        "--shard env: JOB_COMPLETION_INDEX=4 is not a whole number from 0 to 3"},
       {{"env", true}, slurm, "--one-based needs --shard I/N"},
   };
@@ -317,10 +343,47 @@ TEST_F(BatchFilesTest, OutputsGoBesideTheVideoOrMirrorTheTreeBelowTheOutputFolde
   EXPECT_EQ(items[2].outputPath, (root_ / "sub/c.jpg").string());
   EXPECT_EQ(items[4].relativePath, "sub/e.avi");
 
+  // Two PATHs: each one's tree below its name.
   options.outputFolder = "/out";
+  items = SelectBatchItems(options).items;
+  EXPECT_EQ(items[3].outputPath, "/out/library/sub/deeper/d.jpg");
+  EXPECT_EQ(items[6].outputPath, "/out/library/\xff.jpg");
+  EXPECT_EQ(items[3].relativePath, "sub/deeper/d.ogv") << "the share still follows the path below the PATH";
+
+  // One PATH: its tree straight below the output folder.
+  options.paths.pop_back();
   items = SelectBatchItems(options).items;
   EXPECT_EQ(items[3].outputPath, "/out/sub/deeper/d.jpg");
   EXPECT_EQ(items[6].outputPath, "/out/\xff.jpg");
+}
+
+TEST(BatchPlacesTest, EachPathGetsAPlaceOfItsOwnNamedAfterIt) {
+  const struct {
+    const char* name;
+    std::vector<NamedPath> paths;
+    std::vector<std::string> places;
+  } cases[] = {
+      {"one PATH has none", {{"/a/STREAM", true}}, {""}},
+      {"names as they are", {{"/a/tree/nested", true}, {"nestcopy/", true}, {"v/clip.mp4", false}},
+       {"nested", "nestcopy", "clip.mp4"}},
+      {"repeats numbered in order",
+       {{"/cardA/STREAM", true}, {"/cardB/STREAM/", true}, {"/cardC/STREAM/.", true}},
+       {"STREAM", "STREAM-2", "STREAM-3"}},
+      {"another PATH's own name passed over",
+       {{"/a/x", true}, {"/b/x", true}, {"/c/x-2", true}},
+       {"x", "x-3", "x-2"}},
+      {"files numbered before their extension",
+       {{"/cardA/00000.MTS", false}, {"/cardB/00000.MTS", false}, {"/cardC/noext", false}, {"/d/noext", false}},
+       {"00000.MTS", "00000-2.MTS", "noext", "noext-2"}},
+      {"folders and files named apart", {{"/a/clip", true}, {"/b/clip", false}}, {"clip", "clip"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathPlaces(c.paths), c.places) << c.name;
+
+  EXPECT_EQ(PathName("/"), "root");
+  EXPECT_EQ(PathName("a//b/"), "b");
+  EXPECT_EQ(PathName("."), fs::current_path().filename().native());
+  EXPECT_EQ(PathName("x/.."), fs::current_path().filename().native());
+  EXPECT_EQ(PathName(".."), fs::current_path().parent_path().filename().native());
 }
 
 TEST_F(BatchFilesTest, VideosThatWouldShareAPictureBothFailNamingEachOther) {

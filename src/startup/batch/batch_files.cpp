@@ -15,6 +15,7 @@
 #include "common/path_helpers.h"
 #include "common/standalone.h"
 #include "startup/batch/batch_extensions.h"
+#include "startup/batch/batch_places.h"
 #include "startup/batch/batch_shard.h"
 #include "startup/batch/batch_sound_only.h"
 #include "startup/command_line.h"
@@ -75,23 +76,27 @@ void WalkFolder(const fs::path& folder, const fs::path& relative, const BatchOpt
   if (error) problems.push_back({(folder / relative).native(), error.message()});
 }
 
-void AddPath(const BatchOptions& options, const std::string& path, std::vector<BatchItem>& items,
-             std::vector<BatchProblem>& problems) {
-  if (IsFolder(path, true)) {
+// The videos of one PATH; place is its place in the output folder (empty: none of its own).
+void AddPath(const BatchOptions& options, const NamedPath& path, const std::string& place,
+             std::vector<BatchItem>& items, std::vector<BatchProblem>& problems) {
+  if (path.folder) {
     std::vector<std::string> relatives;
-    WalkFolder(fs::path(path), fs::path(), options, relatives, problems);
+    WalkFolder(fs::path(path.path), fs::path(), options, relatives, problems);
     std::sort(relatives.begin(), relatives.end());  // bytewise: std::string compares chars as unsigned
-    for (const std::string& relative : relatives)
-      items.push_back({(fs::path(path) / relative).native(), relative, {}, true});
+    for (const std::string& relative : relatives) {
+      const std::string below = place.empty() ? relative : (fs::path(place) / relative).native();
+      items.push_back({(fs::path(path.path) / relative).native(), relative, below, {}, true});
+    }
     return;
   }
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    problems.push_back({path, std::strerror(errno)});
+  if (stat(path.path.c_str(), &info) != 0) {
+    problems.push_back({path.path, std::strerror(errno)});
   } else if (!S_ISREG(info.st_mode)) {
-    problems.push_back({path, "not a video file or a folder"});
+    problems.push_back({path.path, "not a video file or a folder"});
   } else {
-    items.push_back({path, fs::path(path).filename().native(), {}});
+    const std::string name = fs::path(path.path).filename().native();
+    items.push_back({path.path, name, place.empty() ? name : place, {}});
   }
 }
 
@@ -120,7 +125,8 @@ std::map<std::string, std::vector<std::string>> VideosByOutput(const std::vector
   std::map<std::string, std::vector<std::string>> byOutput;
   for (const auto& [output, items] : sharing)
     for (const BatchItem* item : items)
-      if (items.size() == 1 || !PassedByAsSoundOnly(item->videoPath, item->walked)) byOutput[output].push_back(item->videoPath);
+      if (items.size() == 1 || !PassedByAsSoundOnly(item->videoPath, item->walked))
+        byOutput[output].push_back(item->videoPath);
   return byOutput;
 }
 
@@ -154,10 +160,14 @@ std::string BatchOutputPath(const BatchOptions& options, const std::string& vide
 
 BatchSelection SelectBatchItems(const BatchOptions& options) {
   BatchSelection selection;
+  std::vector<NamedPath> paths;
+  for (const std::string& path : options.paths) paths.push_back({path, IsFolder(path, true)});
+  const std::vector<std::string> places =
+      options.outputFolder.empty() ? std::vector<std::string>(paths.size()) : PathPlaces(paths);
   std::vector<BatchItem> all;
-  for (const std::string& path : options.paths) AddPath(options, path, all, selection.problems);
+  for (size_t i = 0; i < paths.size(); ++i) AddPath(options, paths[i], places[i], all, selection.problems);
   DropRepeats(all);
-  for (BatchItem& item : all) item.outputPath = BatchOutputPath(options, item.videoPath, item.relativePath);
+  for (BatchItem& item : all) item.outputPath = BatchOutputPath(options, item.videoPath, item.outputRelative);
   selection.items = TakeShard(all, options.shard);
   RemoveSharedOutputs(all, selection.items, selection.problems);
   return selection;

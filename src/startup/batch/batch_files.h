@@ -13,6 +13,7 @@ namespace stillreel {
 struct BatchItem {
   std::string videoPath;
   std::string relativePath;  // below its PATH; a PATH that is a file: its name
+  std::string outputRelative;  // below the output folder: relativePath, below its PATH's place (batch_places.h)
   std::string outputPath;
   bool walked = false;  // found by a folder walk, not named as a PATH
 };
@@ -33,7 +34,8 @@ struct BatchSelection {
 // Two videos that would share an output are both moved to the problems.
 BatchSelection SelectBatchItems(const BatchOptions& options);
 
-// Where the picture of a video goes: beside it, or the relative path below outputFolder.
+// Where the picture of a video goes: beside it, or the relative path (the
+// item's outputRelative) below outputFolder.
 std::string BatchOutputPath(const BatchOptions& options, const std::string& videoPath,
                             const std::string& relativePath);
 
