@@ -104,6 +104,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.quality = job.Quality;
   request.record = job.Record == 1;
   request.skipBlank = job.SkipBlank == 1;
+  request.pickShots = job.PickShots == 1;
   request.cellTimesMicroseconds = job.CellTimes;
   return request;
 }

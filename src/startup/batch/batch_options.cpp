@@ -6,6 +6,7 @@
 
 #include "common/numbers.h"
 #include "common/value_rule.h"
+#include "startup/settings.h"
 
 namespace stillreel {
 namespace {
@@ -23,6 +24,12 @@ std::optional<Shard> ShardFrom(std::string_view text) {
   auto index = ParseDigits(text.substr(0, at), 0, *count - 1);
   if (!index) return std::nullopt;
   return Shard{*index, *count};
+}
+
+// "even" or "shots", as the settings key Pick reads them.
+bool PickFrom(const std::string& text, bool& shots) {
+  const std::optional<int32_t> pick = PickShotsValue(text);
+  return pick && (shots = *pick == 1, true);
 }
 
 using ValueSetter = std::function<bool(BatchOptions&, const std::string&)>;
@@ -54,6 +61,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          auto s = ShardFrom(v);
          return s && (o.shard = *s, true);
        }},
+      {"--pick", [](BatchOptions& o, const std::string& v) { return PickFrom(v, o.pickShots); }},
   };
   return options;
 }
@@ -69,6 +77,7 @@ std::string ExpectedForm(const std::string& name) {
       {"--jobs", "a whole number from 1 to 4096"},
       {"--frames-from", "the path of a record"},
       {"--shard", "I/N: share I of N, counted from 0, so I below N"},
+      {"--pick", "even or shots"},
   };
   const auto form = forms.find(name);
   return form == forms.end() ? std::string() : " (expected " + form->second + ")";
@@ -82,6 +91,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.quality = settings.Quality;
   options.record = settings.Record == 1;
   options.skipBlank = settings.SkipBlank == 1;
+  options.pickShots = settings.PickShots == 1;
   return options;
 }
 
@@ -149,6 +159,7 @@ std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
          "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
+         "                 [--pick even|shots]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
@@ -171,6 +182,8 @@ std::string BatchUsageText() {
          "                         --interval, --tile, --width and --formats as in stillreel --previews\n"
          "  --skip-blank           a blank cell shows the nearest frame near its slot that is not\n"
          "                         blank\n"
+         "  --pick even|shots      a sheet's cells evenly spaced in time (even, the default), or one\n"
+         "                         to a shot: the longest shots, each at its middle (shots)\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"
