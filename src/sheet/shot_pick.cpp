@@ -70,13 +70,21 @@ std::vector<int64_t> CellTimes(const Shot& shot) {
   return times;
 }
 
-// The shot's frame whose time is nearest t (the earlier of two as near).
+// The shot's frame whose time is nearest t (the earlier of two as near),
+// among those at least kCutMargin from both cuts when the shot has any.
 int64_t FrameNearest(const SceneScan& scan, const Shot& shot, int64_t t) {
   const auto begin = scan.frameTimes.begin();
-  const auto after = std::upper_bound(begin + shot.firstFrame, begin + shot.endFrame, t);
-  int64_t index = std::max<int64_t>(shot.firstFrame, (after - begin) - 1);
-  if (index + 1 < shot.endFrame && scan.frameTimes[static_cast<size_t>(index + 1)] - t < t - scan.frameTimes[static_cast<size_t>(index)])
-    ++index;
+  int64_t first = shot.firstFrame, end = shot.endFrame;
+  const int64_t clearFirst = std::lower_bound(begin + first, begin + end, shot.start + kCutMargin) - begin;
+  const int64_t clearEnd = std::upper_bound(begin + first, begin + end, shot.end - kCutMargin) - begin;
+  if (clearFirst < clearEnd) {
+    first = clearFirst;
+    end = clearEnd;
+  }
+  const auto after = std::upper_bound(begin + first, begin + end, t);
+  int64_t index = std::max<int64_t>(first, (after - begin) - 1);
+  const auto time = [&](int64_t k) { return scan.frameTimes[static_cast<size_t>(k)]; };
+  if (index + 1 < end && time(index + 1) - t < t - time(index)) ++index;
   return index;
 }
 

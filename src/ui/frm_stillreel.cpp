@@ -90,6 +90,8 @@ void TakePreferences(const JobSettings& saved) {
   job.Position = saved.Position;
   job.Quality = saved.Quality;
   job.PictureFolder = saved.PictureFolder;
+  job.SkipBlank = saved.SkipBlank;
+  job.PickShots = saved.PickShots;
 }
 
 GrabRequest GrabRequestFor(const JobSettings& job) {
