@@ -4,7 +4,7 @@
 # --previews options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
+  --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --pick --previews --interval --tile --width
   --formats --help -h'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
@@ -38,8 +38,10 @@ _stillreel()
                 --frames-from) _filedir json; return ;;
                 --grid | --size | --position | --quality | --jobs | --shard | --interval | --tile | --width) return ;;
                 --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
+                --pick) COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
             esac
             case $cur in
+                --pick=*) cur=${cur#*=}; COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
                 --output-dir=*) cur=${cur#*=}; _filedir -d; return ;;
                 --frames-from=*) cur=${cur#*=}; _filedir json; return ;;
                 --*=*) return ;;
