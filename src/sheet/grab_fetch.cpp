@@ -51,8 +51,9 @@ Status FrameFetcher::PlanGrid(int64_t divisor, int64_t count) {
   FrameSource& source = video_.source;
   if (ByShots()) {
     if (Status measured = MeasureLength(video_); !measured) return measured;
-    // The scan's count and the exact one agree but in a file whose end
-    // cannot be decoded twice alike: no cell asks past the last frame.
+    // The scan's count and the exact one differ only where a file's end
+    // decodes differently from one decode to the next: no cell asks past the
+    // last frame.
     const int64_t last = std::max<int64_t>(0, int64_t{video_.fileInfo.dwLength} - 1);
     std::vector<int64_t> indexes;
     for (ShotCell& cell : shots_) indexes.push_back(cell.frameIndex = std::min(cell.frameIndex, last));
