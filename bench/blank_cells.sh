@@ -12,7 +12,8 @@
 #      it finds nothing to do);
 #   3. --thumbnail -s 128 (one frame) and -s 256 (a 2x2 sheet) against
 #      ffmpegthumbnailer -s 128 and -s 256 (one frame) on five clips the
-#      script makes, the sum over the five.
+#      script makes, the sum over the five; goal at 128 (one frame each): no
+#      slower.
 # Not a test: it only prints. It needs, besides the build, ffmpeg, GNU time
 # (Debian package time) and ffmpegthumbnailer (Debian package
 # ffmpegthumbnailer); the clips are made once into BUILD_FOLDER/bench/blank-clips/.
@@ -82,13 +83,13 @@ sheet_rows() {  # LABEL VIDEO
   done
   local pt st pm sm
   pt=$(median "${plain_t[@]}") st=$(median "${skip_t[@]}") pm=$(median "${plain_m[@]}") sm=$(median "${skip_m[@]}")
-  printf '%-34s plain %6.2f s  SkipBlank %6.2f s  ratio %s   peak memory %d MB -> %d MB (+%d MB)\n' \
-    "$label" "$pt" "$st" "$(ratio "$st" "$pt")" $((pm / 1024)) $((sm / 1024)) $(((sm - pm) / 1024))
+  printf '%-34s plain %6.2f s  SkipBlank %6.2f s  ratio %s %s  peak memory %d MB -> %d MB (+%d MB)\n' \
+    "$label" "$pt" "$st" "$(ratio "$st" "$pt")" "$3" $((pm / 1024)) $((sm / 1024)) $(((sm - pm) / 1024))
 }
 
 echo "4x4 sheet at 320x180, medians of $runs runs:"
-sheet_rows "720p, every slot black" "$clips/black_slots.mp4"
-sheet_rows "720p, no slot blank" "$clips/plain.mp4"
+sheet_rows "720p, every slot black" "$clips/black_slots.mp4" "(goal 1.50)"
+sheet_rows "720p, no slot blank" "$clips/plain.mp4" "(goal 1.00)"
 
 seconds() { /usr/bin/time -f '%e' "$@" 2>&1 >/dev/null | tail -n 1; }
 thumb_row() {  # SIZE
@@ -103,8 +104,9 @@ thumb_row() {  # SIZE
   done
   local o t
   o=$(median "${ours[@]}") t=$(median "${theirs[@]}")
-  printf '%-34s stillreel %5.2f s  ffmpegthumbnailer %5.2f s  ratio %s\n' "thumbnails of 5 clips at $size px" "$o" "$t" "$(ratio "$o" "$t")"
+  printf '%-34s stillreel %5.2f s  ffmpegthumbnailer %5.2f s  ratio %s %s\n' "thumbnails of 5 clips at $size px" "$o" "$t" \
+    "$(ratio "$o" "$t")" "$2"
 }
 echo "thumbnails, sums over five clips, medians of $runs runs (at 128 both make one frame, at 256 stillreel makes four):"
-thumb_row 128
-thumb_row 256
+thumb_row 128 "(goal 1.00: one frame each)"
+thumb_row 256 "(four frames against one: no goal)"

@@ -328,3 +328,23 @@ color=c=white:$each,noise=alls=4:allf=t[f];
     "${x264[@]}" -bf 3 -g 50 black_slots.mp4
 }
 make_blank_clips
+
+# Shots of very uneven lengths, joined by hard cuts.
+#   shots.mp4  coded frames, H.264 with B-frames, a keyframe every 50, 25 fps: eight shots of one
+#              grainy colour each, of 13, 500, 25, 150, 20, 300, 50 and 100 frames (0.52 s to 20 s),
+#              so the cuts fall at frames 13, 513, 538, 688, 708, 1008 and 1058; 1158
+make_shot_clip() {
+  local frames=(13 500 25 150 20 300 50 100)
+  local colours=(0x2030a0 0xe0d040 0x20a030 0xf070b0 0x303030 0xf0f0f0 0x7020c0 0xe08020)
+  local graph="" labels="" total=0 i
+  for i in "${!frames[@]}"; do
+    graph+="color=c=${colours[$i]}:s=320x240:r=25,trim=end_frame=${frames[$i]},noise=alls=6:allf=t[s$i];"
+    labels+="[s$i]"
+    total=$((total + frames[i]))
+  done
+  local bits="255*mod(floor(N/pow(2\\,15-floor(X*16/W)))\\,2)"
+  graph+="${labels}concat=n=${#frames[@]}[bg];color=c=black:s=320x40:r=25:d=$((total * 40))ms,format=gray,"
+  graph+="geq=lum='${bits}'[code];[bg][code]overlay=0:0:shortest=1"
+  ff -f lavfi -i "$graph" "${x264[@]}" -bf 3 -g 50 shots.mp4
+}
+make_shot_clip

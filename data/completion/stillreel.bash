@@ -4,7 +4,7 @@
 # --previews options.
 
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
-  --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
+  --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --pick --previews --interval --tile --width
   --formats --help -h
   --one-based --shard-count --dry-run
   --ext'
@@ -42,8 +42,10 @@ _stillreel()
                 --shard) COMPREPLY=($(compgen -W 'env' -- "$cur")); return ;;
                 --shard-count | --ext) return ;;
                 --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
+                --pick) COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
             esac
             case $cur in
+                --pick=*) cur=${cur#*=}; COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
                 --output-dir=*) cur=${cur#*=}; _filedir -d; return ;;
                 --frames-from=*) cur=${cur#*=}; _filedir json; return ;;
                 --*=*) return ;;

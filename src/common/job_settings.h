@@ -20,6 +20,7 @@ struct JobSettings {
   int32_t Record = 0;       // 1 writes the record <picture>.json beside the picture
   std::string PictureFolder;  // where window jobs put their pictures; empty: beside the video
   int32_t SkipBlank = 0;    // 1: a sheet's blank cell takes a frame near its slot that is not blank
+  int32_t PickShots = 0;    // 1: a sheet's cells go one to a shot ("Pick=shots"); 0: evenly spaced ("even")
   bool ExitAfterJob = false;
   // A batch copy's cell times (microseconds after the first frame's start)
   // from a record; empty: the evenly spaced frames.

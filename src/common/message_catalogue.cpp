@@ -66,6 +66,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::PreferencesNotSaved, "The preferences could not be saved.\nFile: {file}\nReason: {reason}", kError, Error},
     {Id::PreviewsFailed, "{file}: {reason}", kProduct, Error},
     {Id::PreviewsFolderShared, "{file}: its previews folder would be that of {1}", kProduct, Error},
+    {Id::ShotsNotFound, "the shots could not be found, so the cells are evenly spaced: {reason}", kPiece, Information},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
     {Id::AboutEntry, "&About", kPiece, Information},
     {Id::SelectButton, "&Select", kPiece, Information},  // Alt+S; reads "Select"
@@ -75,6 +76,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::GrabberCaption, "Grabber...", kPiece, Information},
     {Id::SaveCaption, "Save picture...", kPiece, Information},
     {Id::CancelledCaption, "Cancelled.", kPiece, Information},
+    {Id::ShotsCaption, "Finding shots...", kPiece, Information},
     {Id::FileNameHeading, "File name:\r\n", kPiece, Information},
     {Id::Unreported, "", kPiece, Information},
 });

@@ -67,6 +67,7 @@ enum class MessageId {
   PreferencesNotSaved,
   PreviewsFailed,
   PreviewsFolderShared,
+  ShotsNotFound,
   // The About box and the window's words.
   AboutBox,
   AboutEntry,
@@ -78,6 +79,7 @@ enum class MessageId {
   GrabberCaption,
   SaveCaption,
   CancelledCaption,
+  ShotsCaption,
   FileNameHeading,
   // A failure the user is not told of (a step of the video that fails
   // without a message of its own, a job asked to stop): no text.

@@ -31,6 +31,8 @@ Json CellJson(const RecordedCell& cell) {
             {"time_ms", Milliseconds(cell.timeMicroseconds)},
             {"slot_time_ms", Milliseconds(cell.slotMicroseconds)}};
   if (cell.movedForBlank) json["moved"] = "blank";
+  if (cell.shotStartMicroseconds) json["shot_start_ms"] = Milliseconds(*cell.shotStartMicroseconds);
+  if (cell.shotEndMicroseconds) json["shot_end_ms"] = Milliseconds(*cell.shotEndMicroseconds);
   return json;
 }
 

@@ -20,6 +20,9 @@ struct RecordedCell {
   int64_t timeMicroseconds = 0;       // the frame's presentation time, cut to the microsecond
   int64_t slotMicroseconds = 0;       // the time the cell's slot asked for, to the nearest microsecond
   bool movedForBlank = false;         // the slot's frame was blank: a frame near it is shown ("moved": "blank")
+  // The cell's frame was picked from a shot: where the shot starts and ends.
+  std::optional<int64_t> shotStartMicroseconds = std::nullopt;
+  std::optional<int64_t> shotEndMicroseconds = std::nullopt;
 };
 
 struct SheetRecord {

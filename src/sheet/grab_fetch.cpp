@@ -1,5 +1,6 @@
 #include "sheet/grab_fetch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,17 @@ std::optional<JobError> FrameFetcher::StillOutsideTheVideo(int64_t microseconds)
 
 Status FrameFetcher::PlanGrid(int64_t divisor, int64_t count) {
   FrameSource& source = video_.source;
+  if (ByShots()) {
+    if (Status measured = MeasureLength(video_); !measured) return measured;
+    // The scan's count and the exact one differ only where a file's end
+    // decodes differently from one decode to the next: no cell asks past the
+    // last frame.
+    const int64_t last = std::max<int64_t>(0, int64_t{video_.fileInfo.dwLength} - 1);
+    std::vector<int64_t> indexes;
+    for (ShotCell& cell : shots_) indexes.push_back(cell.frameIndex = std::min(cell.frameIndex, last));
+    source.PlanFrames(indexes);
+    return {};
+  }
   const int64_t stated = ByTime() ? 0 : source.StatedStreamLength();
   if (stated > 0) source.PlanFrames(GridFrameIndexes(static_cast<int32_t>(stated), divisor, count));
   if (Status measured = MeasureLength(video_); !measured) return measured;
@@ -61,6 +73,12 @@ Result<const uint8_t*> FrameFetcher::Cell(int64_t divisor, int64_t i) {
     const int64_t time = request_.cellTimesMicroseconds[static_cast<size_t>(i - 1)];
     Result<const uint8_t*> frame = AtRecordedTime(time);
     if (frame) record_.NoteCell(video_.source, time);
+    return frame;
+  }
+  if (ByShots()) {
+    const ShotCell& cell = shots_[static_cast<size_t>(i - 1)];
+    Result<const uint8_t*> frame = AtIndex(cell.frameIndex);
+    if (frame) record_.NoteShotCell(video_.source, cell);
     return frame;
   }
   const int32_t length = video_.fileInfo.dwLength;

@@ -10,6 +10,7 @@
 #include "sheet/grab_opening.h"
 #include "sheet/grab_record.h"
 #include "sheet/grab_request.h"
+#include "sheet/shot_pick.h"
 
 namespace stillreel {
 
@@ -30,8 +31,13 @@ class FrameFetcher {
   Status PlanGrid(int64_t divisor, int64_t count);
 
   // Cell i (from 1): the frame at slot i's index, or the frame on screen at
-  // the cell's recorded time.
+  // the cell's recorded time, or the frame picked for it from its shot.
   Result<const uint8_t*> Cell(int64_t divisor, int64_t i);
+
+  // Before PlanGrid: the grid's cells are these frames, one for each, in
+  // their order (fetched by index, planned like evenly spaced ones).
+  void UseShotCells(std::vector<ShotCell> cells) { shots_ = std::move(cells); }
+  bool ByShots() const { return !shots_.empty(); }
 
  private:
   bool ByTime() const { return !request_.cellTimesMicroseconds.empty(); }
@@ -45,6 +51,7 @@ class FrameFetcher {
   GrabVideo& video_;
   const GrabRequest& request_;
   GrabRecord& record_;
+  std::vector<ShotCell> shots_;
 };
 
 // The frames a grid asks for, in the order it asks.

@@ -20,6 +20,7 @@
 #include "sheet/grab_record.h"
 #include "sheet/picture_notes.h"
 #include "sheet/sheet_texts.h"
+#include "sheet/shot_cells.h"
 #include "surface/drawing_surface.h"
 #include "surface/progress_strip.h"
 #include "video/dib_record.h"
@@ -96,6 +97,10 @@ class GrabRun {
     const int64_t divisor = cells + 1;
     const auto maximum = static_cast<int32_t>(count + 4);
     const SizePair cell = AskForCells();
+    if (request_.pickShots && request_.cellTimesMicroseconds.empty() && count > 0) {
+      if (auto shots = FindShotCells(request_, count, strip_)) fetcher_.UseShotCells(std::move(*shots));
+      if (CancelRequested()) return Stopped();
+    }
     if (Status planned = fetcher_.PlanGrid(divisor, count); !planned) return planned;
     SheetPainter painter(canvas_, SheetFor(video_, request_, grid, cell));
     painter.Begin();
@@ -104,7 +109,7 @@ class GrabRun {
     record_.NoteHeaderMissingGlyphs(static_cast<int32_t>(missing.size()));
     const int32_t length = video_.fileInfo.dwLength;
     std::optional<HeldBlankCells> blanks;
-    if (request_.skipBlank && request_.cellTimesMicroseconds.empty())
+    if (request_.skipBlank && request_.cellTimesMicroseconds.empty() && !fetcher_.ByShots())
       blanks.emplace(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;

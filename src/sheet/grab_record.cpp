@@ -1,5 +1,7 @@
 #include "sheet/grab_record.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,16 @@ void GrabRecord::NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t time
   cells_[cell].frameIndex = frameIndex;
   cells_[cell].timeMicroseconds = timeMicroseconds;
   cells_[cell].movedForBlank = true;
+}
+
+void GrabRecord::NoteShotCell(FrameSource& source, const ShotCell& shot) {
+  if (!request_.record) return;
+  NoteCell(source, 0);
+  RecordedCell& cell = cells_.back();
+  const int64_t offset = cell.timeMicroseconds - shot.frameTime;  // the scan's times to the labels' base
+  cell.slotMicroseconds = cell.timeMicroseconds;
+  cell.shotStartMicroseconds = std::max<int64_t>(0, shot.shotStart + offset);
+  cell.shotEndMicroseconds = std::max<int64_t>(0, shot.shotEnd + offset);
 }
 
 Result<SheetRecord> GrabRecord::Make(GrabVideo& video, const SizePair& cell, const SizePair& grid) const {

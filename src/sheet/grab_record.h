@@ -11,6 +11,7 @@
 #include "record/sheet_record.h"
 #include "sheet/grab_opening.h"
 #include "sheet/grab_request.h"
+#include "sheet/shot_pick.h"
 #include "sheet/size_text.h"
 
 namespace stillreel {
@@ -25,6 +26,10 @@ class GrabRecord {
   // Cell (from 0, as noted) shows another frame than its slot's, in place of
   // a blank one.
   void NoteMovedForBlank(size_t cell, int64_t frameIndex, int64_t timeMicroseconds);
+  // The frame the source just handed out was picked from its shot: the
+  // cell's slot is the frame's own time, and its shot's start and end are
+  // given in the time base of the frame's time.
+  void NoteShotCell(FrameSource& source, const ShotCell& shot);
 
   // Of a sheet's header: the characters no font could draw.
   void NoteHeaderMissingGlyphs(int32_t count) { headerMissingGlyphs_ = count; }

@@ -18,6 +18,7 @@ struct GrabRequest {
   uint8_t quality = 85;      // JPEG quality
   bool record = false;       // also write the record <outputPath>.json once the picture is saved
   bool skipBlank = false;    // a grid's blank cell takes the nearest frame near its slot that is not blank
+  bool pickShots = false;    // a grid's cells go one to a shot (sheet/shot_pick.h), not evenly spaced
   // When not empty, one time per cell, in microseconds after the first
   // frame's start: each cell is then the frame on screen at that time, in
   // place of the evenly spaced frames (or of position, for a single still).

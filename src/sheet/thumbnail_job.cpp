@@ -17,6 +17,7 @@
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
 #include "video/core/frame_size_limit.h"
+#include "video/core/keyframe_probe.h"
 #include "video/frame_server_module.h"
 #include "video/frame_source.h"
 
@@ -27,6 +28,7 @@ constexpr int kColumns = 2;
 constexpr int kRows = 2;
 constexpr int kCells = kColumns * kRows;
 constexpr const char* kOutOfMemory = "out of memory";
+constexpr int32_t kMicrosecondsPerSecond32 = 1000000;
 
 std::string OversizedReason(const std::string& reason) { return IsOversizedFrameProblem(reason) ? reason : ""; }
 
@@ -53,14 +55,15 @@ class ThumbnailRun {
   }
 
   // One frame needs no exact count, which can cost a decode of the file's
-  // end: the count the container states places a tenth well enough. Frames
-  // past the decoder's pixel limit are refused before any is decoded.
+  // end: the count the container states places a tenth well enough, and
+  // where it states none the frame taken may need none either (DrawFrame).
+  // Frames past the decoder's pixel limit are refused before any is decoded.
   Status Open(LengthNeeded needed) {
     AviStreamInfo stream;
     if (!(source_.OpenFile(request_.inputPath) && source_.GetVideoStream() && source_.StreamStart()))
       return Failure(MessageId::ThumbnailNotAVideo);
     const int64_t stated = needed == LengthNeeded::No ? source_.StatedStreamLength() : 0;
-    if (stated <= 0) needed = LengthNeeded::Yes;
+    countMeasured_ = needed == LengthNeeded::Yes;
     const Result<int64_t> length = source_.StreamLength(needed);
     if (!length && !OversizedReason(length.Error().reason).empty())
       return Failure(MessageId::ThumbnailFrameFailure, length.Error().reason);
@@ -107,21 +110,50 @@ class ThumbnailRun {
     return {};
   }
 
-  // The frame at a tenth of the length or, when that one is blank, the first
-  // of the eight an eightieth of the length apart after it that is not.
+  // When blank frames are skipped, the first keyframe from a tenth of the
+  // duration on, when one comes before a fifth and is not blank: a thumbnail
+  // has no label, and a keyframe costs one frame's decode and no frame count,
+  // where the exact frame at a tenth can cost its whole group of pictures and
+  // a decode of the file's end. Otherwise the frame at a tenth of the length
+  // (the literal frame, without the skip) or, when that one is blank, the
+  // first of the eight an eightieth of the length apart after it that is not.
   Status DrawFrame(QImage& picture, const SizePair& size) {
-    const double tenth = info_.dwLength / 10.0;
     source_.SetCellSize(size.first, size.second);
-    const Result<const uint8_t*> dib = source_.FetchFrame(RoundHalfEven(tenth));
-    if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
     clsDIB frame;
-    if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
-    if (request_.skipBlank)
-      BlankSearch(source_, info_.dwWidth, info_.dwHeight)
-          .Replace(frame, ForwardCandidates(tenth, info_.dwLength / 80.0, info_.dwLength));
+    if (!request_.skipBlank || !KeyframeFromATenth(frame)) {
+      if (Status counted = CountFrames(); !counted) return counted;
+      const double tenth = info_.dwLength / 10.0;
+      const Result<const uint8_t*> dib = source_.FetchFrame(RoundHalfEven(tenth));
+      if (!dib) return Failure(MessageId::ThumbnailFrameFailure, OversizedReason(dib.Error().reason));
+      if (!frame.CreateFromPackedDIBPointer(*dib)) return Failure(MessageId::ThumbnailFrameFailure);
+      if (request_.skipBlank)
+        BlankSearch(source_, info_.dwWidth, info_.dwHeight)
+            .Replace(frame, ForwardCandidates(tenth, info_.dwLength / 80.0, info_.dwLength));
+    }
     const PictureObject shown = CellPictureOf(frame, size);
     if (shown.IsEmpty()) return Failure(MessageId::ThumbnailFrameFailure);
     QPainter(&picture).drawImage(QPoint(0, 0), shown.Image());
+    return {};
+  }
+
+  // True when frame took the keyframe, which is not blank.
+  bool KeyframeFromATenth(clsDIB& frame) {
+    const std::optional<int64_t> key = KeyframeTimeWithin(request_.inputPath, 0.1, 0.2);
+    if (!key) return false;
+    const uint8_t* dib = source_.GetFrameShownAt(StreamTime{*key, 1, kMicrosecondsPerSecond32});
+    if (!dib || !frame.CreateFromPackedDIBPointer(dib)) return false;
+    return !BlankSearch(source_, info_.dwWidth, info_.dwHeight).IsBlankFrame(frame);
+  }
+
+  // The exact count, when the open left it to the container.
+  Status CountFrames() {
+    if (countMeasured_ || info_.dwLength > 0) return {};
+    const Result<int64_t> length = source_.StreamLength(LengthNeeded::Yes);
+    if (!length && !OversizedReason(length.Error().reason).empty())
+      return Failure(MessageId::ThumbnailFrameFailure, length.Error().reason);
+    if (!length || *length <= 0) return Failure(MessageId::ThumbnailNotAVideo);
+    info_.dwLength = static_cast<int32_t>(std::min<int64_t>(*length, INT32_MAX));
+    countMeasured_ = true;
     return {};
   }
 
@@ -140,6 +172,7 @@ class ThumbnailRun {
   const ThumbnailRequest& request_;
   FrameSource source_;
   AviFileInfo info_;
+  bool countMeasured_ = false;  // info_.dwLength is the exact count, not the container's
 };
 
 }  // namespace

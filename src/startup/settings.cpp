@@ -5,6 +5,7 @@
 
 #include "common/numbers.h"
 #include "common/path_helpers.h"
+#include "common/standalone.h"
 #include "common/value_rule.h"
 #include "startup/ini_file.h"
 
@@ -50,6 +51,17 @@ void ReadPair(const std::string& path, const char* key, ValueForm form, const ch
     return;
   }
   if (Acceptable(path, key, value, form)) field = value;
+}
+
+// Pick: missing or empty gives even spacing; another word keeps the field.
+void ReadPick(const std::string& path, int32_t& field) {
+  const std::string value = FileExists(path) ? Lookup(path, "Pick") : "";
+  if (value.empty()) {
+    field = 0;
+    return;
+  }
+  if (const std::optional<int32_t> pick = PickShotsValue(value)) field = *pick;
+  else std::cerr << "stillreel: settings file " << path << ": Pick=" << value << " is not used (expected even or shots)\n";
 }
 
 std::string Environment(const char* name) {
@@ -99,6 +111,14 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
   ReadNumber<int32_t>(path, "Record", ValueForm::Switch, 0, job.Record);
   job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";
   ReadNumber<int32_t>(path, "SkipBlank", ValueForm::Switch, 0, job.SkipBlank);
+  ReadPick(path, job.PickShots);
+}
+
+std::optional<int32_t> PickShotsValue(std::string_view text) {
+  const std::string_view word = TrimBlanks(text);
+  if (EqualsIgnoringCase(word, "even")) return 0;
+  if (EqualsIgnoringCase(word, "shots")) return 1;
+  return std::nullopt;
 }
 
 void LoadSettings() { LoadSettingsFrom(SettingsFilePath(), CurrentJob()); }

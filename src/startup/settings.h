@@ -3,7 +3,10 @@
 // plus ".ini"; section "Setting"), looked for in three places in turn; the
 // first one found is read whole and the others are not looked at. Only the
 // window's preferences write a settings file (startup/settings_writer.h).
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/job_settings.h"
@@ -24,9 +27,14 @@ std::string FindSettingsFile(const std::string& programFolder, const std::string
 // FindSettingsFile(ProgramFolder(), ProgramBaseName()).
 std::string SettingsFilePath();
 
-// Position, ScreenSize, Thumbnails, Quality, AVSInput, Record and PictureFolder as the file at path
-// gives them (its absence included); the other fields of job are untouched.
+// Position, ScreenSize, Thumbnails, Quality, AVSInput, Record, PictureFolder,
+// SkipBlank and Pick as the file at path gives them (its absence included);
+// the other fields of job are untouched.
 void LoadSettingsFrom(const std::string& path, JobSettings& job);
+
+// The value of Pick (and of the batch's --pick): 0 for "even", 1 for
+// "shots", in any case, blanks around allowed; nothing for any other text.
+std::optional<int32_t> PickShotsValue(std::string_view text);
 
 // LoadSettingsFrom(SettingsFilePath(), CurrentJob()).
 void LoadSettings();

@@ -45,7 +45,9 @@ KeyValues KeysOf(const JobSettings& job) {
           {"Quality", std::to_string(job.Quality)},
           {"AVSInput", std::to_string(job.AVSInput)},
           {"Record", std::to_string(job.Record)},
-          {"PictureFolder", Written(job.PictureFolder)}};
+          {"PictureFolder", Written(job.PictureFolder)},
+          {"SkipBlank", std::to_string(job.SkipBlank)},
+          {"Pick", job.PickShots == 1 ? "shots" : "even"}};
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

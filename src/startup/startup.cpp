@@ -116,6 +116,7 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   ConvertToUInt8(item[5], job.Quality);
   job.Record = item[6] == "1" ? 1 : 0;
   job.SkipBlank = item[8] == "1" ? 1 : 0;
+  job.PickShots = item[9] == "1" ? 1 : 0;
   if (!SplitTimes(item[7], job.CellTimes))
     return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   job.ExitAfterJob = true;

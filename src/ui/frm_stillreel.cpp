@@ -90,6 +90,8 @@ void TakePreferences(const JobSettings& saved) {
   job.Position = saved.Position;
   job.Quality = saved.Quality;
   job.PictureFolder = saved.PictureFolder;
+  job.SkipBlank = saved.SkipBlank;
+  job.PickShots = saved.PickShots;
 }
 
 GrabRequest GrabRequestFor(const JobSettings& job) {
@@ -104,6 +106,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.quality = job.Quality;
   request.record = job.Record == 1;
   request.skipBlank = job.SkipBlank == 1;
+  request.pickShots = job.PickShots == 1;
   request.cellTimesMicroseconds = job.CellTimes;
   return request;
 }

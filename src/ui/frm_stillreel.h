@@ -65,7 +65,8 @@ struct WindowServices {
   std::function<bool(const std::string& path)> folderWritable = FolderOfIsWritable;
 };
 
-// Saved preferences for the window's next job: grid, size, position, quality, pictures folder.
+// Saved preferences for the window's next job: grid, size, position, quality, pictures folder,
+// skipping blank cells and how the cells are picked.
 void TakePreferences(const JobSettings& saved);
 
 // The grab job's request for the run's settings and paths.

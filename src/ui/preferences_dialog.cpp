@@ -1,6 +1,8 @@
 #include "ui/preferences_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -62,6 +64,15 @@ PreferencesDialog::PreferencesDialog(const JobSettings& settings, QWidget* paren
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(choose);
 
+  pick_ = Named(new QComboBox, "Pick");
+  pick_->addItem(QStringLiteral("evenly spaced"));
+  pick_->addItem(QStringLiteral("one per shot"));
+  pick_->setCurrentIndex(settings.PickShots == 1 ? 1 : 0);
+  pick_->setToolTip(QStringLiteral("One per shot: the longest shots, each at its middle, found by a pass over the video"));
+  skipBlank_ = Named(new QCheckBox(QStringLiteral("Skip &blank cells")), "SkipBlank");
+  skipBlank_->setChecked(settings.SkipBlank == 1);
+  skipBlank_->setToolTip(QStringLiteral("A black or one-colour cell shows the nearest frame near its slot with something on it"));
+
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("&Grid:"), grid_);
   form->addRow(QStringLiteral("Frame &size:"), size_);
@@ -71,6 +82,8 @@ PreferencesDialog::PreferencesDialog(const JobSettings& settings, QWidget* paren
   auto* folderLabel = new QLabel(QStringLiteral("Pictures &folder:"));
   folderLabel->setBuddy(folder_);
   form->addRow(folderLabel, folderRow);
+  form->addRow(QStringLiteral("Sheet &cells:"), pick_);
+  form->addRow(QString(), skipBlank_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -96,6 +109,8 @@ JobSettings PreferencesDialog::Values() const {
   values.Position = position_->value();
   values.Quality = static_cast<uint8_t>(quality_->value());
   values.PictureFolder = ToBytes(folder_->text().trimmed());
+  values.PickShots = pick_->currentIndex() == 1 ? 1 : 0;
+  values.SkipBlank = skipBlank_->isChecked() ? 1 : 0;
   return values;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The window's preferences: the grid, the frame picture size, the still's
-// position, the quality and the folder window jobs put their pictures in.
+// position, the quality, the folder window jobs put their pictures in, how a
+// sheet picks its frames (evenly spaced or one to a shot) and whether its
+// blank cells move.
 // Offered in the window's context menu beside About and on Ctrl+,; saving
 // writes every key of the settings file in force (startup/settings_writer.h)
 // and the next job uses the new values.
@@ -12,6 +14,8 @@
 
 #include "common/job_settings.h"
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -38,6 +42,8 @@ class PreferencesDialog final : public QDialog {
   QSpinBox* position_ = nullptr;
   QSpinBox* quality_ = nullptr;
   QLineEdit* folder_ = nullptr;
+  QComboBox* pick_ = nullptr;
+  QCheckBox* skipBlank_ = nullptr;
 };
 
 // Shows the dialog over parent, starting from the values of the settings file

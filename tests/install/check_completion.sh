@@ -64,6 +64,7 @@ done <<'CASES'
 --batch --rec|--recursive
 --batch --output-dir |clips
 --batch --frames-from |clips sheet.json
+--batch --pick |even shots
 --batch --sk|--skip-blank --skip-existing
 --thumbnail --no|--no-skip-blank
 --batch -- cl|clip.mp4 clips

@@ -11,11 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/frame_code.h"
@@ -206,6 +209,43 @@ TEST_F(BlankCellsProgramTest, ThumbnailsAreOneFrameBelow256AndASheetFromThere) {
     for (int i = 0; i < side * side; ++i)
       cells.push_back(Shown(image, (i % side) * width, (i / side) * height, width, height));
     EXPECT_EQ(cells, c.cells) << c.options[1] << (c.options.size() > 2 ? c.options[2] : "");
+  }
+}
+
+// The frames ffprobe names as keyframes, by index (25 fps).
+std::vector<int> KeyframeIndexes(const fs::path& video) {
+  const std::string command = "ffprobe -v error -select_streams v -skip_frame nokey -show_entries frame=pts_time "
+                              "-of csv=p=0 '" + video.string() + "'";
+  std::vector<int> indexes;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, pipe)) {
+      char* end = nullptr;
+      const double seconds = std::strtod(line, &end);
+      if (end != line) indexes.push_back(static_cast<int>(std::lround(seconds * 25)));
+    }
+    pclose(pipe);
+  }
+  return indexes;
+}
+
+// A one-frame thumbnail takes the first keyframe from a tenth of the length
+// on when one comes before a fifth, as file managers' thumbnailers do (it has
+// no label to keep exact); without the skip, the literal frame at a tenth.
+// shots.mp4 has 1158 frames: a tenth is frame 116, a fifth 232.
+TEST_F(BlankCellsProgramTest, OneFrameThumbnailsTakeTheKeyframeAfterATenth) {
+  const fs::path video = Copy("shots.mp4");
+  const std::vector<int> keyframes = KeyframeIndexes(video);
+  const auto key = std::find_if(keyframes.begin(), keyframes.end(), [](int k) { return k >= 116; });
+  ASSERT_TRUE(key != keyframes.end() && *key < 232 && *key != 116) << "the clip has no keyframe to show this";
+  const fs::path output = work_.path() / "thumbnail.png";
+  for (const auto& [skip, expected] : {std::pair{true, *key}, std::pair{false, 116}}) {
+    std::vector<std::string> arguments{"--thumbnail", "-s", "128"};
+    if (!skip) arguments.push_back("--no-skip-blank");
+    arguments.insert(arguments.end(), {video.string(), output.string()});
+    ASSERT_EQ(program_.Run(arguments).status, 0);
+    const QImage image = Load(output);
+    EXPECT_EQ(test_support::ReadFrameCode(image, 0, 0, image.width(), image.height()), expected) << skip;
   }
 }
 

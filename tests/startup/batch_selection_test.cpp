@@ -74,6 +74,11 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
   EXPECT_EQ(parse.options->position, 12);
   EXPECT_EQ(parse.options->quality, 70);
   EXPECT_TRUE(parse.options->record);
+  // The settings' Pick, and --pick over it.
+  settings.PickShots = 1;
+  EXPECT_TRUE(ParseBatchArguments({"a.mkv"}, settings).options->pickShots);
+  EXPECT_FALSE(ParseBatchArguments({"--pick", "even", "a.mkv"}, settings).options->pickShots);
+  EXPECT_TRUE(ParseBatchArguments({"--pick=Shots", "a.mkv"}, JobSettings{}).options->pickShots);
 }
 
 TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
@@ -94,6 +99,7 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"--size", "-320x180", "a.mkv"}, "bad value for --size: -320x180" + kSizeForm},
       {{"--quality", "256", "a.mkv"}, "bad value for --quality: 256 (expected a whole number from 0 to 255)"},
       {{"--shard", "4/4", "a.mkv"}, "bad value for --shard: 4/4" + kShardForm},
+      {{"--pick", "scenes", "a.mkv"}, "bad value for --pick: scenes (expected even or shots)"},
       {{"--shard", "1/0", "a.mkv"}, "bad value for --shard: 1/0" + kShardForm},
       {{"--shard", "+1/3", "a.mkv"}, "bad value for --shard: +1/3" + kShardForm},
       {{"--one-based", "--shard", "0/3", "a.mkv"}, "bad value for --shard: 0/3" + kOneBasedForm},

@@ -71,6 +71,23 @@ TEST_F(SettingsFileTest, AllKeysRead) {
   EXPECT_EQ(job.Record, 1);
 }
 
+// Pick names a word: even or shots in any case; missing or empty is even
+// spacing, and another word keeps what the field held (here 7).
+TEST_F(SettingsFileTest, PickReadsEvenOrShots) {
+  const struct {
+    const char* line;
+    int32_t pickShots;
+  } cases[] = {{"Pick=shots", 1}, {"Pick= Shots ", 1}, {"Pick=EVEN", 0}, {"Pick=", 0}, {"Other=1", 0},
+               {"Pick=scenes", 7}, {"Pick=1", 7}};
+  for (const auto& c : cases) {
+    test_support::WriteWholeFile(file_, std::string("[Setting]\n") + c.line + "\n");
+    JobSettings job;
+    job.PickShots = 7;
+    LoadSettingsFrom(file_.string(), job);
+    EXPECT_EQ(job.PickShots, c.pickShots) << c.line;
+  }
+}
+
 struct ValueCase {
   const char* line;
   int32_t position;

@@ -28,12 +28,14 @@ JobSettings Chosen() {
   job.AVSInput = 1;
   job.Record = 1;
   job.PictureFolder = "/home/u/Pictures/Stills";
+  job.SkipBlank = 1;
+  job.PickShots = 1;
   return job;
 }
 
 constexpr const char* kAllKeys =
     "Position=12\nScreenSize=320x180\nThumbnails=3x2\nQuality=70\nAVSInput=1\nRecord=1\n"
-    "PictureFolder=/home/u/Pictures/Stills\n";
+    "PictureFolder=/home/u/Pictures/Stills\nSkipBlank=1\nPick=shots\n";
 
 TEST(SettingsTextWith, SetsEveryKeyAndKeepsTheRestOfTheFile) {
   const struct {
@@ -44,7 +46,7 @@ TEST(SettingsTextWith, SetsEveryKeyAndKeepsTheRestOfTheFile) {
       {"keys replaced where they stand, in any case; the rest kept",
        "; my defaults\r\n[Other]\nQuality=1\n[setting]\n quality = 90 \nThumbnails=4x4\nColour=red\n",
        "; my defaults\n[Other]\nQuality=1\n[setting]\nPosition=12\nScreenSize=320x180\nAVSInput=1\nRecord=1\n"
-       "PictureFolder=/home/u/Pictures/Stills\nQuality=70\nThumbnails=3x2\nColour=red\n"},
+       "PictureFolder=/home/u/Pictures/Stills\nSkipBlank=1\nPick=shots\nQuality=70\nThumbnails=3x2\nColour=red\n"},
       {"no section of ours", "[Other]\nx=1", std::string("[Other]\nx=1\n[Setting]\n") + kAllKeys},
   };
   for (const auto& c : cases) EXPECT_EQ(SettingsTextWith(c.before, Chosen()), c.after) << c.what;
@@ -63,8 +65,10 @@ TEST(SettingsTextWith, WhatIsWrittenReadsBackTheSame) {
     JobSettings read;
     LoadSettingsFrom(file.string(), read);
     EXPECT_EQ(read.PictureFolder, folder);
-    EXPECT_EQ(std::tie(read.Position, read.ScreenSize, read.Thumbnails, read.Quality, read.AVSInput, read.Record),
-              std::tie(job.Position, job.ScreenSize, job.Thumbnails, job.Quality, job.AVSInput, job.Record));
+    EXPECT_EQ(std::tie(read.Position, read.ScreenSize, read.Thumbnails, read.Quality, read.AVSInput, read.Record,
+                       read.SkipBlank, read.PickShots),
+              std::tie(job.Position, job.ScreenSize, job.Thumbnails, job.Quality, job.AVSInput, job.Record,
+                       job.SkipBlank, job.PickShots));
   }
 }
 

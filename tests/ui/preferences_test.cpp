@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,18 +76,20 @@ TEST_F(PreferencesTest, SavedValuesGoToTheUsersFileAndServeTheNextJob) {
     FieldOf<QSpinBox>(dialog, "Position")->setValue(7);
     FieldOf<QSpinBox>(dialog, "Quality")->setValue(70);
     FieldOf<QLineEdit>(dialog, "PictureFolder")->setText(QString::fromStdString(pictures.string()));
+    FieldOf<QComboBox>(dialog, "Pick")->setCurrentIndex(1);
+    FieldOf<QCheckBox>(dialog, "SkipBlank")->setChecked(true);
     Save(dialog);
   }));
   EXPECT_EQ(shownGrid, QStringLiteral("1x1")) << "no settings file: the defaults";
   EXPECT_EQ(shownQuality, 85);
   EXPECT_EQ(test_support::ReadWholeFile(userFile),
             "[Setting]\nPosition=7\nScreenSize=200x150\nThumbnails=3x2\nQuality=70\nAVSInput=0\nRecord=0\n"
-            "PictureFolder=" + pictures.string() + "\n");
+            "PictureFolder=" + pictures.string() + "\nSkipBlank=1\nPick=shots\n");
   w.EnqueueVideo(test_support::VideoRequest("/v/Urlaub/clip.final.mkv"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.empty(); }, 5000));
   const GrabRequest& job = jobs[0].request;
-  EXPECT_EQ(std::tie(job.grid, job.cellSize, job.position, job.quality),
-            std::make_tuple("3x2", "200x150", 7, uint8_t{70}));
+  EXPECT_EQ(std::tie(job.grid, job.cellSize, job.position, job.quality, job.skipBlank, job.pickShots),
+            std::make_tuple("3x2", "200x150", 7, uint8_t{70}, true, true));
   EXPECT_EQ(job.outputPath, (pictures / "clip.final.jpg").string());
   // A video handed over with /o still goes where it was told.
   w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv", "/out/b.jpg"));

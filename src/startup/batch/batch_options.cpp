@@ -6,6 +6,7 @@
 
 #include "common/numbers.h"
 #include "common/value_rule.h"
+#include "startup/settings.h"
 
 namespace stillreel {
 namespace {
@@ -13,6 +14,12 @@ namespace {
 // A grid or a cell size by the one rule of every such text (an empty size, the
 // video's own, is not given as a value).
 bool IsPairText(std::string_view text, ValueForm form) { return !text.empty() && !ValueProblem(text, form); }
+
+// "even" or "shots", as the settings key Pick reads them.
+bool PickFrom(const std::string& text, bool& shots) {
+  const std::optional<int32_t> pick = PickShotsValue(text);
+  return pick && (shots = *pick == 1, true);
+}
 
 using ValueSetter = std::function<bool(BatchOptions&, const std::string&)>;
 
@@ -49,6 +56,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          auto n = ParseDigits(v, 1, 1'000'000'000);
          return n && (o.shardRequest.count = *n, true);
        }},
+      {"--pick", [](BatchOptions& o, const std::string& v) { return PickFrom(v, o.pickShots); }},
   };
   return options;
 }
@@ -66,6 +74,7 @@ std::string ExpectedForm(const std::string& name) {
       {"--shard", "I/N: share I of N, counted from 0, so I below N; or env"},
       {"--shard-count", "a whole number from 1 to 1000000000"},
       {"--ext", "extensions joined by commas: mkv,mp4 in place of the list, +mkv2,foo added to it"},
+      {"--pick", "even or shots"},
   };
   const auto form = forms.find(name);
   return form == forms.end() ? std::string() : " (expected " + form->second + ")";
@@ -79,6 +88,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.quality = settings.Quality;
   options.record = settings.Record == 1;
   options.skipBlank = settings.SkipBlank == 1;
+  options.pickShots = settings.PickShots == 1;
   return options;
 }
 
@@ -156,6 +166,7 @@ std::string BatchUsageText() {
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
          "                 [--shard I/N [--one-based] | --shard env [--shard-count N]] [--dry-run]\n"
          "                 [--json] [--frames-from SHEET.json] [--skip-blank]\n"
+         "                 [--pick even|shots]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
@@ -190,6 +201,8 @@ std::string BatchUsageText() {
          "                         --interval, --tile, --width and --formats as in stillreel --previews\n"
          "  --skip-blank           a blank cell shows the nearest frame near its slot that is not\n"
          "                         blank\n"
+         "  --pick even|shots      a sheet's cells evenly spaced in time (even, the default), or one\n"
+         "                         to a shot: the longest shots, each at its middle (shots)\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"

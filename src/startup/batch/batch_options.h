@@ -31,6 +31,7 @@ struct BatchOptions {
   bool dryRun = false;        // --dry-run: list what would be made and skipped, write nothing
   bool record = false;     // --json: the record <picture>.json beside each picture
   bool skipBlank = false;  // --skip-blank: a blank cell takes a frame near its slot that is not blank
+  bool pickShots = false;  // --pick shots: a sheet's cells one to a shot; --pick even: evenly spaced
   std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used
   std::vector<int64_t> cellTimes;  // the times read from framesFrom, microseconds after t0
   bool previews = false;           // --previews: a previews folder per video in place of a picture
