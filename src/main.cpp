@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +44,9 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool headl
   QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   auto app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
+  // Qt takes the user's locale for everything; the reasons the system gives
+  // (strerror's and FFmpeg's texts) stay in English, as every other word is.
+  std::setlocale(LC_MESSAGES, "C");
   if (!stillreel::RunningOffscreen())
     for (const QString& text : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(text));
   HeldQtMessages().clear();

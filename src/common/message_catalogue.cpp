@@ -66,6 +66,13 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::PreferencesNotSaved, "The preferences could not be saved.\nFile: {file}\nReason: {reason}", kError, Error},
     {Id::PreviewsFailed, "{file}: {reason}", kProduct, Error},
     {Id::PreviewsFolderShared, "{file}: its previews folder would be that of {1}", kProduct, Error},
+    {Id::StandardOutputInWindow, "/o - writes the picture to standard output, which only a run without a window has: add --headless.", kProduct, Warning},
+    {Id::StandardOutputClosed, "Standard output is closed: there is nowhere to write the picture.", kError, Error},
+    {Id::StandardOutputIsTerminal, "Standard output is a terminal, which cannot show a picture: send it to a file or a pipe.", kError, Error},
+    {Id::NoRecordBesideStandardOutput, "no record is written beside a picture on standard output; the one inside the picture is all there is", kPiece, Information},
+    {Id::OutputFolderNotWritable, "the output folder cannot be written", kPiece, Information},
+    {Id::SaveFailedLine, "the picture could not be saved: {2}", kPiece, Information},
+    {Id::NoDecoderLine, "no decoder for this video", kPiece, Information},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
     {Id::AboutEntry, "&About", kPiece, Information},
     {Id::SelectButton, "&Select", kPiece, Information},  // Alt+S; reads "Select"

@@ -67,6 +67,14 @@ enum class MessageId {
   PreferencesNotSaved,
   PreviewsFailed,
   PreviewsFolderShared,
+  // Standard output, and the lines of a batch run.
+  StandardOutputInWindow,
+  StandardOutputClosed,
+  StandardOutputIsTerminal,
+  NoRecordBesideStandardOutput,
+  OutputFolderNotWritable,
+  SaveFailedLine,
+  NoDecoderLine,
   // The About box and the window's words.
   AboutBox,
   AboutEntry,

@@ -21,6 +21,7 @@
 #include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
 #include "common/file_url.h"
+#include "picture/standard_output.h"
 
 namespace stillreel {
 namespace {
@@ -214,6 +215,7 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
   const std::optional<ThumbnailCommand>& command = parse.command;
+  if (IsStandardOutput(command->output)) ReserveStandardOutput();
   LimitTime(command->seconds);
   LimitMemory();
   if (const Status made = MakeThumbnail({command->input, command->output, command->size, command->skipBlank});
