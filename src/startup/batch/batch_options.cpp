@@ -100,6 +100,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--json", &BatchOptions::record},
       {"--previews", &BatchOptions::previews},
       {"--skip-blank", &BatchOptions::skipBlank},
+      {"--json-lines", &BatchOptions::jsonLines},
   };
   if (const auto flag = flags.find(name); flag != flags.end()) {
     if (value) return error = name + " takes no value", false;

@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -78,6 +82,38 @@ class StopSignals {
   UniqueFd fd_;
 };
 
+VideoReport FailedReport(const std::string& path, const std::string& reason) {
+  return VideoReport{path, "", "", VideoOutcome::Failed, reason};
+}
+
+// A video whose picture is there: saved now, or skipped as already made.
+VideoReport MadeReport(const BatchOptions& options, const BatchItem& item, VideoOutcome outcome) {
+  if (options.previews) return VideoReport{item.videoPath, BatchPreviewsFolder(item.outputPath), "", outcome, ""};
+  const std::string record = options.record ? SheetRecordPath(item.outputPath) : "";
+  return VideoReport{item.videoPath, item.outputPath, record, outcome, ""};
+}
+
+// The output folder, or the nearest folder above it that is there (the run
+// makes the rest), must take new files: else the run stops before any video,
+// with one line instead of one per video.
+std::optional<std::string> RefuseOutputFolder(const std::string& outputFolder) {
+  if (outputFolder.empty()) return std::nullopt;
+  fs::path folder = fs::path(outputFolder);
+  std::error_code error;
+  while (!fs::exists(folder, error) && !error && folder.has_relative_path() && folder.has_parent_path() &&
+         folder.parent_path() != folder)
+    folder = folder.parent_path();
+  if (folder.empty()) folder = ".";
+  const bool isFolder = !error && fs::is_directory(folder, error);
+  const int problem = error ? error.value()
+                      : !isFolder ? ENOTDIR
+                      : faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ? errno
+                                                                                             : 0;
+  // A path past the system's limits is each video's own failure, told as such.
+  if (problem == 0 || problem == ENAMETOOLONG) return std::nullopt;
+  return outputFolder + ": " + CatalogueText(MessageId::OutputFolderNotWritable) + ": " + std::strerror(problem);
+}
+
 struct Running {
   BatchItem item;
   std::unique_ptr<ChildProcess> child;
@@ -122,13 +158,14 @@ class BatchRun {
 
   void Start(BatchItem item) {
     if (auto problem = MakeOutputFolders(item.outputPath)) {
-      progress_.Failed(item.videoPath, *problem);
+      progress_.Report(FailedReport(item.videoPath, *problem));
       return;
     }
     // Every picture path of a batch is derived from its video's.
     const bool derived = !options_.previews && !options_.overwrite;
     if (auto refusal = RefuseForeignPicture(item.outputPath, derived)) {
-      progress_.Failed(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}}));
+      progress_.Report(
+          FailedReport(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}})));
       return;
     }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
@@ -184,13 +221,19 @@ class BatchRun {
     }
   }
 
+  // A copy that ends without its picture once the run is stopping was
+  // stopped, not failed.
   void Finish(const Running& run) {
     if (run.child->Succeeded()) {
       progress_.Pass(run.child->PictureNotes());
-      progress_.Saved();
+      progress_.Report(MadeReport(options_, run.item, VideoOutcome::Saved));
       return;
     }
-    progress_.Failed(run.item.videoPath, run.child->FailureReason());
+    if (stopSignal_ != 0) {
+      progress_.Report(VideoReport{run.item.videoPath, "", "", VideoOutcome::Stopped, ""});
+      return;
+    }
+    progress_.Report(FailedReport(run.item.videoPath, run.child->FailureReason()));
   }
 
   const BatchOptions& options_;
@@ -252,14 +295,19 @@ int RunBatch(const std::vector<std::string>& arguments) {
   int status = kExitUsage;
   const std::optional<BatchOptions> options = ReadOptions(arguments, status);
   if (!options) return status;
+  if (auto refusal = RefuseOutputFolder(options->outputFolder)) {
+    std::cerr << *refusal << '\n';
+    return kExitJobFailed;
+  }
   BatchSelection selection = SelectBatchItems(*options);
-  BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
-  for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
+  BatchProgress progress(selection.items.size() + selection.problems.size(), stderr, stdout,
+                         options->jsonLines ? Listing::JsonLines : Listing::Pictures);
+  for (const BatchProblem& problem : selection.problems) progress.Report(FailedReport(problem.path, problem.reason));
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
     if (options->skipExisting && (options->previews ? BatchOutputExists(*options, item.outputPath)
                                                     : AlreadyMade(item.outputPath, options->record)))
-      progress.Skipped();
+      progress.Report(MadeReport(*options, item, VideoOutcome::Skipped));
     else
       queue.push_back(std::move(item));
   }
