@@ -49,7 +49,7 @@ std::string FailureLine(const JobError& error, const std::string& shownPath) {
   const std::string file = error.file == shownPath ? "" : error.file;
   // The window's hint after a failed save (choose another folder, give /o)
   // is no help to a line.
-  const std::string reason = what == error.what ? error.reason : "";
+  const std::string reason = error.what == MessageId::SaveFailed ? "" : error.reason;
   std::string line = JoinedLines(FillText(what, file, "", error.values), shownPath);
   const std::string because = JoinedLines(reason, shownPath);
   if (!because.empty()) line += (line.empty() ? "" : ": ") + because;
