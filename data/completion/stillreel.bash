@@ -6,6 +6,7 @@
 _stillreel_batch_options='--recursive --grid --size --position --quality --output-dir
   --skip-existing --overwrite --jobs --shard --json --frames-from --skip-blank --previews --interval --tile --width
   --formats --help -h'
+_stillreel_batch_options+=' --json-lines'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'

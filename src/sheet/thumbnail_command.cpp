@@ -200,8 +200,9 @@ std::string ThumbnailUsageText() {
          "  -h, --help              this usage\n"
          "\n"
          "A value follows as the next argument, after \"=\" (--size=256) or joined to -s\n"
-         "(-s256); \"--\" ends the options. Exit status: 0 the PNG was written, 1 it\n"
-         "could not be made, 2 unusable command line.\n";
+         "(-s256); \"--\" ends the options. An OUTPUT of - is standard output.\n"
+         "Exit status: 0 the PNG was written, 1 it could not be made, 2 unusable\n"
+         "command line.\n";
 }
 
 int RunThumbnailCommand(const std::vector<std::string>& arguments) {

@@ -150,7 +150,8 @@ std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
          "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
-         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
+         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]]\n"
+         "                 [--json-lines] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
          "Pictures of every video named and of every video in every folder named,\n"
@@ -172,12 +173,16 @@ std::string BatchUsageText() {
          "                         --interval, --tile, --width and --formats as in stillreel --previews\n"
          "  --skip-blank           a blank cell shows the nearest frame near its slot that is not\n"
          "                         blank\n"
+         "  --json-lines           one JSON object per video on standard output, in place\n"
+         "                         of the paths of the pictures saved\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"
          "\"--\" ends the options (a video named -a.mkv: -- -a.mkv, or ./-a.mkv).\n"
          "Exit status: 0 every picture saved or skipped, 1 any failed, 2 unusable\n"
-         "command line, 128 + the signal's number when stopped.\n";
+         "command line, 128 + the signal's number when stopped.\n"
+         "Standard output lists the path of each picture saved, one a line; each\n"
+         "failure is a line on standard error, PATH: what failed: reason.\n";
 }
 
 }  // namespace stillreel
