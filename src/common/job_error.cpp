@@ -34,7 +34,7 @@ std::string JoinedLines(std::string_view text, const std::string& shownPath) {
     std::string_view line = Trimmed(text.substr(start, end - start));
     if (line == "File:" || line == fileLine) line = {};
     while (!line.empty() && (line.back() == ':' || line.back() == '.')) line.remove_suffix(1);
-    if (!line.empty() && line != fileLine) joined += (joined.empty() ? "" : ": ") + std::string(line);
+    if (!line.empty()) joined += (joined.empty() ? "" : ": ") + std::string(line);
     start = end + 1;
   }
   return joined;

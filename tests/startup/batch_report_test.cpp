@@ -5,11 +5,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "startup/batch/batch_progress.h"
+#include "startup/batch/output_folder.h"
+#include "support/scratch.h"
 
 namespace stillreel {
 namespace {
@@ -138,6 +143,32 @@ TEST(BatchReportTest, TheEstimateCountsDownWhileTheLastVideoRuns) {
   skipping.Report(Saved("a.mkv", "a.jpg"), start + 10s);
   skipping.Report({"b.mkv", "b.jpg", "", VideoOutcome::Skipped, ""}, start + 12s);
   EXPECT_EQ(skipping.ProgressLine(start + 12s), "2/3 files, 0 failed, ETA 0:08");
+}
+
+// An output folder is taken when it, or the nearest folder above it that is
+// there, takes new files; the refusal names it and the reason.
+TEST(OutputFolderCheckTest, TheFolderOrTheNearestOneThereMustTakeNewFiles) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path here = scratch.path();
+  test_support::WriteWholeFile(here / "notes.txt", "");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  const struct {
+    std::string folder;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {here.string(), std::nullopt},
+      {(here / "new" / "deeper").string(), std::nullopt},
+      {"new/deeper", std::nullopt},  // relative, below the working folder
+      {"new", std::nullopt},
+      {"", std::nullopt},
+      {(here / "notes.txt" / "out").string(),
+       (here / "notes.txt" / "out").string() + ": the output folder cannot be written: Not a directory"},
+      {"notes.txt", "notes.txt: the output folder cannot be written: Not a directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RefuseOutputFolder(c.folder), c.refusal) << c.folder;
+  EXPECT_FALSE(std::filesystem::exists(here / "new")) << "the check makes nothing";
+  std::filesystem::current_path(before);
 }
 
 }  // namespace

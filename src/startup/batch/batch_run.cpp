@@ -6,11 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -31,6 +27,7 @@
 #include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/child_process.h"
+#include "startup/batch/output_folder.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/settings.h"
 #include "video/core/plan_split.h"
@@ -91,27 +88,6 @@ VideoReport MadeReport(const BatchOptions& options, const BatchItem& item, Video
   if (options.previews) return VideoReport{item.videoPath, BatchPreviewsFolder(item.outputPath), "", outcome, ""};
   const std::string record = options.record ? SheetRecordPath(item.outputPath) : "";
   return VideoReport{item.videoPath, item.outputPath, record, outcome, ""};
-}
-
-// The output folder, or the nearest folder above it that is there (the run
-// makes the rest), must take new files: else the run stops before any video,
-// with one line instead of one per video.
-std::optional<std::string> RefuseOutputFolder(const std::string& outputFolder) {
-  if (outputFolder.empty()) return std::nullopt;
-  fs::path folder = fs::path(outputFolder);
-  std::error_code error;
-  while (!fs::exists(folder, error) && !error && folder.has_relative_path() && folder.has_parent_path() &&
-         folder.parent_path() != folder)
-    folder = folder.parent_path();
-  if (folder.empty()) folder = ".";
-  const bool isFolder = !error && fs::is_directory(folder, error);
-  const int problem = error ? error.value()
-                      : !isFolder ? ENOTDIR
-                      : faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ? errno
-                                                                                             : 0;
-  // A path past the system's limits is each video's own failure, told as such.
-  if (problem == 0 || problem == ENAMETOOLONG) return std::nullopt;
-  return outputFolder + ": " + CatalogueText(MessageId::OutputFolderNotWritable) + ": " + std::strerror(problem);
 }
 
 struct Running {
