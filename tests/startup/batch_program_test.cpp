@@ -86,9 +86,13 @@ TEST_F(BatchProgramTest, EveryGoodClipGetsItsSheetAndEachBadOneALine) {
   // The failure is the rest of the line: the path once, the reason after a colon.
   EXPECT_NE(run.err.find((library_ / "broken.mp4").string() + ": Unable to open file: "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("broken.mp4"), run.err.rfind("broken.mp4")) << run.err;
-  // Each saved picture's path on a line of standard output, in the run's order.
-  EXPECT_EQ(run.out, (library_ / "one.jpg").string() + "\n" + (library_ / "sub/it's \"three\" 3.jpg").string() + "\n" +
-                         (library_ / "sub/two.jpg").string() + "\n");
+  // Each saved picture's path on a line of standard output, as each is done.
+  std::set<std::string> listed;
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+    listed.insert(run.out.substr(start, end - start));
+  EXPECT_EQ(listed, (std::set<std::string>{(library_ / "one.jpg").string(), (library_ / "sub/two.jpg").string(),
+                                           (library_ / "sub/it's \"three\" 3.jpg").string()}));
+  EXPECT_EQ(CountLines(run.out), 3u) << run.out;
 }
 
 // --json-lines: one object per video, whatever became of it, and a name
