@@ -207,6 +207,15 @@ TEST_F(BatchProgramTest, AStopSignalLeavesEveryPictureWholeOrUntouched) {
   EXPECT_GT(untouched, 0) << "the signal came after the last picture";
 }
 
+// True while a batch run's copy for that video runs (its command line, in /proc).
+bool CopyRunsFor(const fs::path& video) {
+  const std::string wanted = std::string("--batch-item") + '\0' + video.string() + '\0';
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error); !error && it != fs::directory_iterator(); it.increment(error))
+    if (test_support::ReadWholeFile(it->path() / "cmdline").find(wanted) != std::string::npos) return true;
+  return false;
+}
+
 // The copy under way when the run is stopped is counted as stopped, not as
 // failed, and has no failure line; the video after it is not run.
 TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
@@ -221,9 +230,8 @@ TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   test_support::RunningProgram run =
       program_.Start({"--batch", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(folder / "a.jpg") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // b's copy has started
+  while (!CopyRunsFor(folder / "b.mp4") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   run.Signal(SIGTERM);
   const ProgramRun result = run.Finish();
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
