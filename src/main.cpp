@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/cancellation.h"
+#include "common/closed_output.h"
 #include "startup/batch/batch_run.h"
 #include "startup/previews_command.h"
 #include "startup/single_run_arguments.h"
@@ -61,6 +62,7 @@ std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stillreel::NoteClosedStandardOutput();
   // A batch run reads the stop signals itself and hands them to its copies; a
   // thumbnail keeps their default action, so a file manager can end it.
   const std::string_view first = argc > 1 ? argv[1] : "";

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "common/closed_output.h"
 #include "picture/picture_mark.h"
 #include "picture/standard_output.h"
 
@@ -23,7 +24,8 @@ bool IsInput(const struct stat& entry, const std::string& inputPath, const std::
 std::optional<JobError> RefuseStandardOutput(const std::string& inputPath, const std::string& openPath) {
   const int fd = StandardOutputDescriptor();
   struct stat entry {};
-  if (fstat(fd, &entry) != 0) return JobError{MessageId::StandardOutputClosed, "", "", {}};
+  if (StandardOutputClosedAtStart() || fstat(fd, &entry) != 0)
+    return JobError{MessageId::StandardOutputClosed, "", "", {}};
   if (isatty(fd) == 1) return JobError{MessageId::StandardOutputIsTerminal, "", "", {}};
   if (IsInput(entry, inputPath, openPath)) return JobError{MessageId::OutputOverwritesVideo, inputPath, "", {}};
   return std::nullopt;

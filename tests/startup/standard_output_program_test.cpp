@@ -76,13 +76,27 @@ TEST_F(StandardOutputTest, ARecordAskedForStaysInsideThePicture) {
   EXPECT_FALSE(DashFileThere());
 }
 
-// Standard output that the shell made the video itself would lose it.
-TEST_F(StandardOutputTest, StandardOutputOntoTheVideoIsRefused) {
+// Standard output that the shell made the video itself would lose it; a
+// closed one would hand the picture to whatever file took its place.
+TEST_F(StandardOutputTest, StandardOutputThatCannotTakeThePictureIsRefused) {
   const std::string before = ReadWholeFile(video_);
-  const ProgramRun run = RunHere({"--headless", "/i", "clip.mp4", "/o", "-"}, ">> clip.mp4");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadWholeFile(video_), before);
-  EXPECT_FALSE(DashFileThere());
+  const struct {
+    const char* redirect;
+    std::string message;
+  } cases[] = {
+      {">> clip.mp4", "The output picture would overwrite the video itself:"},
+      {">&-", "Standard output is closed: there is nowhere to write the picture."},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--headless", "/i", "clip.mp4", "/o", "-"},
+                                                      {"--thumbnail", "-s", "64", "clip.mp4", "-"}}) {
+      const ProgramRun run = RunHere(arguments, c.redirect);
+      EXPECT_EQ(run.status, 1) << c.redirect << " " << arguments[0];
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << c.redirect << ": " << run.err;
+      EXPECT_EQ(ReadWholeFile(video_), before) << c.redirect;
+      EXPECT_FALSE(DashFileThere());
+    }
+  }
 }
 
 // A window session has no standard output for a picture: it refuses before
