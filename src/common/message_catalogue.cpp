@@ -71,6 +71,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::StandardOutputIsTerminal, "Standard output is a terminal, which cannot show a picture: send it to a file or a pipe.", kError, Error},
     {Id::NoRecordBesideStandardOutput, "no record is written beside a picture on standard output; the one inside the picture is all there is", kPiece, Information},
     {Id::OutputFolderNotWritable, "the output folder cannot be written", kPiece, Information},
+    {Id::OutputSubfolderNotMade, "the folder {file} could not be made: {reason}", kPiece, Information},
     {Id::SaveFailedLine, "the picture could not be saved: {2}", kPiece, Information},
     {Id::NoDecoderLine, "no decoder for this video", kPiece, Information},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},

@@ -73,6 +73,7 @@ enum class MessageId {
   StandardOutputIsTerminal,
   NoRecordBesideStandardOutput,
   OutputFolderNotWritable,
+  OutputSubfolderNotMade,
   SaveFailedLine,
   NoDecoderLine,
   // The About box and the window's words.

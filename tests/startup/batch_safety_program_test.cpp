@@ -180,6 +180,16 @@ TEST_F(BatchSafetyTest, RefusalsSayTheirCauseAtOnce) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, underFile.string() + ": the output folder cannot be written: Not a directory\n");
   EXPECT_EQ(run.out, "");
+  // A file where a folder below it must go: that video's own line.
+  const fs::path blocked = work_.path() / "blocked";
+  fs::create_directory(blocked);
+  WriteWholeFile(blocked / "sub", "");
+  run = Batch({"--recursive", "--grid", "2x1", "--output-dir", blocked.string(), library_.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Mentions(run, (library_ / "sub" / "inner.mp4").string() + ": the folder " + (blocked / "sub").string() +
+                                " could not be made: "))
+      << run.err;
+  EXPECT_TRUE(fs::exists(blocked / "good.jpg"));
 
   if (!CanRunAsAnotherUser()) GTEST_SKIP() << "needs to run as another user";
   // An output folder the user cannot write, and one below it that is not there yet.

@@ -164,7 +164,7 @@ class BatchRun {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error) return std::nullopt;
-    return "making the folder " + folder.native() + ": " + error.message();
+    return FillText(MessageId::OutputSubfolderNotMade, folder.native(), error.message());
   }
 
   void WaitForEvents() {
