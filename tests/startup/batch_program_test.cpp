@@ -217,7 +217,8 @@ bool CopyRunsFor(const fs::path& video) {
 }
 
 // The copy under way when the run is stopped is counted as stopped, not as
-// failed, and has no failure line; the video after it is not run.
+// failed, and has no failure line; the video after it is not run. Each is
+// told so on its JSON line.
 TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   const fs::path folder = work_.path() / "stop";
   fs::create_directories(folder);
@@ -228,7 +229,7 @@ TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   ASSERT_EQ(std::system(slow.c_str()), 0);
   fs::copy_file(folder / "b.mp4", folder / "c.mp4");
   test_support::RunningProgram run =
-      program_.Start({"--batch", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()});
+      program_.Start({"--batch", "--json-lines", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!CopyRunsFor(folder / "b.mp4") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -236,7 +237,14 @@ TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   const ProgramRun result = run.Finish();
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
   EXPECT_EQ(result.err, "3 files: 1 saved, 0 skipped, 0 failed, 1 stopped, 1 not run\n");
-  EXPECT_EQ(result.out, (folder / "a.jpg").string() + "\n");
+  std::vector<std::string> statuses;
+  for (size_t start = 0, end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const QJsonObject line =
+        QJsonDocument::fromJson(QByteArray::fromStdString(result.out.substr(start, end - start))).object();
+    statuses.push_back(fs::path(line["path"].toString().toStdString()).filename().string() + " " +
+                       line["status"].toString().toStdString());
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"a.mp4 saved", "c.mp4 not_run", "b.mp4 stopped"})) << result.out;
 }
 
 TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {

@@ -110,6 +110,8 @@ TEST(BatchReportTest, TheSummaryCountsStoppedVideosApartAndSaysFileForOne) {
       {"stopped, and the rest not run", 5,
        {VideoOutcome::Saved, VideoOutcome::Failed, VideoOutcome::Stopped, VideoOutcome::Stopped},
        "5 files: 1 saved, 0 skipped, 1 failed, 2 stopped, 1 not run\n"},
+      {"not run, as reported", 3, {VideoOutcome::Saved, VideoOutcome::Stopped, VideoOutcome::NotRun},
+       "3 files: 1 saved, 0 skipped, 0 failed, 1 stopped, 1 not run\n"},
   };
   for (const auto& c : cases) {
     Capture errors;

@@ -18,6 +18,7 @@ const char* StatusWord(VideoOutcome outcome) {
     case VideoOutcome::Skipped: return "skipped";
     case VideoOutcome::Failed: return "failed";
     case VideoOutcome::Stopped: return "stopped";
+    case VideoOutcome::NotRun: return "not_run";
   }
   return "";
 }
@@ -67,8 +68,9 @@ void BatchProgress::Report(const VideoReport& report, Clock::time_point now) {
     case VideoOutcome::Skipped: ++skipped_; break;
     case VideoOutcome::Failed: ++failed_; break;
     case VideoOutcome::Stopped: ++stopped_; break;
+    case VideoOutcome::NotRun: ++notRun_; break;
   }
-  if (report.outcome != VideoOutcome::Skipped) lastEnd_ = now;
+  if (report.outcome != VideoOutcome::Skipped && report.outcome != VideoOutcome::NotRun) lastEnd_ = now;
   if (report.outcome == VideoOutcome::Failed) {
     ClearLine();
     std::fprintf(errors_, "%s: %s\n", report.video.c_str(), report.reason.c_str());
@@ -97,7 +99,7 @@ void BatchProgress::Pass(const std::string& lines) {
 }
 
 std::string BatchProgress::ProgressLine(Clock::time_point now) const {
-  const size_t done = saved_ + skipped_ + failed_ + stopped_;
+  const size_t done = saved_ + skipped_ + failed_ + stopped_ + notRun_;
   std::string line = std::to_string(done) + "/" + Files(total_) + ", " + std::to_string(failed_) + " failed";
   // Skipped files cost nothing, so the rate counts the videos really run.
   const size_t run = saved_ + failed_ + stopped_;
@@ -126,7 +128,8 @@ void BatchProgress::ClearLine() {
 
 void BatchProgress::Summary() {
   ClearLine();
-  const size_t notRun = total_ - saved_ - skipped_ - failed_ - stopped_;  // a stopped run starts no more
+  // A stopped run starts no more: those it had not started are not run.
+  const size_t notRun = total_ - saved_ - skipped_ - failed_ - stopped_;
   std::fprintf(errors_, "%s: %zu saved, %zu skipped, %zu failed", Files(total_).c_str(), saved_, skipped_, failed_);
   if (stopped_ > 0) std::fprintf(errors_, ", %zu stopped", stopped_);
   if (notRun > 0) std::fprintf(errors_, ", %zu not run", notRun);

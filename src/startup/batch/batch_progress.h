@@ -13,12 +13,14 @@ namespace stillreel {
 // "0:41", "12:05", "1:02:03".
 std::string FormatEta(int64_t seconds);
 
-enum class VideoOutcome { Saved, Skipped, Failed, Stopped };
+// Stopped: its copy was under way when a signal stopped the run; NotRun: the
+// run was stopped before its copy started.
+enum class VideoOutcome { Saved, Skipped, Failed, Stopped, NotRun };
 
 // What became of one video (or of a PATH that gave none).
 struct VideoReport {
   std::string video;
-  std::string picture;  // "" when there is none: failed, stopped
+  std::string picture;  // "" when there is none: failed, stopped, not run
   std::string record;   // "" when none is written beside the picture
   VideoOutcome outcome = VideoOutcome::Saved;
   std::string reason;   // why it failed; "" otherwise
@@ -58,7 +60,7 @@ class BatchProgress {
   void List(const VideoReport& report);
 
   size_t total_;
-  size_t saved_ = 0, skipped_ = 0, failed_ = 0, stopped_ = 0;
+  size_t saved_ = 0, skipped_ = 0, failed_ = 0, stopped_ = 0, notRun_ = 0;
   std::FILE* errors_;
   bool terminal_;
   std::FILE* listing_;

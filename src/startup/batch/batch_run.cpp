@@ -182,6 +182,7 @@ class BatchRun {
   void Stop(int signalNumber) {
     const bool again = stopSignal_ != 0;
     stopSignal_ = signalNumber;
+    for (const BatchItem& item : queue_) progress_.Report(VideoReport{item.videoPath, "", "", VideoOutcome::NotRun, ""});
     queue_.clear();
     for (const Running& run : running_) run.child->Signal(again ? SIGKILL : signalNumber);
   }
