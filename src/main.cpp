@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/cancellation.h"
+#include "common/closed_output.h"
 #include "startup/batch/batch_run.h"
 #include "startup/previews_command.h"
 #include "startup/single_run_arguments.h"
@@ -43,6 +45,9 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool headl
   QtMessageHandler previous = qInstallMessageHandler(HoldQtMessage);
   auto app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
+  // Qt takes the user's locale for everything; the reasons the system gives
+  // (strerror's and FFmpeg's texts) stay in English, as every other word is.
+  std::setlocale(LC_MESSAGES, "C");
   if (!stillreel::RunningOffscreen())
     for (const QString& text : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(text));
   HeldQtMessages().clear();
@@ -57,6 +62,7 @@ std::vector<std::string> ArgumentsAfterFirst(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stillreel::NoteClosedStandardOutput();
   // A batch run reads the stop signals itself and hands them to its copies; a
   // thumbnail keeps their default action, so a file manager can end it.
   const std::string_view first = argc > 1 ? argv[1] : "";

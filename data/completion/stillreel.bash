@@ -8,6 +8,7 @@ _stillreel_batch_options='--recursive --grid --size --position --quality --outpu
   --formats --help -h
   --one-based --shard-count --dry-run
   --ext'
+_stillreel_batch_options+=' --json-lines'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'

@@ -23,9 +23,18 @@ struct JobError {
 // the reason (on a line of its own) filled in.
 std::string MessageText(const JobError& error);
 
+// The error as one line in English for a line that already names the video
+// (shownPath): "what failed: reason". The file is left out when it is that
+// video, the texts whose words are not English take their line form, and
+// line breaks become ": ".
+std::string FailureLine(const JobError& error, const std::string& shownPath);
+
 // Shows the error through the message service with its catalogue title and
-// icon; nothing for MessageId::Unreported.
+// icon; nothing for MessageId::Unreported. After TellFailuresOnOneLine (a
+// batch run's copy, whose failure the batch line reports) it is shown as
+// FailureLine, under the product's title.
 void ShowError(const JobError& error);
+void TellFailuresOnOneLine(const std::string& shownPath);
 
 // The outcome of a step that gives nothing else: true when it succeeded,
 // else the error.

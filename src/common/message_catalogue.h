@@ -68,6 +68,15 @@ enum class MessageId {
   PreviewsFailed,
   PreviewsFolderShared,
   ShotsNotFound,
+  // Standard output, and the lines of a batch run.
+  StandardOutputInWindow,
+  StandardOutputClosed,
+  StandardOutputIsTerminal,
+  NoRecordBesideStandardOutput,
+  OutputFolderNotWritable,
+  OutputSubfolderNotMade,
+  SaveFailedLine,
+  NoDecoderLine,
   // The About box and the window's words.
   AboutBox,
   AboutEntry,

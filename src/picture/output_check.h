@@ -15,7 +15,8 @@ namespace stillreel {
 // The refusal when the output path must be refused: it names the input file
 // (same device and inode, through any link or under another name), or an
 // existing entry that is not a regular file (a folder, FIFO, device or socket,
-// also at the end of a link). Nothing otherwise.
+// also at the end of a link). "-" is standard output (picture/standard_output.h),
+// refused when it is closed, a terminal or the video. Nothing otherwise.
 std::optional<JobError> RefuseOutputPath(const std::string& outputPath, const std::string& inputPath,
                                          const std::string& openPath);
 

@@ -14,7 +14,7 @@
 #include "picture/encoded_output.h"
 #include "picture/picture_io.h"
 #include "picture/picture_mark.h"
-#include "picture/replace_file.h"
+#include "picture/picture_output.h"
 #include "common/job_error.h"
 
 namespace stillreel {
@@ -89,7 +89,7 @@ std::optional<SaveFailure> EncodeAndReplace(PictureFormat format, const QImage& 
   if (EncodeFailure failure = Encode(format, image, buffer, settings)) return CannotWrite(path, *failure);
   buffer.close();
   if (EncodeFailure failure = Mark(format, encoded, settings.record)) return CannotWrite(path, *failure);
-  if (auto failure = ReplaceFileContents(path, std::string_view(encoded.constData(), encoded.size())))
+  if (auto failure = PutPictureBytes(path, std::string_view(encoded.constData(), encoded.size())))
     return CannotWrite(path, *failure);
   return std::nullopt;
 }

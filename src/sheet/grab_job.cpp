@@ -12,6 +12,7 @@
 #include "common/cancellation.h"
 #include "common/job_error.h"
 #include "picture/picture_io.h"
+#include "picture/standard_output.h"
 #include "sheet/blank_cells.h"
 #include "sheet/compose_sheet.h"
 #include "sheet/grab_fetch.h"
@@ -145,6 +146,10 @@ class GrabRun {
     if (!record) return record.Error();
     QByteArray saved;
     if (Status written = SaveOutput(picture, request_, SheetRecordJson(*record), &saved); !written) return written;
+    if (IsStandardOutput(request_.outputPath)) {  // no file to put a record beside
+      WritePictureNote(ShownPath(request_), CatalogueText(MessageId::NoRecordBesideStandardOutput));
+      return {};
+    }
     return record_.WriteBeside(*record, std::string_view(saved.constData(), static_cast<size_t>(saved.size())));
   }
 

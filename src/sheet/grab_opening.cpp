@@ -3,6 +3,7 @@
 #include "common/cancellation.h"
 #include "sheet/grab_limits.h"
 #include "picture/output_check.h"
+#include "picture/standard_output.h"
 #include "record/sheet_record.h"
 #include "surface/drawing_surface.h"
 
@@ -49,7 +50,7 @@ const std::string& ShownPath(const GrabRequest& request) {
 Status CheckOutputPath(const GrabRequest& request) {
   if (auto refusal = RefuseOutputPath(request.outputPath, request.inputPath, request.openPath)) return *refusal;
   if (auto refusal = RefuseForeignPicture(request.outputPath, request.outputDerived)) return *refusal;
-  if (!request.record) return {};
+  if (!request.record || IsStandardOutput(request.outputPath)) return {};
   if (auto refusal = RefuseOutputPath(SheetRecordPath(request.outputPath), request.inputPath, request.openPath))
     return *refusal;
   return {};

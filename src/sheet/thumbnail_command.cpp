@@ -21,6 +21,7 @@
 #include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
 #include "common/file_url.h"
+#include "picture/standard_output.h"
 
 namespace stillreel {
 namespace {
@@ -199,8 +200,9 @@ std::string ThumbnailUsageText() {
          "  -h, --help              this usage\n"
          "\n"
          "A value follows as the next argument, after \"=\" (--size=256) or joined to -s\n"
-         "(-s256); \"--\" ends the options. Exit status: 0 the PNG was written, 1 it\n"
-         "could not be made, 2 unusable command line.\n";
+         "(-s256); \"--\" ends the options. An OUTPUT of - is standard output.\n"
+         "Exit status: 0 the PNG was written, 1 it could not be made, 2 unusable\n"
+         "command line.\n";
 }
 
 int RunThumbnailCommand(const std::vector<std::string>& arguments) {
@@ -214,6 +216,7 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
   const std::optional<ThumbnailCommand>& command = parse.command;
+  if (IsStandardOutput(command->output)) ReserveStandardOutput();
   LimitTime(command->seconds);
   LimitMemory();
   if (const Status made = MakeThumbnail({command->input, command->output, command->size, command->skipBlank});

@@ -12,7 +12,7 @@
 #include "common/numbers.h"
 #include "picture/output_check.h"
 #include "picture/picture_mark.h"
-#include "picture/replace_file.h"
+#include "picture/picture_output.h"
 #include "sheet/blank_search.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
@@ -164,7 +164,7 @@ class ThumbnailRun {
     if (!sheet.save(&buffer, "PNG")) return Failure(MessageId::ThumbnailNotEncoded);
     const auto marked = WithPictureMark(std::string_view(bytes.constData(), bytes.size()), MarkedFormat::Png, {});
     if (!marked) return Failure(MessageId::ThumbnailNotEncoded);
-    const auto reason = ReplaceFileContents(request_.outputPath, *marked);
+    const auto reason = PutPictureBytes(request_.outputPath, *marked);
     if (reason) return Failure(MessageId::ThumbnailNotWritten, *reason);
     return {};
   }

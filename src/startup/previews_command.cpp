@@ -177,6 +177,8 @@ int RunPreviewsCommand(const std::string& flag, const std::vector<std::string>& 
     return kExitUsage;
   }
   SetHeadless(true);
+  // A batch run's copy: the batch's line names the video.
+  if (parse.command->ownFolder) TellFailuresOnOneLine(parse.command->videos.front());
   bool allMade = true;
   const std::vector<std::optional<std::string>> folders = FoldersOf(*parse.command);
   for (size_t i = 0; i < folders.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "common/program_end.h"
+#include "picture/standard_output.h"
 #include "startup/picture_folder.h"
 #include "startup/settings.h"
 #include "startup/single_instance.h"
@@ -86,6 +87,20 @@ void PrepareNamedInput(JobSettings& job) {
     job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
 }
 
+// "/o -": the picture on standard output, which only a run without a window
+// has; a window session refuses it before it could hand it over. A headless
+// run holds standard output for the picture from here on.
+void TakeStandardOutputIfNamed(const std::string& arguments) {
+  JobSettings named;
+  ReadArgumentText(arguments, named);
+  if (!IsStandardOutput(named.OutputPath)) return;
+  if (!IsHeadless()) {
+    ShowError(JobError{MessageId::StandardOutputInWindow, "", "", {}});
+    EndProgramNow(kExitUsage);
+  }
+  ReserveStandardOutput();
+}
+
 }  // namespace
 
 std::optional<int> HandleInformationRequest(const SingleRunArguments& arguments) {
@@ -108,6 +123,7 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   if (item.size() != kBatchItemArgumentCount) return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   JobSettings& job = CurrentJob();
   job = JobSettings{};
+  TellFailuresOnOneLine(item[0]);  // the batch's line names the video
   job.InputPath = item[0];
   job.OutputPath = item[1];
   job.Thumbnails = item[2];
@@ -131,6 +147,7 @@ StartupResult RunStartup(const std::string& arguments) {
   // A run that shows no window takes no lock and hands nothing over: each has
   // a private folder of its own, so headless runs go side by side, also while
   // a window is open. Only window sessions keep to one copy.
+  TakeStandardOutputIfNamed(arguments);
   const InstanceLock lock = IsHeadless() ? InstanceLock::Unavailable : TakeInstanceLock();
   if (lock == InstanceLock::HeldElsewhere) EndAsSecondCopy(arguments);
   StartupResult result{.openWindow = true, .status = kExitOk, .handOffs = ListenForHandOffs(lock)};

@@ -17,6 +17,7 @@
 #include "common/messages.h"
 #include "common/run_folder.h"
 #include "startup/startup.h"
+#include "picture/standard_output.h"
 #include "ui/frm_stillreel.h"
 #include "surface/terminal_progress.h"
 #include "video/prepare_input.h"
@@ -29,14 +30,15 @@ bool g_jobRunning = false;
 // A job stopped by a signal ends the program as the signal asks; one stopped
 // otherwise leaves the window to say so. A headless run tells a script where
 // its picture went: the output path's bytes as they are, on one line of
-// standard output. Everything else the run says goes to standard error.
+// standard output, unless the picture itself went there ("/o -"). Everything
+// else the run says goes to standard error.
 JobOutcome RunGrabJob(const GrabRequest& request, DrawingSurface& canvas, DrawingSurface& preview,
                       DrawingSurface& strip) {
   g_jobRunning = true;
   const JobOutcome outcome = GrabJob(request, canvas, preview, strip);
   g_jobRunning = false;
   if (outcome == JobOutcome::Cancelled && CancelCauseNow() == CancelCause::Signal) EndForStopSignal();
-  if (outcome == JobOutcome::Saved && IsHeadless()) {
+  if (outcome == JobOutcome::Saved && IsHeadless() && !IsStandardOutput(request.outputPath)) {
     std::fwrite(request.outputPath.data(), 1, request.outputPath.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

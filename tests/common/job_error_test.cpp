@@ -73,6 +73,39 @@ TEST(ShowError, ShowsTheTextWithItsTitleAndIconAndNothingForAnUnreportedFailure)
   EXPECT_EQ(messages.shown[1].icon, MessageIcon::Error);
 }
 
+// A batch line names the video first, so its failure is the rest of the line:
+// in English, without that video's path, its lines joined.
+TEST(FailureLine, IsWhatFailedAndWhyOnOneLineWithoutTheVideo) {
+  const std::string video = "/v/a b.mkv";
+  const struct {
+    const char* name;
+    JobError error;
+    std::string line;
+  } cases[] = {
+      {"the video's path left out, the reason after a colon",
+       {MessageId::UnableToOpenFile, video, "Invalid data found when processing input", {}},
+       "Unable to open file: Invalid data found when processing input"},
+      {"no reason known", {MessageId::NoVideoStream, video, "", {}}, "The file has no video stream"},
+      {"another file than the video stays named",
+       {MessageId::OutputNotPlainFile, "/out/a b.jpg", "", {}},
+       "The output path names something that is not a plain file: /out/a b.jpg"},
+      {"a failed save in English, the window's hint left out",
+       {MessageId::SaveFailed, video, "The folder /out cannot be written; choose ...",
+        {"75", "The file /out/a.jpg could not be written: Permission denied"}},
+       "the picture could not be saved: The file /out/a.jpg could not be written: Permission denied"},
+      {"no decoder, in English", {MessageId::NoDecoder, video, "no decoder for h264", {}},
+       "no decoder for this video: no decoder for h264"},
+      {"a reason of several lines, its line naming the video dropped",
+       {MessageId::FrameFailure, video, "File: /v/a b.mkv\nThe video is 0:01 long; the still was asked for at 0:09.", {}},
+       "There was an error writing the AVI to the screen: The video is 0:01 long; the still was asked for at 0:09"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = FailureLine(c.error, video);
+    EXPECT_EQ(line, c.line) << c.name;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << c.name;
+  }
+}
+
 TEST(Status, ConvertsToTrueOnlyWithoutAnErrorAndAResultCarriesEither) {
   EXPECT_TRUE(Status());
   const Status failed = JobError{MessageId::NoVideoStream, "/v/a.m4a", "", {}};

@@ -218,5 +218,18 @@ TEST_F(PreviewsProgramTest, BatchNamesTheFoldersAsPicturesAndSkipsFinishedOnes) 
   EXPECT_FALSE(fs::exists(out / "a.trickplay/thumbnails.vtt"));
 }
 
+// Each folder made is listed on standard output; a video that fails has one
+// line that names it once.
+TEST_F(PreviewsProgramTest, BatchListsTheFoldersAndNamesAFailedVideoOnce) {
+  Copy("h264_25frames.mp4", "videos/a.mp4");
+  const fs::path bad = work_.path() / "videos" / "b.mp4";
+  test_support::WriteWholeFile(bad, "not a video");
+  const ProgramRun run = program_.Run({"--batch", "--previews", "--interval", "500", (work_.path() / "videos").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, (work_.path() / "videos" / "a.trickplay").string() + "\n");
+  EXPECT_NE(run.err.find(bad.string() + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(bad.string()), run.err.rfind(bad.string())) << run.err;
+}
+
 }  // namespace
 }  // namespace stillreel

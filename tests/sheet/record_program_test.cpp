@@ -300,7 +300,8 @@ TEST_F(RecordProgramTest, ARecordThatCannotBeWrittenIsRefusedBeforeThePicture) {
 
   run = Batch({"--json", video.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(video.string() + ": Error: The output path names something that is not a plain file"),
+  EXPECT_NE(run.err.find(video.string() + ": The output path names something that is not a plain file: " +
+                         picture.string() + ".json\n"),
             std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(picture));

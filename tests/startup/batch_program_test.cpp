@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -80,6 +83,43 @@ TEST_F(BatchProgramTest, EveryGoodClipGetsItsSheetAndEachBadOneALine) {
   EXPECT_NE(run.err.find((library_ / "sub" / "audio.mkv").string() + ": "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("5 files: 3 saved, 0 skipped, 2 failed\n"), std::string::npos) << run.err;
   EXPECT_EQ(CountLines(run.err), 3u) << run.err;
+  // The failure is the rest of the line: the path once, the reason after a colon.
+  EXPECT_NE(run.err.find((library_ / "broken.mp4").string() + ": Unable to open file: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("broken.mp4"), run.err.rfind("broken.mp4")) << run.err;
+  // Each saved picture's path on a line of standard output, as each is done.
+  std::set<std::string> listed;
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+    listed.insert(run.out.substr(start, end - start));
+  EXPECT_EQ(listed, (std::set<std::string>{(library_ / "one.jpg").string(), (library_ / "sub/two.jpg").string(),
+                                           (library_ / "sub/it's \"three\" 3.jpg").string()}));
+  EXPECT_EQ(CountLines(run.out), 3u) << run.out;
+}
+
+// --json-lines: one object per video, whatever became of it, and a name
+// with a line feed in it stays within its line.
+TEST_F(BatchProgramTest, JsonLinesReportEveryVideoOnALineOfItsOwn) {
+  fs::copy_file(Clip("h264_25frames.mp4"), library_ / "two\nlines.mp4");
+  test_support::WriteWholeFile(library_ / "one.jpg", "not ours");
+  const ProgramRun run = Batch({"--json-lines", "--json", "--jobs", "1", "--grid", "2x1", library_.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, QJsonObject> byPath;
+  size_t lines = 0;
+  for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+    const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(run.out.substr(start, end - start))).object();
+    byPath[line["path"].toString().toStdString()] = line;
+  }
+  EXPECT_EQ(lines, 3u) << run.out;
+  const QJsonObject made = byPath[(library_ / "two\nlines.mp4").string()];
+  EXPECT_EQ(made["status"].toString(), "saved") << run.out;
+  EXPECT_EQ(made["picture"].toString().toStdString(), (library_ / "two\nlines.jpg").string());
+  EXPECT_EQ(made["record"].toString().toStdString(), (library_ / "two\nlines.jpg.json").string());
+  EXPECT_TRUE(fs::exists(library_ / "two\nlines.jpg.json"));
+  for (const char* failed : {"broken.mp4", "one.mp4"}) {
+    const QJsonObject line = byPath[(library_ / failed).string()];
+    EXPECT_EQ(line["status"].toString(), "failed") << failed << ": " << run.out;
+    EXPECT_TRUE(line["picture"].isNull()) << failed;
+    EXPECT_FALSE(line["reason"].toString().isEmpty()) << failed;
+  }
 }
 
 TEST_F(BatchProgramTest, OutputFolderMirrorsTheTreeAndSkipExistingKeepsWhatIsThere) {
@@ -194,6 +234,46 @@ TEST_F(BatchProgramTest, AStopSignalLeavesEveryPictureWholeOrUntouched) {
   }
   EXPECT_EQ(sizes.size(), 1u) << "every new picture is the same whole sheet";
   EXPECT_GT(untouched, 0) << "the signal came after the last picture";
+}
+
+// True while a batch run's copy for that video runs (its command line, in /proc).
+bool CopyRunsFor(const fs::path& video) {
+  const std::string wanted = std::string("--batch-item") + '\0' + video.string() + '\0';
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error); !error && it != fs::directory_iterator(); it.increment(error))
+    if (test_support::ReadWholeFile(it->path() / "cmdline").find(wanted) != std::string::npos) return true;
+  return false;
+}
+
+// The copy under way when the run is stopped is counted as stopped, not as
+// failed, and has no failure line; the video after it is not run. Each is
+// told so on its JSON line.
+TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
+  const fs::path folder = work_.path() / "stop";
+  fs::create_directories(folder);
+  fs::copy_file(Clip("h264_25frames.mp4"), folder / "a.mp4");
+  // Long enough to decode that it is still under way when the signal comes.
+  const std::string slow = "ffmpeg -v error -y -f lavfi -i testsrc2=duration=10:size=1920x1080:rate=30 -c:v libx264 "
+                           "-preset ultrafast -g 300 '" + (folder / "b.mp4").string() + "'";
+  ASSERT_EQ(std::system(slow.c_str()), 0);
+  fs::copy_file(folder / "b.mp4", folder / "c.mp4");
+  test_support::RunningProgram run =
+      program_.Start({"--batch", "--json-lines", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!CopyRunsFor(folder / "b.mp4") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  run.Signal(SIGTERM);
+  const ProgramRun result = run.Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(result.err, "3 files: 1 saved, 0 skipped, 0 failed, 1 stopped, 1 not run\n");
+  std::vector<std::string> statuses;
+  for (size_t start = 0, end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const QJsonObject line =
+        QJsonDocument::fromJson(QByteArray::fromStdString(result.out.substr(start, end - start))).object();
+    statuses.push_back(fs::path(line["path"].toString().toStdString()).filename().string() + " " +
+                       line["status"].toString().toStdString());
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"a.mp4 saved", "c.mp4 not_run", "b.mp4 stopped"})) << result.out;
 }
 
 TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {

@@ -172,22 +172,40 @@ TEST_F(BatchSafetyTest, RefusalsSayTheirCauseAtOnce) {
   EXPECT_TRUE(Mentions(run, "Unable to open file:")) << run.err;
   EXPECT_TRUE(Mentions(run, "not a frame-server script that can be read")) << run.err;
 
-  if (!CanRunAsAnotherUser()) GTEST_SKIP() << "needs to run as another user";
-  // An output folder the user cannot write: its sub-folders cannot be made.
   fs::create_directory(library_ / "sub");
   fs::copy_file(Clip("h264_25frames.mp4"), library_ / "sub" / "inner.mp4");
+  // An output folder that cannot be: one line before any video, not one per video.
+  const fs::path underFile = work_.path() / "notes.avs" / "out";
+  run = Batch({"--recursive", "--grid", "2x1", "--output-dir", underFile.string(), library_.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, underFile.string() + ": the output folder cannot be written: Not a directory\n");
+  EXPECT_EQ(run.out, "");
+  // A file where a folder below it must go: that video's own line.
+  const fs::path blocked = work_.path() / "blocked";
+  fs::create_directory(blocked);
+  WriteWholeFile(blocked / "sub", "");
+  run = Batch({"--recursive", "--grid", "2x1", "--output-dir", blocked.string(), library_.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Mentions(run, (library_ / "sub" / "inner.mp4").string() + ": the folder " + (blocked / "sub").string() +
+                                " could not be made: "))
+      << run.err;
+  EXPECT_TRUE(fs::exists(blocked / "good.jpg"));
+
+  if (!CanRunAsAnotherUser()) GTEST_SKIP() << "needs to run as another user";
+  // An output folder the user cannot write, and one below it that is not there yet.
   const fs::path out = work_.path() / "out";
   fs::create_directory(out);
   chmod(out.c_str(), 0755);
   for (const fs::path& open : {program_.folder(), program_.folder() / "bin", work_.path(), library_})
     chmod(open.c_str(), 0777);
-  run = Batch({"--recursive", "--grid", "2x1", "--output-dir", out.string(), library_.string()},
-              {"/usr/bin/setpriv", "--reuid", kNobody, "--regid", kNobody, "--clear-groups"});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(Mentions(run, (library_ / "sub" / "inner.mp4").string() + ": making the folder " + (out / "sub").string() +
-                                ": Permission denied"))
-      << run.err;
-  EXPECT_FALSE(Mentions(run, "No such file or directory")) << run.err;
+  for (const fs::path& folder : {out, out / "new" / "deeper"}) {
+    run = Batch({"--recursive", "--grid", "2x1", "--output-dir", folder.string(), library_.string()},
+                {"/usr/bin/setpriv", "--reuid", kNobody, "--regid", kNobody, "--clear-groups"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, folder.string() + ": the output folder cannot be written: Permission denied\n");
+    EXPECT_FALSE(fs::exists(library_ / "good.jpg"));
+    EXPECT_TRUE(fs::is_empty(out));
+  }
 }
 
 }  // namespace

@@ -420,15 +420,16 @@ TEST(BatchProgressTest, TheLineCountsFilesAndEstimatesTheRest) {
   EXPECT_EQ(FormatEta(41), "0:41");
   EXPECT_EQ(FormatEta(725), "12:05");
   EXPECT_EQ(FormatEta(3723), "1:02:03");
-  BatchProgress progress(340, stderr, false);
   const auto start = BatchProgress::Clock::now();
+  BatchProgress progress(340, stderr, false, nullptr, Listing::Pictures, start);
   EXPECT_EQ(progress.ProgressLine(start), "0/340 files, 0 failed");
-  for (int i = 0; i < 10; ++i) progress.Saved();
-  progress.Skipped();
-  progress.Failed("x.mkv", "broken");
-  progress.Failed("y.mkv", "broken");
-  // 12 run in 12 s: a second a file for the 328 left.
-  EXPECT_EQ(progress.ProgressLine(start + std::chrono::seconds(12)).substr(0, 31), "13/340 files, 2 failed, ETA 5:2");
+  const auto at12 = start + std::chrono::seconds(12);
+  for (int i = 0; i < 10; ++i) progress.Report({"v.mkv", "v.jpg", "", VideoOutcome::Saved, ""}, at12);
+  progress.Report({"s.mkv", "s.jpg", "", VideoOutcome::Skipped, ""}, at12);
+  progress.Report({"x.mkv", "", "", VideoOutcome::Failed, "broken"}, at12);
+  progress.Report({"y.mkv", "", "", VideoOutcome::Failed, "broken"}, at12);
+  // 12 run in 12 s: a second a file for the 327 left.
+  EXPECT_EQ(progress.ProgressLine(at12), "13/340 files, 2 failed, ETA 5:27");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
       {"--previews", &BatchOptions::previews},
       {"--skip-blank", &BatchOptions::skipBlank},
       {"--dry-run", &BatchOptions::dryRun},
+      {"--json-lines", &BatchOptions::jsonLines},
   };
   if (name == "--one-based") {
     if (value) return error = name + " takes no value", false;
@@ -167,7 +168,8 @@ std::string BatchUsageText() {
          "                 [--shard I/N [--one-based] | --shard env [--shard-count N]] [--dry-run]\n"
          "                 [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--pick even|shots]\n"
-         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
+         "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]]\n"
+         "                 [--json-lines] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
          "\n"
          "Pictures of every video named and of every video in every folder named,\n"
@@ -203,12 +205,16 @@ std::string BatchUsageText() {
          "                         blank\n"
          "  --pick even|shots      a sheet's cells evenly spaced in time (even, the default), or one\n"
          "                         to a shot: the longest shots, each at its middle (shots)\n"
+         "  --json-lines           one JSON object per video on standard output, in place\n"
+         "                         of the paths of the pictures saved\n"
          "  -h, --help             this usage\n"
          "\n"
          "An option's value follows as the next argument or after \"=\" (--grid=4x4);\n"
          "\"--\" ends the options (a video named -a.mkv: -- -a.mkv, or ./-a.mkv).\n"
          "Exit status: 0 every picture saved or skipped, 1 any failed, 2 unusable\n"
-         "command line, 128 + the signal's number when stopped.\n";
+         "command line, 128 + the signal's number when stopped.\n"
+         "Standard output lists the path of each picture saved, one a line; each\n"
+         "failure is a line on standard error, PATH: what failed: reason.\n";
 }
 
 }  // namespace stillreel

@@ -35,6 +35,7 @@ struct BatchOptions {
   std::string framesFrom;  // --frames-from: a record whose grid, cell size and times are used
   std::vector<int64_t> cellTimes;  // the times read from framesFrom, microseconds after t0
   bool previews = false;           // --previews: a previews folder per video in place of a picture
+  bool jsonLines = false;  // --json-lines: one JSON object per video on standard output, not picture paths
   PreviewsOptions previewsOptions;
 };
 

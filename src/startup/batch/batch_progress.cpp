@@ -2,7 +2,28 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "record/sheet_record.h"
+
 namespace stillreel {
+namespace {
+
+// "1 file", "2 files".
+std::string Files(size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+
+const char* StatusWord(VideoOutcome outcome) {
+  switch (outcome) {
+    case VideoOutcome::Saved: return "saved";
+    case VideoOutcome::Skipped: return "skipped";
+    case VideoOutcome::Failed: return "failed";
+    case VideoOutcome::Stopped: return "stopped";
+    case VideoOutcome::NotRun: return "not_run";
+  }
+  return "";
+}
+
+}  // namespace
 
 std::string FormatEta(int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -16,62 +37,104 @@ std::string FormatEta(int64_t seconds) {
   return text;
 }
 
-BatchProgress::BatchProgress(size_t total, std::FILE* out) : BatchProgress(total, out, isatty(fileno(out)) == 1) {}
+std::string JsonLineOf(const VideoReport& report) {
+  const bool utf8 = IsUtf8(report.video) && IsUtf8(report.picture) && IsUtf8(report.record);
+  const auto path = [utf8](const std::string& bytes) -> nlohmann::ordered_json {
+    if (bytes.empty()) return nullptr;
+    return nlohmann::ordered_json(utf8 ? bytes : PercentEncoded(bytes));
+  };
+  nlohmann::ordered_json line{{"path", path(report.video)},
+                              {"picture", path(report.picture)},
+                              {"record", path(report.record)},
+                              {"status", StatusWord(report.outcome)},
+                              {"reason", report.reason.empty() ? nlohmann::ordered_json()
+                                                               : nlohmann::ordered_json(report.reason)},
+                              {"path_encoding", utf8 ? "utf-8" : "percent"}};
+  // A reason quoting a name that is not UTF-8 keeps the rest of its text.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
-BatchProgress::BatchProgress(size_t total, std::FILE* out, bool terminal)
-    : total_(total), out_(out), terminal_(terminal) {}
+BatchProgress::BatchProgress(size_t total, std::FILE* errors, std::FILE* listing, Listing form)
+    : BatchProgress(total, errors, isatty(fileno(errors)) == 1, listing, form) {}
 
-void BatchProgress::Saved() { ++saved_; }
-void BatchProgress::Skipped() { ++skipped_; }
+BatchProgress::BatchProgress(size_t total, std::FILE* errors, bool terminal, std::FILE* listing, Listing form,
+                             Clock::time_point start)
+    : total_(total), errors_(errors), terminal_(terminal), listing_(listing), form_(form), start_(start),
+      lastEnd_(start) {}
 
-void BatchProgress::Failed(const std::string& path, const std::string& reason) {
-  ++failed_;
-  ClearLine();
-  std::fprintf(out_, "%s: %s\n", path.c_str(), reason.c_str());
-  std::fflush(out_);
+void BatchProgress::Report(const VideoReport& report, Clock::time_point now) {
+  switch (report.outcome) {
+    case VideoOutcome::Saved: ++saved_; break;
+    case VideoOutcome::Skipped: ++skipped_; break;
+    case VideoOutcome::Failed: ++failed_; break;
+    case VideoOutcome::Stopped: ++stopped_; break;
+    case VideoOutcome::NotRun: ++notRun_; break;
+  }
+  if (report.outcome != VideoOutcome::Skipped && report.outcome != VideoOutcome::NotRun) lastEnd_ = now;
+  if (report.outcome == VideoOutcome::Failed) {
+    ClearLine();
+    std::fprintf(errors_, "%s: %s\n", report.video.c_str(), report.reason.c_str());
+    std::fflush(errors_);
+  }
+  List(report);
+}
+
+void BatchProgress::List(const VideoReport& report) {
+  if (!listing_) return;
+  if (form_ == Listing::JsonLines) {
+    std::fprintf(listing_, "%s\n", JsonLineOf(report).c_str());
+  } else {
+    if (report.outcome != VideoOutcome::Saved) return;
+    std::fwrite(report.picture.data(), 1, report.picture.size(), listing_);
+    std::fputc('\n', listing_);
+  }
+  std::fflush(listing_);
 }
 
 void BatchProgress::Pass(const std::string& lines) {
   if (lines.empty()) return;
   ClearLine();
-  std::fputs(lines.c_str(), out_);
-  std::fflush(out_);
+  std::fputs(lines.c_str(), errors_);
+  std::fflush(errors_);
 }
 
 std::string BatchProgress::ProgressLine(Clock::time_point now) const {
-  const size_t done = saved_ + skipped_ + failed_;
-  std::string line = std::to_string(done) + "/" + std::to_string(total_) + " files, " + std::to_string(failed_) +
-                     " failed";
+  const size_t done = saved_ + skipped_ + failed_ + stopped_ + notRun_;
+  std::string line = std::to_string(done) + "/" + Files(total_) + ", " + std::to_string(failed_) + " failed";
   // Skipped files cost nothing, so the rate counts the videos really run.
-  const size_t run = saved_ + failed_;
+  const size_t run = saved_ + failed_ + stopped_;
   const size_t left = total_ - done;
   if (run > 0 && left > 0) {
-    const double elapsed = std::chrono::duration<double>(now - start_).count();
-    line += ", ETA " + FormatEta(static_cast<int64_t>(elapsed / static_cast<double>(run) * static_cast<double>(left)));
+    using Seconds = std::chrono::duration<double>;
+    const double perVideo = Seconds(lastEnd_ - start_).count() / static_cast<double>(run);
+    const double sinceEnd = Seconds(now - lastEnd_).count();
+    line += ", ETA " + FormatEta(static_cast<int64_t>(perVideo * static_cast<double>(left) - sinceEnd));
   }
   return line;
 }
 
 void BatchProgress::Show() {
   if (!terminal_) return;
-  std::fprintf(out_, "\r\033[K%s", ProgressLine(Clock::now()).c_str());
-  std::fflush(out_);
+  std::fprintf(errors_, "\r\033[K%s", ProgressLine(Clock::now()).c_str());
+  std::fflush(errors_);
   lineShown_ = true;
 }
 
 void BatchProgress::ClearLine() {
   if (!lineShown_) return;
-  std::fprintf(out_, "\r\033[K");
+  std::fprintf(errors_, "\r\033[K");
   lineShown_ = false;
 }
 
 void BatchProgress::Summary() {
   ClearLine();
-  const size_t notRun = total_ - saved_ - skipped_ - failed_;  // a stopped run starts no more
-  std::fprintf(out_, "%zu files: %zu saved, %zu skipped, %zu failed", total_, saved_, skipped_, failed_);
-  if (notRun > 0) std::fprintf(out_, ", %zu not run", notRun);
-  std::fputc('\n', out_);
-  std::fflush(out_);
+  // A stopped run starts no more: those it had not started are not run.
+  const size_t notRun = total_ - saved_ - skipped_ - failed_ - stopped_;
+  std::fprintf(errors_, "%s: %zu saved, %zu skipped, %zu failed", Files(total_).c_str(), saved_, skipped_, failed_);
+  if (stopped_ > 0) std::fprintf(errors_, ", %zu stopped", stopped_);
+  if (notRun > 0) std::fprintf(errors_, ", %zu not run", notRun);
+  std::fputc('\n', errors_);
+  std::fflush(errors_);
 }
 
 }  // namespace stillreel

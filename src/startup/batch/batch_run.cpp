@@ -29,6 +29,7 @@
 #include "startup/batch/batch_progress.h"
 #include "startup/batch/batch_skip.h"
 #include "startup/batch/child_process.h"
+#include "startup/batch/output_folder.h"
 #include "startup/batch/recorded_frames.h"
 #include "startup/settings.h"
 #include "video/core/plan_split.h"
@@ -80,6 +81,17 @@ class StopSignals {
   UniqueFd fd_;
 };
 
+VideoReport FailedReport(const std::string& path, const std::string& reason) {
+  return VideoReport{path, "", "", VideoOutcome::Failed, reason};
+}
+
+// A video whose picture is there: saved now, or skipped as already made.
+VideoReport MadeReport(const BatchOptions& options, const BatchItem& item, VideoOutcome outcome) {
+  if (options.previews) return VideoReport{item.videoPath, BatchPreviewsFolder(item.outputPath), "", outcome, ""};
+  const std::string record = options.record ? SheetRecordPath(item.outputPath) : "";
+  return VideoReport{item.videoPath, item.outputPath, record, outcome, ""};
+}
+
 struct Running {
   BatchItem item;
   std::unique_ptr<ChildProcess> child;
@@ -124,13 +136,14 @@ class BatchRun {
 
   void Start(BatchItem item) {
     if (auto problem = MakeOutputFolders(item.outputPath)) {
-      progress_.Failed(item.videoPath, *problem);
+      progress_.Report(FailedReport(item.videoPath, *problem));
       return;
     }
     // Every picture path of a batch is derived from its video's.
     const bool derived = !options_.previews && !options_.overwrite;
     if (auto refusal = RefuseForeignPicture(item.outputPath, derived)) {
-      progress_.Failed(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}}));
+      progress_.Report(
+          FailedReport(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}})));
       return;
     }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
@@ -153,7 +166,7 @@ class BatchRun {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error) return std::nullopt;
-    return "making the folder " + folder.native() + ": " + error.message();
+    return FillText(MessageId::OutputSubfolderNotMade, folder.native(), error.message());
   }
 
   void WaitForEvents() {
@@ -171,6 +184,7 @@ class BatchRun {
   void Stop(int signalNumber) {
     const bool again = stopSignal_ != 0;
     stopSignal_ = signalNumber;
+    for (const BatchItem& item : queue_) progress_.Report(VideoReport{item.videoPath, "", "", VideoOutcome::NotRun, ""});
     queue_.clear();
     for (const Running& run : running_) run.child->Signal(again ? SIGKILL : signalNumber);
   }
@@ -186,13 +200,19 @@ class BatchRun {
     }
   }
 
+  // A copy that ends without its picture once the run is stopping was
+  // stopped, not failed.
   void Finish(const Running& run) {
     if (run.child->Succeeded()) {
       progress_.Pass(run.child->PictureNotes());
-      progress_.Saved();
+      progress_.Report(MadeReport(options_, run.item, VideoOutcome::Saved));
       return;
     }
-    progress_.Failed(run.item.videoPath, run.child->FailureReason());
+    if (stopSignal_ != 0) {
+      progress_.Report(VideoReport{run.item.videoPath, "", "", VideoOutcome::Stopped, ""});
+      return;
+    }
+    progress_.Report(FailedReport(run.item.videoPath, run.child->FailureReason()));
   }
 
   const BatchOptions& options_;
@@ -244,14 +264,19 @@ int RunBatch(const std::vector<std::string>& arguments) {
   int status = kExitUsage;
   const std::optional<BatchOptions> options = ReadOptions(arguments, status);
   if (!options) return status;
+  if (auto refusal = RefuseOutputFolder(options->outputFolder)) {
+    std::cerr << *refusal << '\n';
+    return kExitJobFailed;
+  }
   BatchSelection selection = SelectBatchItems(*options);
   if (options->dryRun) return ListDryRun(*options, selection);
-  BatchProgress progress(selection.items.size() + selection.problems.size(), stderr);
-  for (const BatchProblem& problem : selection.problems) progress.Failed(problem.path, problem.reason);
+  BatchProgress progress(selection.items.size() + selection.problems.size(), stderr, stdout,
+                         options->jsonLines ? Listing::JsonLines : Listing::Pictures);
+  for (const BatchProblem& problem : selection.problems) progress.Report(FailedReport(problem.path, problem.reason));
   std::deque<BatchItem> queue;
   for (BatchItem& item : selection.items) {
     if (SkippedInRun(*options, item))
-      progress.Skipped();
+      progress.Report(MadeReport(*options, item, VideoOutcome::Skipped));
     else
       queue.push_back(std::move(item));
   }

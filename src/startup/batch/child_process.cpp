@@ -123,20 +123,24 @@ std::string ChildProcess::PictureNotes() const {
   return notes;
 }
 
+// The copy tells its failure as one titled line (common/job_error.h:
+// TellFailuresOnOneLine); other lines (a library's complaint, a crash report)
+// stand in only when there is none.
 std::string ChildProcess::FailureReason() const {
-  std::string lines;
-  size_t start = 0;
-  while (start < errorText_.size()) {
+  std::string told, other;
+  for (size_t start = 0; start < errorText_.size();) {
     size_t end = errorText_.find('\n', start);
     if (end == std::string::npos) end = errorText_.size();
     std::string line = errorText_.substr(start, end - start);
-    // The copy's messages are titled with the product name on each line;
-    // the batch line names the video instead.
-    if (line.starts_with(kProductTitle)) line.erase(0, std::string_view(kProductTitle).size());
-    if (!line.empty()) lines += (lines.empty() ? "" : " ") + line;
     start = end + 1;
+    if (line.empty()) continue;
+    if (line.starts_with(kProductTitle))
+      told += (told.empty() ? "" : "; ") + line.erase(0, std::string_view(kProductTitle).size());
+    else
+      other += (other.empty() ? "" : " ") + line;
   }
-  if (!lines.empty()) return lines;
+  if (!told.empty()) return told;
+  if (!other.empty()) return other;
   if (pid_ <= 0) return "the program could not be started";
   if (WIFSIGNALED(status_)) return "ended by signal " + std::to_string(WTERMSIG(status_));
   return "ended with status " + std::to_string(WEXITSTATUS(status_));
