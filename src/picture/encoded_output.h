@@ -17,4 +17,11 @@ using EncodeFailure = std::optional<std::string>;
 EncodeFailure WriteJpeg(const QImage& image, QIODevice& device, int quality);
 EncodeFailure WritePng(const QImage& image, QIODevice& device);
 
+// The quality libwebp is given for a quality of 0 to 100 (higher values are
+// clamped first, as for JPEG); WebP's own scale runs from 0 to 100 too.
+inline constexpr int kWebpHighestQuality = 100;
+float WebpQualityOf(int quality);
+// quality 0 to 100, lossy.
+EncodeFailure WriteWebp(const QImage& image, QIODevice& device, int quality);
+
 }  // namespace stillreel

@@ -5,6 +5,7 @@
 
 #include "common/numbers.h"
 #include "common/path_helpers.h"
+#include "common/picture_format.h"
 #include "common/value_rule.h"
 #include "startup/ini_file.h"
 
@@ -52,6 +53,17 @@ void ReadPair(const std::string& path, const char* key, ValueForm form, const ch
   if (Acceptable(path, key, value, form)) field = value;
 }
 
+// The picture format by name: missing or empty gives JPEG; a name that is
+// none of them keeps what the field held.
+void ReadFormat(const std::string& path, std::string& field) {
+  const std::string value = FileExists(path) ? Lookup(path, "Format") : "";
+  if (value.empty()) {
+    field = kDefaultPictureFormat;
+    return;
+  }
+  if (Acceptable(path, "Format", value, ValueForm::PictureFormat)) field = *PictureFormatNamed(value);
+}
+
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -95,6 +107,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
   ReadPair(path, "ScreenSize", ValueForm::CellSize, "", job.ScreenSize);
   ReadPair(path, "Thumbnails", ValueForm::Grid, kDefaultThumbnails, job.Thumbnails);
   ReadNumber<uint8_t>(path, "Quality", ValueForm::Quality, kDefaultQuality, job.Quality);
+  ReadFormat(path, job.Format);
   ReadNumber<int32_t>(path, "AVSInput", ValueForm::Switch, 0, job.AVSInput);
   ReadNumber<int32_t>(path, "Record", ValueForm::Switch, 0, job.Record);
   job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";

@@ -24,7 +24,7 @@ std::string FindSettingsFile(const std::string& programFolder, const std::string
 // FindSettingsFile(ProgramFolder(), ProgramBaseName()).
 std::string SettingsFilePath();
 
-// Position, ScreenSize, Thumbnails, Quality, AVSInput, Record and PictureFolder as the file at path
+// Position, ScreenSize, Thumbnails, Quality, Format, AVSInput, Record, PictureFolder and SkipBlank as the file at path
 // gives them (its absence included); the other fields of job are untouched.
 void LoadSettingsFrom(const std::string& path, JobSettings& job);
 

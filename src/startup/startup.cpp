@@ -83,7 +83,8 @@ void PrepareNamedInput(JobSettings& job) {
   }
   job.OutputDerived = job.OutputPath.empty();
   if (job.OutputDerived)
-    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
+    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath, job.Format)
+                                  : WindowOutputPath(job.InputPath, job.PictureFolder, job.Format);
 }
 
 }  // namespace
@@ -116,6 +117,7 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   ConvertToUInt8(item[5], job.Quality);
   job.Record = item[6] == "1" ? 1 : 0;
   job.SkipBlank = item[8] == "1" ? 1 : 0;
+  job.Format = item[9];
   if (!SplitTimes(item[7], job.CellTimes))
     return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   job.ExitAfterJob = true;

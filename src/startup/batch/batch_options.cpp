@@ -41,6 +41,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          auto n = ParseDigits(v, 0, UINT8_MAX);
          return n && (o.quality = static_cast<uint8_t>(*n), true);
        }},
+      {"--format",
+       [](BatchOptions& o, const std::string& v) {
+         auto format = PictureFormatNamed(v);
+         return format && (o.format = *format, true);
+       }},
       {"--output-dir", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.outputFolder = v, true); }},
       {"--jobs",
        [](BatchOptions& o, const std::string& v) {
@@ -65,6 +70,7 @@ std::string ExpectedForm(const std::string& name) {
       {"--size", "WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x"},
       {"--position", "whole seconds, from 0"},
       {"--quality", "a whole number from 0 to 255"},
+      {"--format", PictureFormatNames()},
       {"--output-dir", "a folder"},
       {"--jobs", "a whole number from 1 to 4096"},
       {"--frames-from", "the path of a record"},
@@ -80,6 +86,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.cellSize = settings.ScreenSize;
   options.position = settings.Position;
   options.quality = settings.Quality;
+  options.format = settings.Format;
   options.record = settings.Record == 1;
   options.skipBlank = settings.SkipBlank == 1;
   return options;
@@ -124,8 +131,10 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
 BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const JobSettings& settings) {
   BatchOptions options = DefaultsFrom(settings);
   bool optionsEnded = false;
+  bool formatNamed = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    formatNamed = formatNamed || (!optionsEnded && (argument == "--format" || argument.starts_with("--format=")));
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -142,12 +151,19 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
     }
   }
   if (options.paths.empty()) return {std::nullopt, "no video or folder named"};
+  if (options.previews) {
+    // Previews' sheets are JPEG for every player that shows them.
+    if (formatNamed && options.format != kDefaultPictureFormat)
+      return {std::nullopt, "--format applies to pictures, not to --previews (their sheets are JPEG)"};
+    options.format = kDefaultPictureFormat;
+  }
   return {options, {}};
 }
 
 std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
+         "                 [--format jpeg|png|webp]\n"
          "                 [--shard I/N] [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--previews [--interval MS] [--tile CxR] [--width W] [--formats LIST]] [--] PATH...\n"
          "       stillreel --batch --help | -h\n"
@@ -159,7 +175,8 @@ std::string BatchUsageText() {
          "  --grid CxR             grid of the contact sheet; 1x1 makes a single still\n"
          "  --size WxH             size of each frame picture\n"
          "  --position SECONDS     whole seconds into the video of a single still\n"
-         "  --quality Q            JPEG quality, 0 to 255\n"
+         "  --quality Q            JPEG quality, 0 to 255 (WebP's too)\n"
+         "  --format FORMAT        jpeg, png or webp: the pictures' format and extension\n"
          "  --output-dir DIR       pictures below DIR, mirroring the tree below each PATH\n"
          "  --skip-existing        leave a video whose picture is already there\n"
          "  --overwrite            replace a file at a picture's path that Stillreel did not make\n"

@@ -10,12 +10,13 @@ namespace stillreel {
 inline constexpr const char* kBatchFlag = "--batch";
 
 // The hidden first argument of the copies a batch run starts: the arguments
-// after it are VIDEO OUTPUT GRID SIZE POSITION QUALITY RECORD TIMES SKIPBLANK,
+// after it are VIDEO OUTPUT GRID SIZE POSITION QUALITY RECORD TIMES SKIPBLANK FORMAT,
 // each whole: RECORD is 1 to write the record beside the picture, else 0;
 // TIMES is empty, or the cells' times from a record in microseconds after the
-// first frame's start, joined with commas; SKIPBLANK is 1 to move blank cells.
+// first frame's start, joined with commas; SKIPBLANK is 1 to move blank cells;
+// FORMAT is the saver's format text (".jpg", ".png", ".webp").
 inline constexpr const char* kBatchItemFlag = "--batch-item";
-inline constexpr size_t kBatchItemArgumentCount = 9;
+inline constexpr size_t kBatchItemArgumentCount = 10;
 
 // The arguments after "--batch". The exit status: 0 when every picture was
 // saved or skipped as existing, 1 when any failed, 2 for a bad command line,
