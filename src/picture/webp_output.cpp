@@ -4,6 +4,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "picture/encoded_output.h"
@@ -14,6 +15,9 @@ namespace {
 // libwebp's effort from 0 (fastest) to 6; 4 is its own default, and 6 makes
 // a sheet only a few per cent smaller at twice the time.
 constexpr int kWebpMethod = 4;
+// The deblocking filter's strength chosen for the picture rather than fixed:
+// no larger, and the detail of a sheet's frames comes out noticeably closer.
+constexpr int kWebpAutoFilter = 1;
 
 // Owns the encoder's input picture and its output buffer.
 class WebpEncoding {
@@ -50,10 +54,35 @@ std::string EncoderProblem(WebPEncodingError error) {
   }
 }
 
+struct QualityKnot {
+  int quality;  // the run's quality, as JPEG takes it
+  float webp;   // libwebp's quality for it
+};
+
+// WebP's quality for each JPEG quality, in a straight line between knots: at
+// each knot a sheet of fine detail (the hardest for either encoder) and one
+// of flat colours both come within 0.005 of the JPEG's SSIM at under three
+// quarters of its size (bench/picture_formats.sh measures both). The scales
+// part most in the middle, where WebP's is flat, and near the top, where it
+// is steep. Below 10 WebP's lowest quality is no smaller than such a JPEG,
+// though far better; at 100 lossy WebP only just keeps up with JPEG, which
+// there loses almost nothing.
+constexpr std::array<QualityKnot, 16> kQualityKnots = {{
+    {0, 0},    {15, 5},    {20, 10},   {25, 15},   {45, 35}, {60, 47}, {65, 57}, {70, 68},
+    {75, 76},  {80, 80},   {85, 83.5}, {90, 87.5}, {92, 88.5}, {95, 92}, {98, 99}, {100, 100},
+}};
+
 }  // namespace
 
 float WebpQualityOf(int quality) {
-  return static_cast<float>(std::clamp(quality, 0, kWebpHighestQuality));
+  quality = std::clamp(quality, 0, kWebpHighestQuality);
+  for (size_t i = 1; i < kQualityKnots.size(); ++i) {
+    const QualityKnot low = kQualityKnots[i - 1], high = kQualityKnots[i];
+    if (quality > high.quality) continue;
+    const float along = static_cast<float>(quality - low.quality) / static_cast<float>(high.quality - low.quality);
+    return low.webp + along * (high.webp - low.webp);
+  }
+  return static_cast<float>(kWebpHighestQuality);
 }
 
 EncodeFailure WriteWebp(const QImage& image, QIODevice& device, int quality) {
@@ -61,6 +90,7 @@ EncodeFailure WriteWebp(const QImage& image, QIODevice& device, int quality) {
   if (!WebPConfigInit(&config)) return std::string("the WebP encoder could not be set up");
   config.quality = WebpQualityOf(quality);
   config.method = kWebpMethod;
+  config.autofilter = kWebpAutoFilter;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   WebpEncoding encoding;
   WebPPicture& picture = encoding.picture();
