@@ -2,8 +2,9 @@
 // The mark of our own pictures: every picture the program writes carries a
 // short text naming the program and the mark's format version, and the
 // picture's record when one is made, inside the picture file itself (a JPEG
-// comment segment, a PNG text chunk, a chunk of our own in a WebP file). The record inside the picture is the
-// one that counts: it is replaced together with the picture, in one rename.
+// comment segment, a PNG text chunk, a chunk of our own in a WebP file). The
+// record inside the picture is the one that counts: it is replaced together
+// with the picture, in one rename.
 // Pictures without the mark (made by another program, or by versions before
 // the mark) are not ours.
 //

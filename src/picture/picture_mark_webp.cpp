@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kRiff = "RIFF";
 constexpr std::string_view kWebp = "WEBP";
 constexpr char kTextsChunk[4] = {'S', 'R', 'T', 'X'};
-// The chunks that hold the picture itself: a still one of them at least.
+// The chunks that hold the picture itself; a whole picture has one at least.
 constexpr std::string_view kImageChunks[] = {"VP8 ", "VP8L", "ANMF"};
 constexpr size_t kHeaderBytes = 12;  // "RIFF", the size, "WEBP"
 constexpr size_t kChunkHeaderBytes = 8;

@@ -13,7 +13,7 @@ namespace stillreel {
 namespace {
 
 // libwebp's effort from 0 (fastest) to 6; 4 is its own default, and 6 makes
-// a sheet only a few per cent smaller at twice the time.
+// a sheet only a few per cent smaller, for a slower save.
 constexpr int kWebpMethod = 4;
 // The deblocking filter's strength chosen for the picture rather than fixed:
 // no larger, and the detail of a sheet's frames comes out noticeably closer.
@@ -91,13 +91,13 @@ EncodeFailure WriteWebp(const QImage& image, QIODevice& device, int quality) {
   config.quality = WebpQualityOf(quality);
   config.method = kWebpMethod;
   config.autofilter = kWebpAutoFilter;
+  if (image.width() > WEBP_MAX_DIMENSION || image.height() > WEBP_MAX_DIMENSION)
+    return EncoderProblem(VP8_ENC_ERROR_BAD_DIMENSION);
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   WebpEncoding encoding;
   WebPPicture& picture = encoding.picture();
   picture.width = rgb.width();
   picture.height = rgb.height();
-  if (rgb.width() > WEBP_MAX_DIMENSION || rgb.height() > WEBP_MAX_DIMENSION)
-    return EncoderProblem(VP8_ENC_ERROR_BAD_DIMENSION);
   if (!WebPPictureImportRGB(&picture, rgb.constBits(), static_cast<int>(rgb.bytesPerLine())))
     return EncoderProblem(picture.error_code);
   if (!WebPEncode(&config, &picture)) return EncoderProblem(picture.error_code);
