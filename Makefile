@@ -19,7 +19,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
   metacity libxcb1-dev \
   chromium nodejs \
   tesseract-ocr \
-  fonts-lohit-deva fonts-lohit-beng-bengali fonts-tlwg-loma fonts-sil-abyssinica fonts-symbola
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-tlwg-loma fonts-sil-abyssinica fonts-symbola \
+  libwebp-dev
 # npm for the browser test's packages, unless the installed Node.js brings its
 # own (NodeSource's does, and conflicts with Debian's npm).
 PACKAGES += $(if $(shell command -v npm 2>/dev/null),,npm)

@@ -11,6 +11,10 @@ _stillreel_batch_options='--recursive --grid --size --position --quality --outpu
 _stillreel_batch_options+=' --json-lines'
 _stillreel_thumbnail_options='-s --size --time-limit --no-skip-blank --help -h'
 _stillreel_previews_options='--interval --tile --width --formats --quality --skip-existing'
+# The picture formats of --format, in batch and thumbnail runs.
+_stillreel_picture_formats='jpeg png webp'
+_stillreel_batch_options+=' --format'
+_stillreel_thumbnail_options+=' --format'
 _stillreel_single_options='/i /o /p /s /m /q /a /x --headless --batch --thumbnail --previews --help -h --version'
 
 _stillreel()
@@ -44,8 +48,10 @@ _stillreel()
                 --shard-count | --ext) return ;;
                 --formats) COMPREPLY=($(compgen -W 'vtt vtt,hls vtt,hls,bif bif' -- "$cur")); return ;;
                 --pick) COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
+                --format) COMPREPLY=($(compgen -W "$_stillreel_picture_formats" -- "$cur")); return ;;
             esac
             case $cur in
+                --format=*) COMPREPLY=($(compgen -P --format= -W "$_stillreel_picture_formats" -- "${cur#*=}")); return ;;
                 --pick=*) cur=${cur#*=}; COMPREPLY=($(compgen -W 'even shots' -- "$cur")); return ;;
                 --output-dir=*) cur=${cur#*=}; _filedir -d; return ;;
                 --frames-from=*) cur=${cur#*=}; _filedir json; return ;;
@@ -71,8 +77,10 @@ _stillreel()
         thumbnail)
             case $prev in
                 -s | --size | --time-limit) return ;;
+                --format) COMPREPLY=($(compgen -W "$_stillreel_picture_formats" -- "$cur")); return ;;
             esac
             case $cur in
+                --format=*) COMPREPLY=($(compgen -P --format= -W "$_stillreel_picture_formats" -- "${cur#*=}")); return ;;
                 --*=*) return ;;
                 -*) COMPREPLY=($(compgen -W "$_stillreel_thumbnail_options --" -- "$cur")); return ;;
             esac

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/numbers.h"
+#include "common/picture_format.h"
 #include "common/picture_limits.h"
 #include "common/standalone.h"
 
@@ -75,6 +76,7 @@ std::string ExpectedForm(ValueForm form) {
     case ValueForm::CellSize:
       return "WxH, width and height in pixels from 1 to " + std::to_string(kMaxPictureSide) +
              " joined by a lower-case x, such as 320x240";
+    case ValueForm::PictureFormat: return PictureFormatNames();
   }
   return {};
 }
@@ -86,6 +88,8 @@ std::optional<std::string> ValueProblem(std::string_view text, ValueForm form) {
     case ValueForm::Quality: return NumberProblem(text, {0, 255});
     case ValueForm::Grid: return GridProblem(text);
     case ValueForm::CellSize: return text.empty() ? std::nullopt : PairProblem(text, kSide, true);
+    case ValueForm::PictureFormat:
+      return PictureFormatNamed(text) ? std::nullopt : std::optional<std::string>("not a picture format");
   }
   return std::nullopt;
 }

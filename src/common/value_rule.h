@@ -17,6 +17,7 @@ enum class ValueForm {
   Switch,    // a 32-bit signed number (AVSInput, Record)
   Grid,      // "CxR": columns and rows from 1, at most kMaxSheetCells cells
   CellSize,  // "WxH": sides from 1 to kMaxPictureSide, or -1 for the video's own; empty: the video's own size
+  PictureFormat,  // a name of common/picture_format.h: jpeg, png or webp
 };
 
 // The form expected, in words, such as "CxR, columns and rows joined by a

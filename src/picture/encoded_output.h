@@ -17,4 +17,12 @@ using EncodeFailure = std::optional<std::string>;
 EncodeFailure WriteJpeg(const QImage& image, QIODevice& device, int quality);
 EncodeFailure WritePng(const QImage& image, QIODevice& device);
 
+// The quality libwebp is given for a quality of 0 to 100 (higher values are
+// clamped first, as for JPEG): WebP's own scale of 0 to 100, mapped so that a
+// WebP picture looks as good as the JPEG of the same quality, only smaller.
+inline constexpr int kWebpHighestQuality = 100;
+float WebpQualityOf(int quality);
+// quality 0 to 100, lossy.
+EncodeFailure WriteWebp(const QImage& image, QIODevice& device, int quality);
+
 }  // namespace stillreel

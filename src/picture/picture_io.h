@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <QByteArray>
+#include <QImage>
 
 #include "common/job_error.h"
 #include "picture/imaging_token.h"
@@ -16,21 +17,29 @@
 
 namespace stillreel {
 
-// Format text, compared exactly: ".jpg", ".png".
+// Format text, compared exactly: ".jpg", ".png", ".webp" (the names of
+// common/picture_format.h give these).
 // Any failure gives MessageId::SaveFailed, for the caller to show; the target
 // is replaced only by a complete file, and a link there is replaced rather than
 // written through. savedBytes (when given) receives the file's bytes, empty
-// after a failure. JPEG and PNG pictures carry the mark of our own pictures
+// after a failure. Every picture carries the mark of our own pictures
 // (picture/picture_mark.h) and, when record is not empty, the record inside.
 //
 // The failure ("错误") gives one of these numbers with a description.
 inline constexpr int kSaveErrorUnknownFormat = 5;  // a format text outside the table
 inline constexpr int kSaveErrorCannotWrite = 75;   // the file could not be created or fully written
 inline constexpr int kSaveErrorNoPicture = 91;     // an empty picture: nothing to save
-// A quality above kMaxJpegQuality is saved at kMaxJpegQuality.
+// A quality above kMaxJpegQuality is saved at kMaxJpegQuality; WebP's quality
+// is the same number on its own scale (picture/encoded_output.h).
 inline constexpr int kMaxJpegQuality = 100;
 Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
                          uint8_t quality, QByteArray* savedBytes = nullptr, std::string_view record = {});
+
+// The bytes SavePictureToFile would write, for a caller that puts them
+// somewhere itself; nothing, and the reason in *problem, when the picture is
+// empty, the format outside the table or the encoder fails.
+std::optional<std::string> EncodeMarkedPicture(const QImage& image, const std::string& format, uint8_t quality,
+                                               std::string_view record, std::string* problem = nullptr);
 
 inline constexpr int kPictureLoadErrorNumber = 999;
 inline constexpr const char* kPictureLoadErrorSource = "GDI+ Module";

@@ -34,9 +34,10 @@ struct Container {
   std::optional<std::vector<NamedText>> (*read)(std::string_view);
 };
 
-constexpr std::array<Container, 2> kContainers = {{
+constexpr std::array<Container, 3> kContainers = {{
     {MarkedFormat::Jpeg, IsJpeg, PutTextsInJpeg, TextsOfJpeg},
     {MarkedFormat::Png, IsPng, PutTextsInPng, TextsOfPng},
+    {MarkedFormat::Webp, IsWebp, PutTextsInWebp, TextsOfWebp},
 }};
 
 // "1.10", as the product line gives it.

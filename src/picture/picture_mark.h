@@ -2,15 +2,16 @@
 // The mark of our own pictures: every picture the program writes carries a
 // short text naming the program and the mark's format version, and the
 // picture's record when one is made, inside the picture file itself (a JPEG
-// comment segment, a PNG text chunk). The record inside the picture is the
-// one that counts: it is replaced together with the picture, in one rename.
+// comment segment, a PNG text chunk, a chunk of our own in a WebP file). The
+// record inside the picture is the one that counts: it is replaced together
+// with the picture, in one rename.
 // Pictures without the mark (made by another program, or by versions before
 // the mark) are not ours.
 //
 // Each picture format has one entry in the table of containers
-// (picture_mark_containers.h); a format whose writer cannot carry text (Qt's
-// WebP writer drops it) gets an entry of its own that puts the same texts in
-// its own container.
+// (picture_mark_containers.h); the texts go into the encoder's finished
+// bytes, so a format whose writer cannot carry text (Qt's WebP writer drops
+// it) takes them all the same.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ namespace stillreel {
 
 inline constexpr int kPictureMarkVersion = 1;
 
-enum class MarkedFormat { Jpeg, Png };
+enum class MarkedFormat { Jpeg, Png, Webp };
 
 struct PictureMark {
   std::string program;         // "Stillreel"

@@ -24,4 +24,9 @@ bool IsPng(std::string_view bytes);
 std::optional<std::string> PutTextsInPng(std::string_view bytes, const std::vector<NamedText>& texts);
 std::optional<std::vector<NamedText>> TextsOfPng(std::string_view bytes);
 
+// WebP: one chunk of our own in the RIFF container, after the picture.
+bool IsWebp(std::string_view bytes);
+std::optional<std::string> PutTextsInWebp(std::string_view bytes, const std::vector<NamedText>& texts);
+std::optional<std::vector<NamedText>> TextsOfWebp(std::string_view bytes);
+
 }  // namespace stillreel

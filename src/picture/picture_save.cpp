@@ -1,5 +1,5 @@
 // SavePictureToFile: the format table, the write through a temporary file, and
-// the failure's error value.
+// the failure's error value; EncodeMarkedPicture, the same bytes in memory.
 #include <QBuffer>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,22 +15,29 @@
 #include "picture/picture_io.h"
 #include "picture/picture_mark.h"
 #include "picture/picture_output.h"
+#include "picture/replace_file.h"
 #include "common/job_error.h"
 
 namespace stillreel {
 namespace {
 
-enum class PictureFormat { Jpeg, Png };
+using Encoder = EncodeFailure (*)(const QImage&, QIODevice&, int quality);
+
+EncodeFailure Jpeg(const QImage& image, QIODevice& device, int quality) { return WriteJpeg(image, device, quality); }
+EncodeFailure Png(const QImage& image, QIODevice& device, int) { return WritePng(image, device); }
+EncodeFailure Webp(const QImage& image, QIODevice& device, int quality) { return WriteWebp(image, device, quality); }
 
 struct FormatEntry {
   std::string_view text;
-  PictureFormat format;
+  Encoder encode;
+  MarkedFormat marked;  // where the mark of our own pictures goes
 };
 
 // Compared exactly and case-sensitively, first match wins.
-constexpr std::array<FormatEntry, 2> kFormatTable = {{
-    {".jpg", PictureFormat::Jpeg},
-    {".png", PictureFormat::Png},
+constexpr std::array<FormatEntry, 3> kFormatTable = {{
+    {".jpg", Jpeg, MarkedFormat::Jpeg},
+    {".png", Png, MarkedFormat::Png},
+    {".webp", Webp, MarkedFormat::Webp},
 }};
 
 struct SaveFailure {
@@ -38,38 +45,20 @@ struct SaveFailure {
   std::string description;
 };
 
-struct SaveSettings {
-  int quality;
-  std::string_view record;
-};
-
-std::optional<PictureFormat> LookUpFormat(const std::string& text) {
+const FormatEntry* LookUpFormat(const std::string& text) {
   const auto* found = std::find_if(kFormatTable.begin(), kFormatTable.end(),
                                    [&](const FormatEntry& entry) { return entry.text == text; });
-  if (found == kFormatTable.end()) return std::nullopt;
-  return found->format;
+  return found == kFormatTable.end() ? nullptr : found;
 }
 
-EncodeFailure Encode(PictureFormat format, const QImage& image, QIODevice& device, const SaveSettings& settings) {
-  switch (format) {
-    case PictureFormat::Jpeg: return WriteJpeg(image, device, settings.quality);
-    case PictureFormat::Png: return WritePng(image, device);
-  }
-  return "no encoder";
-}
-
-// The formats whose pictures carry the mark of our own pictures.
-std::optional<MarkedFormat> MarkedFormatOf(PictureFormat format) {
-  if (format == PictureFormat::Jpeg) return MarkedFormat::Jpeg;
-  if (format == PictureFormat::Png) return MarkedFormat::Png;
-  return std::nullopt;
-}
-
-// The encoded picture with our mark (and the record) put in.
-EncodeFailure Mark(PictureFormat format, QByteArray& encoded, std::string_view record) {
-  const std::optional<MarkedFormat> marked = MarkedFormatOf(format);
-  if (!marked) return std::nullopt;
-  const auto withMark = WithPictureMark(std::string_view(encoded.constData(), encoded.size()), *marked, record);
+// The picture's file in memory: encoded, then our mark (and the record) put in.
+EncodeFailure EncodeMarked(const FormatEntry& format, const QImage& image, int quality, std::string_view record,
+                           QByteArray& encoded) {
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (EncodeFailure failure = format.encode(image, buffer, quality)) return failure;
+  buffer.close();
+  const auto withMark = WithPictureMark(std::string_view(encoded.constData(), encoded.size()), format.marked, record);
   if (!withMark) return "the encoder's output has no place for the mark";
   encoded = QByteArray(withMark->data(), static_cast<qsizetype>(withMark->size()));
   return std::nullopt;
@@ -82,26 +71,18 @@ SaveFailure CannotWrite(const std::string& path, const std::string& reason) {
 // The picture is encoded in memory, then replaces the target in one step
 // (picture/replace_file.h): on any failure the target keeps what it held and
 // nothing is left beside it. The path is used as bytes throughout.
-std::optional<SaveFailure> EncodeAndReplace(PictureFormat format, const QImage& image, const std::string& path,
-                                            const SaveSettings& settings, QByteArray& encoded) {
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  if (EncodeFailure failure = Encode(format, image, buffer, settings)) return CannotWrite(path, *failure);
-  buffer.close();
-  if (EncodeFailure failure = Mark(format, encoded, settings.record)) return CannotWrite(path, *failure);
+std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::string& path,
+                                       const std::string& formatText, int quality, std::string_view record,
+                                       QByteArray& encoded) {
+  if (picture.IsEmpty()) return SaveFailure{kSaveErrorNoPicture, CatalogueText(MessageId::NoPictureToSave)};
+  const FormatEntry* format = LookUpFormat(formatText);
+  if (!format)
+    return SaveFailure{kSaveErrorUnknownFormat, FillText(MessageId::UnknownPictureFormat, "", "", {formatText})};
+  if (EncodeFailure failure = EncodeMarked(*format, picture.Image(), quality, record, encoded))
+    return CannotWrite(path, *failure);
   if (auto failure = PutPictureBytes(path, std::string_view(encoded.constData(), encoded.size())))
     return CannotWrite(path, *failure);
   return std::nullopt;
-}
-
-std::optional<SaveFailure> SavePicture(const PictureObject& picture, const std::string& path,
-                                       const std::string& formatText, const SaveSettings& settings,
-                                       QByteArray& encoded) {
-  if (picture.IsEmpty()) return SaveFailure{kSaveErrorNoPicture, CatalogueText(MessageId::NoPictureToSave)};
-  const std::optional<PictureFormat> format = LookUpFormat(formatText);
-  if (!format)
-    return SaveFailure{kSaveErrorUnknownFormat, FillText(MessageId::UnknownPictureFormat, "", "", {formatText})};
-  return EncodeAndReplace(*format, picture.Image(), path, settings, encoded);
 }
 
 // The folder the picture goes to, when the user may not make files in it.
@@ -129,12 +110,34 @@ JobError SaveFailureError(const SaveFailure& failure, const std::string& path) {
 Status SavePictureToFile(const PictureObject& picture, const std::string& path, const std::string& format,
                          uint8_t quality, QByteArray* savedBytes, std::string_view record) {
   BusyCursor busy;
-  const SaveSettings settings{std::min<int>(quality, kMaxJpegQuality), record};
   QByteArray encoded;
-  const std::optional<SaveFailure> failure = SavePicture(picture, path, format, settings, encoded);
+  const std::optional<SaveFailure> failure =
+      SavePicture(picture, path, format, std::min<int>(quality, kMaxJpegQuality), record, encoded);
   if (savedBytes) *savedBytes = failure ? QByteArray() : std::move(encoded);
   if (failure) return SaveFailureError(*failure, path);
   return {};
+}
+
+}  // namespace stillreel
+
+namespace stillreel {
+
+std::optional<std::string> EncodeMarkedPicture(const QImage& image, const std::string& format, uint8_t quality,
+                                               std::string_view record, std::string* problem) {
+  const FormatEntry* entry = LookUpFormat(format);
+  EncodeFailure failure;
+  QByteArray encoded;
+  if (!entry)
+    failure = FillText(MessageId::UnknownPictureFormat, "", "", {format});
+  else if (image.isNull())
+    failure = CatalogueText(MessageId::NoPictureToSave);
+  else
+    failure = EncodeMarked(*entry, image, std::min<int>(quality, kMaxJpegQuality), record, encoded);
+  if (failure) {
+    if (problem) *problem = *failure;
+    return std::nullopt;
+  }
+  return encoded.toStdString();
 }
 
 }  // namespace stillreel

@@ -14,7 +14,6 @@ namespace stillreel {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr const char* kSaveFormat = ".jpg";
 
 // From the first frame's start to the last frame's end; nothing when the
 // stream states no rate, whose times are then only a stand-in's.
@@ -80,7 +79,7 @@ SheetInput SheetFor(GrabVideo& video, const GrabRequest& request, const SizePair
 
 Status SaveOutput(const PictureObject& picture, const GrabRequest& request, std::string_view record,
                   QByteArray* saved) {
-  return SavePictureToFile(picture, request.outputPath, kSaveFormat, request.quality, saved, record);
+  return SavePictureToFile(picture, request.outputPath, request.format, request.quality, saved, record);
 }
 
 }  // namespace stillreel

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/picture_format.h"
 #include "common/program_end.h"
 #include "common/standalone.h"
 #include "sheet/thumbnail_job.h"
@@ -94,11 +95,13 @@ void LimitTime(int seconds) {
   setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
+enum class OptionKind { Size, TimeLimit, Format };
+
 // An option and, when given with it ("--size=256", "-s256"), its value.
 struct ThumbnailOption {
-  std::string name;  // "-s" or "--time-limit", whichever spelling was used
+  std::string name;  // "-s", "--size", "--time-limit" or "--format", whichever spelling was used
   std::optional<std::string> value;
-  bool isSize = false;
+  OptionKind kind = OptionKind::Size;
 };
 
 std::optional<ThumbnailOption> ThumbnailOptionOf(const std::string& argument) {
@@ -111,21 +114,31 @@ std::optional<ThumbnailOption> ThumbnailOptionOf(const std::string& argument) {
     name = "-s";
     value = argument.substr(2);
   }
-  if (name == "-s" || name == "--size") return ThumbnailOption{name, value, true};
-  if (name == "--time-limit") return ThumbnailOption{name, value, false};
+  if (name == "-s" || name == "--size") return ThumbnailOption{name, value, OptionKind::Size};
+  if (name == "--time-limit") return ThumbnailOption{name, value, OptionKind::TimeLimit};
+  if (name == "--format") return ThumbnailOption{name, value, OptionKind::Format};
   return std::nullopt;
 }
 
 bool SetThumbnailValue(const ThumbnailOption& option, ThumbnailCommand& command) {
-  auto number = ParseDigits(*option.value, 1, option.isSize ? kLargestSize : kLongestSeconds);
+  if (option.kind == OptionKind::Format) {
+    const std::optional<std::string> format = PictureFormatNamed(*option.value);
+    if (format) command.format = *format;
+    return format.has_value();
+  }
+  const bool size = option.kind == OptionKind::Size;
+  auto number = ParseDigits(*option.value, 1, size ? kLargestSize : kLongestSeconds);
   if (!number) return false;
-  (option.isSize ? command.size : command.seconds) = static_cast<int32_t>(*number);
+  (size ? command.size : command.seconds) = static_cast<int32_t>(*number);
   return true;
 }
 
 std::string RefusedValueText(const ThumbnailOption& option) {
-  const std::string expected = option.isSize ? "a whole number of pixels from 1 to " + std::to_string(kLargestSize)
-                                             : "whole seconds from 1 to " + std::to_string(kLongestSeconds);
+  const std::string expected = option.kind == OptionKind::Size
+                                   ? "a whole number of pixels from 1 to " + std::to_string(kLargestSize)
+                               : option.kind == OptionKind::TimeLimit
+                                   ? "whole seconds from 1 to " + std::to_string(kLongestSeconds)
+                                   : PictureFormatNames();
   return "bad value for " + option.name + ": " + *option.value + " (expected " + expected + ")";
 }
 
@@ -186,7 +199,8 @@ ThumbnailParse ParseThumbnailArguments(const std::vector<std::string>& arguments
 }
 
 std::string ThumbnailUsageText() {
-  return "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] [--no-skip-blank] [--] INPUT OUTPUT\n"
+  return "usage: stillreel --thumbnail -s SIZE [--time-limit SECONDS] [--no-skip-blank]\n"
+         "                   [--format jpeg|png|webp] [--] INPUT OUTPUT\n"
          "       stillreel --thumbnail --help | -h\n"
          "\n"
          "The thumbnail of INPUT (a path or a file:// URI) as PNG at OUTPUT, without\n"
@@ -197,11 +211,12 @@ std::string ThumbnailUsageText() {
          "  -s, --size SIZE         the largest width and height, 1 to 4096 pixels\n"
          "  --time-limit SECONDS    give up this long after the start, 1 to 3600 (default 10)\n"
          "  --no-skip-blank         the frames at their times, blank or not\n"
+         "  --format FORMAT         jpeg, png or webp in place of PNG; OUTPUT keeps its name\n"
          "  -h, --help              this usage\n"
          "\n"
          "A value follows as the next argument, after \"=\" (--size=256) or joined to -s\n"
          "(-s256); \"--\" ends the options. An OUTPUT of - is standard output.\n"
-         "Exit status: 0 the PNG was written, 1 it could not be made, 2 unusable\n"
+         "Exit status: 0 the picture was written, 1 it could not be made, 2 unusable\n"
          "command line.\n";
 }
 
@@ -219,7 +234,7 @@ int RunThumbnailCommand(const std::vector<std::string>& arguments) {
   if (IsStandardOutput(command->output)) ReserveStandardOutput();
   LimitTime(command->seconds);
   LimitMemory();
-  if (const Status made = MakeThumbnail({command->input, command->output, command->size, command->skipBlank});
+  if (const Status made = MakeThumbnail({command->input, command->output, command->size, command->skipBlank, command->format});
       !made) {
     std::cerr << "stillreel --thumbnail: " << command->input << ": " << OneLine(MessageText(made.Error())) << '\n';
     return kExitJobFailed;

@@ -17,6 +17,7 @@ struct ThumbnailCommand {
   int32_t size = 0;
   int seconds = kDefaultThumbnailSeconds;
   bool skipBlank = true;  // --no-skip-blank: the frames at their times, blank or not
+  std::string format = ".png";  // --format: the saver's format text
   std::string input;  // a path, or a file: URI turned into its path's bytes
   std::string output;
 };
@@ -28,7 +29,7 @@ struct ThumbnailParse {
 };
 
 // The arguments after "--thumbnail": -s SIZE (or --size) [--time-limit SECONDS]
-// [--no-skip-blank] INPUT OUTPUT. A value follows its option as the next argument, after "=" of
+// [--no-skip-blank] [--format jpeg|png|webp] INPUT OUTPUT. A value follows its option as the next argument, after "=" of
 // a long option (--time-limit=5), or joined to -s (-s256); "--" ends the
 // options, and before it any other argument that starts with "-" (other than
 // "-" itself) is an unknown option.

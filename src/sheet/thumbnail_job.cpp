@@ -1,6 +1,5 @@
 #include "sheet/thumbnail_job.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -11,7 +10,7 @@
 
 #include "common/numbers.h"
 #include "picture/output_check.h"
-#include "picture/picture_mark.h"
+#include "picture/picture_io.h"
 #include "picture/picture_output.h"
 #include "sheet/blank_search.h"
 #include "sheet/cell_picture.h"
@@ -29,6 +28,8 @@ constexpr int kRows = 2;
 constexpr int kCells = kColumns * kRows;
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr int32_t kMicrosecondsPerSecond32 = 1000000;
+// A thumbnail reads no settings file: JPEG and WebP ones at the usual quality.
+constexpr uint8_t kThumbnailQuality = 85;
 
 std::string OversizedReason(const std::string& reason) { return IsOversizedFrameProblem(reason) ? reason : ""; }
 
@@ -158,12 +159,9 @@ class ThumbnailRun {
   }
 
   Status Save(const QImage& sheet) const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!sheet.save(&buffer, "PNG")) return Failure(MessageId::ThumbnailNotEncoded);
-    const auto marked = WithPictureMark(std::string_view(bytes.constData(), bytes.size()), MarkedFormat::Png, {});
-    if (!marked) return Failure(MessageId::ThumbnailNotEncoded);
+    std::string problem;
+    const auto marked = EncodeMarkedPicture(sheet, request_.format, kThumbnailQuality, {}, &problem);
+    if (!marked) return Failure(MessageId::ThumbnailNotEncoded, problem);
     const auto reason = PutPictureBytes(request_.outputPath, *marked);
     if (reason) return Failure(MessageId::ThumbnailNotWritten, *reason);
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 // A file manager's thumbnail of a video, with no header and no labels, fitted
-// into size x size, as PNG: below kThumbnailSheetFrom pixels one frame, the
+// into size x size, as PNG (or the format asked for): below kThumbnailSheetFrom pixels one frame, the
 // first that is not blank at or after a tenth of the video; from that size
 // up four evenly spaced frames, two by two, each blank one moved to a frame
 // near its slot that is not (sheet/blank_search.h) unless asked not to. The
@@ -19,6 +19,7 @@ struct ThumbnailRequest {
   std::string outputPath;
   int32_t size = 0;  // the longer side of the picture at most
   bool skipBlank = true;
+  std::string format = ".png";  // the saver's format text (picture/picture_io.h)
 };
 
 // At the file managers' normal size (128) a 2x2 sheet's cells are 64x36 and

@@ -109,8 +109,8 @@ void ReadArgumentText(std::string_view text, JobSettings& job) {
   for (const std::string& slot : SplitAtOptionMarks(text)) ApplySlot(slot, job);
 }
 
-std::string DefaultOutputPath(const std::string& inputPath) {
-  return TextBefore(inputPath, '.', true) + ".jpg";
+std::string DefaultOutputPath(const std::string& inputPath, const std::string& formatText) {
+  return TextBefore(inputPath, '.', true) + formatText;
 }
 
 }  // namespace stillreel

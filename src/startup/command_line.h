@@ -35,7 +35,8 @@ void ReadArgumentText(std::string_view text, JobSettings& job);
 // before anything is written.
 std::optional<JobError> RefusedArgumentValue(std::string_view text);
 
-// The input path cut before its last "." (the whole path when it has none), plus ".jpg".
-std::string DefaultOutputPath(const std::string& inputPath);
+// The input path cut before its last "." (the whole path when it has none),
+// plus the picture format's extension (".jpg", ".png", ".webp").
+std::string DefaultOutputPath(const std::string& inputPath, const std::string& formatText);
 
 }  // namespace stillreel

@@ -5,9 +5,10 @@
 
 namespace stillreel {
 
-std::string WindowOutputPath(const std::string& inputPath, const std::string& pictureFolder) {
-  if (pictureFolder.empty()) return DefaultOutputPath(inputPath);
-  return AddBackslash(pictureFolder) + DefaultOutputPath(TextAfterLast(inputPath, kPathSeparator));
+std::string WindowOutputPath(const std::string& inputPath, const std::string& pictureFolder,
+                             const std::string& formatText) {
+  if (pictureFolder.empty()) return DefaultOutputPath(inputPath, formatText);
+  return AddBackslash(pictureFolder) + DefaultOutputPath(TextAfterLast(inputPath, kPathSeparator), formatText);
 }
 
 }  // namespace stillreel

@@ -6,8 +6,9 @@
 
 namespace stillreel {
 
-// The video's name cut before its last "." plus ".jpg", in pictureFolder;
-// DefaultOutputPath(inputPath) when pictureFolder is empty.
-std::string WindowOutputPath(const std::string& inputPath, const std::string& pictureFolder);
+// The video's name cut before its last "." plus the format's extension, in
+// pictureFolder; DefaultOutputPath(inputPath, formatText) when pictureFolder is empty.
+std::string WindowOutputPath(const std::string& inputPath, const std::string& pictureFolder,
+                             const std::string& formatText);
 
 }  // namespace stillreel

@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "common/path_helpers.h"
 #include "common/standalone.h"
+#include "common/picture_format.h"
 #include "common/value_rule.h"
 #include "startup/ini_file.h"
 
@@ -64,6 +65,17 @@ void ReadPick(const std::string& path, int32_t& field) {
   else std::cerr << "stillreel: settings file " << path << ": Pick=" << value << " is not used (expected even or shots)\n";
 }
 
+// The picture format by name: missing or empty gives JPEG; a name that is
+// none of them keeps what the field held.
+void ReadFormat(const std::string& path, std::string& field) {
+  const std::string value = FileExists(path) ? Lookup(path, "Format") : "";
+  if (value.empty()) {
+    field = kDefaultPictureFormat;
+    return;
+  }
+  if (Acceptable(path, "Format", value, ValueForm::PictureFormat)) field = *PictureFormatNamed(value);
+}
+
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -107,6 +119,7 @@ void LoadSettingsFrom(const std::string& path, JobSettings& job) {
   ReadPair(path, "ScreenSize", ValueForm::CellSize, "", job.ScreenSize);
   ReadPair(path, "Thumbnails", ValueForm::Grid, kDefaultThumbnails, job.Thumbnails);
   ReadNumber<uint8_t>(path, "Quality", ValueForm::Quality, kDefaultQuality, job.Quality);
+  ReadFormat(path, job.Format);
   ReadNumber<int32_t>(path, "AVSInput", ValueForm::Switch, 0, job.AVSInput);
   ReadNumber<int32_t>(path, "Record", ValueForm::Switch, 0, job.Record);
   job.PictureFolder = FileExists(path) ? Lookup(path, "PictureFolder") : "";

@@ -27,7 +27,7 @@ std::string FindSettingsFile(const std::string& programFolder, const std::string
 // FindSettingsFile(ProgramFolder(), ProgramBaseName()).
 std::string SettingsFilePath();
 
-// Position, ScreenSize, Thumbnails, Quality, AVSInput, Record, PictureFolder,
+// Position, ScreenSize, Thumbnails, Quality, Format, AVSInput, Record, PictureFolder,
 // SkipBlank and Pick as the file at path gives them (its absence included);
 // the other fields of job are untouched.
 void LoadSettingsFrom(const std::string& path, JobSettings& job);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/path_helpers.h"
+#include "common/picture_format.h"
 #include "common/standalone.h"
 #include "common/unique_fd.h"
 #include "startup/settings.h"
@@ -43,6 +44,7 @@ KeyValues KeysOf(const JobSettings& job) {
           {"ScreenSize", Written(job.ScreenSize)},
           {"Thumbnails", Written(job.Thumbnails)},
           {"Quality", std::to_string(job.Quality)},
+          {"Format", PictureFormatName(job.Format)},
           {"AVSInput", std::to_string(job.AVSInput)},
           {"Record", std::to_string(job.Record)},
           {"PictureFolder", Written(job.PictureFolder)},

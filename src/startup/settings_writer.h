@@ -18,7 +18,7 @@ namespace stillreel {
 std::string SettingsFileToWrite(const std::string& programFolder, const std::string& baseName);
 
 // The file's text with every key of job's settings set: Position, ScreenSize,
-// Thumbnails, Quality, AVSInput, Record, PictureFolder, SkipBlank and Pick. A value that the
+// Thumbnails, Quality, Format, AVSInput, Record, PictureFolder, SkipBlank and Pick. A value that the
 // reader would trim or unquote is written between double quotes.
 std::string SettingsTextWith(const std::string& oldText, const JobSettings& job);
 

@@ -84,7 +84,8 @@ void PrepareNamedInput(JobSettings& job) {
   }
   job.OutputDerived = job.OutputPath.empty();
   if (job.OutputDerived)
-    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath) : WindowOutputPath(job.InputPath, job.PictureFolder);
+    job.OutputPath = IsHeadless() ? DefaultOutputPath(job.InputPath, job.Format)
+                                  : WindowOutputPath(job.InputPath, job.PictureFolder, job.Format);
 }
 
 // "/o -": the picture on standard output, which only a run without a window
@@ -133,6 +134,7 @@ StartupResult RunBatchItemStartup(const std::vector<std::string>& item) {
   job.Record = item[6] == "1" ? 1 : 0;
   job.SkipBlank = item[8] == "1" ? 1 : 0;
   job.PickShots = item[9] == "1" ? 1 : 0;
+  job.Format = item[10];
   if (!SplitTimes(item[7], job.CellTimes))
     return StartupResult{.openWindow = false, .status = kExitUsage, .handOffs = nullptr};
   job.ExitAfterJob = true;

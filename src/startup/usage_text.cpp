@@ -21,6 +21,7 @@ std::string UsageText() {
          "  /i VIDEO    the video; once an option is given, only /i names it\n"
          "  /o PICTURE  where the picture goes (JPEG data whatever the extension);\n"
          "              default: the video's path with its extension replaced by .jpg\n"
+         "              (the settings' Format=png or webp: that format and extension)\n"
          "              (a file there that Stillreel did not make is left: name it with /o);\n"
          "              - writes it to standard output (headless runs only)\n"
          "  /p SECONDS  whole seconds into the video of a single still\n"

@@ -104,6 +104,7 @@ GrabRequest GrabRequestFor(const JobSettings& job) {
   request.cellSize = job.ScreenSize;
   request.position = job.Position;
   request.quality = job.Quality;
+  request.format = job.Format;
   request.record = job.Record == 1;
   request.skipBlank = job.SkipBlank == 1;
   request.pickShots = job.PickShots == 1;

@@ -25,7 +25,7 @@ constexpr const char* kOpenFolderLink = "Open folder";
 
 std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputPath, const std::string& named) {
   if (!named.empty()) return named;
-  const std::string derived = WindowOutputPath(inputPath, CurrentJob().PictureFolder);
+  const std::string derived = WindowOutputPath(inputPath, CurrentJob().PictureFolder, CurrentJob().Format);
   if (IsHeadless()) return derived;
   if (!services_.folderWritable(derived)) return AskWhereToSave(this, derived);
   // Asked here, so the job is given a path the user chose.
@@ -38,7 +38,7 @@ std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputP
 // cancelled: no job, and with ExitAfterJob the window ends with status 1.
 bool frmStillreel::AskForUnwritableOutput() {
   JobSettings& job = CurrentJob();
-  if (IsHeadless() || job.OutputPath != WindowOutputPath(job.InputPath, job.PictureFolder)) return true;
+  if (IsHeadless() || job.OutputPath != WindowOutputPath(job.InputPath, job.PictureFolder, job.Format)) return true;
   const std::optional<std::string> outputPath = OutputPathFor(job.InputPath, {});
   if (outputPath) {
     job.OutputPath = *outputPath;

@@ -12,9 +12,23 @@
 
 #include "common/job_error.h"
 #include "common/path_helpers.h"
+#include "common/picture_format.h"
 #include "ui/last_folder.h"
 
 namespace stillreel {
+namespace {
+
+// The suggested picture's own format first: "PNG pictures (*.png)".
+QString PicturesFilter(const std::string& derivedPath) {
+  const size_t dot = derivedPath.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : derivedPath.substr(dot);
+  const std::string title = PictureFormatTitle(extension);
+  if (title.empty()) return QStringLiteral("Pictures (*.jpg *.jpeg *.png *.webp)");
+  const std::string patterns = extension == ".jpg" ? "*.jpg *.jpeg" : "*" + extension;
+  return QString::fromStdString(title + " pictures (" + patterns + ")");
+}
+
+}  // namespace
 
 bool FolderOfIsWritable(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -40,7 +54,7 @@ std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& de
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("JPEG pictures (*.jpg *.jpeg)"), QStringLiteral("All files (*)")});
+  dialog.setNameFilters({PicturesFilter(derivedPath), QStringLiteral("All files (*)")});
   const std::string folder = SaveDialogStartFolder();
   if (!folder.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
   dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(TextAfterLast(derivedPath, kPathSeparator))));

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"position_negative", "-5", ValueForm::Position, nullptr},
         RuleCase{"position_past_32_bits", "2147483648", ValueForm::Position, "out of range"},
         RuleCase{"position_wraps_64_bits", "18446744073709551620", ValueForm::Position, "out of range"},
-        RuleCase{"position_exponent", "1e3", ValueForm::Position, "not a number"}),
+        RuleCase{"position_exponent", "1e3", ValueForm::Position, "not a number"},
+        RuleCase{"format_any_case", " WebP ", ValueForm::PictureFormat, nullptr},
+        RuleCase{"format_extension", ".png", ValueForm::PictureFormat, "not a picture format"},
+        RuleCase{"format_other", "gif", ValueForm::PictureFormat, "not a picture format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     RequireTokensTrimmed(stillreel::SplitAtOptionMarks(text));
   }
-  const std::string output = stillreel::DefaultOutputPath(job.InputPath);
+  const std::string output = stillreel::DefaultOutputPath(job.InputPath, job.Format);
   Require(output.size() >= 4 && output.ends_with(".jpg"), "the default output path does not end in .jpg");
   return 0;
 }

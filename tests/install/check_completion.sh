@@ -70,6 +70,9 @@ done <<'CASES'
 --batch -- cl|clip.mp4 clips
 --thumbnail --ti|--time-limit
 --thumbnail --he|--help
+--batch --format |jpeg png webp
+--batch --format=w|--format=webp
+--thumbnail --form|--format
 /a |0 1
 --hea|--headless
 /i |clip.mp4 clips sheet.json
@@ -84,6 +87,7 @@ done <<'CASES'
 --batch --output-dir |clips
 --thumbnail --ti|--time-limit
 --thumbnail -s 64 |clip.mp4
+--batch --format=|webp
 --hea|--headless
 /i |clip.mp4
 CASES

@@ -17,7 +17,7 @@ lintian --fail-on error --info "$deb" || fail "lintian reports errors"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "== Depends: $depends"
 for needed in libavfilter8 fonts-dejavu-core fonts-wqy-zenhei fonts-lohit-deva fonts-tlwg-loma fonts-symbola qt6-image-formats-plugins xdg-utils \
-              libavformat59 libavcodec59 libswscale6 libqt6widgets6; do
+              libavformat59 libavcodec59 libswscale6 libqt6widgets6 libwebp7 libwebpmux3; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends does not name $needed"
 done
 

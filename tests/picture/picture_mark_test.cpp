@@ -96,13 +96,42 @@ TEST_P(PictureMarkTest, APictureCutShortIsNotOurs) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PictureMarkTest,
                          ::testing::Values(FormatCase{"jpeg", "JPEG", MarkedFormat::Jpeg},
-                                           FormatCase{"png", "PNG", MarkedFormat::Png}),
+                                           FormatCase{"png", "PNG", MarkedFormat::Png},
+                                           FormatCase{"webp", "WEBP", MarkedFormat::Webp}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A WebP container whose sizes do not add up, or whose chunk of ours does
+// not parse, is no whole picture of ours; nor is another program's chunk that
+// happens to hold our words.
+TEST(PictureMarkWebpTest, AContainerThatDoesNotAddUpIsNotOurs) {
+  EnsureGuiApplication();
+  const auto marked = WithPictureMark(Encoded(Pattern(), "WEBP"), MarkedFormat::Webp, "{\"grid\": 3}\n");
+  ASSERT_TRUE(marked);
+  ASSERT_TRUE(ReadPictureMark(*marked));
+  const size_t ours = marked->find("SRTX");
+  ASSERT_NE(ours, std::string::npos);
+  const auto changed = [&](size_t at, char byte) {
+    std::string bytes = *marked;
+    bytes[at] = byte;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"container size one too large", changed(4, static_cast<char>((*marked)[4] + 1))},
+      {"a byte after the container", *marked + '\0'},
+      {"our chunk's length past the end", changed(ours + 7, '\x7f')},
+      {"a text's length past its chunk", changed(ours + 8 + sizeof "stillreel-picture", '\x7f')},
+      {"our words in a chunk of another name", changed(ours + 3, 'Y')},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadPictureMark(c.bytes)) << c.what;
+}
 
 TEST(PictureMarkSaveTest, TheSaverMarksItsPicturesAndCarriesTheRecord) {
   EnsureGuiApplication();
   ScratchFolder folder;
-  for (const char* format : {".jpg", ".png"}) {
+  for (const char* format : {".jpg", ".png", ".webp"}) {
     SCOPED_TRACE(format);
     const std::string path = (folder.path() / (std::string("out") + format)).string();
     QByteArray saved;

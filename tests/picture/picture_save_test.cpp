@@ -89,7 +89,7 @@ class PictureSaveTest : public ::testing::Test {
 TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
   const PictureObject picture = Gradient(97, 61);
   const std::pair<const char*, const char*> table[] = {
-      {".jpg", "jpeg"}, {".png", "png"}};
+      {".jpg", "jpeg"}, {".png", "png"}, {".webp", "webp"}};
   for (auto [format, decodedAs] : table) {
     SCOPED_TRACE(format);
     const std::string path = folder_.PathOf(std::string("picture") + format);
@@ -98,7 +98,7 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
     EXPECT_EQ(kind, decodedAs);
     ASSERT_EQ(image.size(), QSize(97, 61));
     const ChannelDifference difference = Difference(image, picture.Image());
-    const bool lossy = std::string(format) == ".jpg";
+    const bool lossy = std::string(format) != ".png";
     if (lossy) {
       EXPECT_LT(difference.mean, 12.0);
     } else {
@@ -108,17 +108,20 @@ TEST_F(PictureSaveTest, EachFormatOfTheTableWritesThatFormat) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(PictureSaveTest, JpegQualityReachesTheEncoder) {
+TEST_F(PictureSaveTest, QualityReachesTheLossyEncoders) {
   const PictureObject picture = Gradient(200, 150);
-  auto size = [&](uint8_t quality) {
-    const std::string path = folder_.PathOf("q" + std::to_string(quality) + ".jpg");
-    Save(picture, path, ".jpg", quality);
-    return FileBytes(path);
-  };
-  EXPECT_GT(size(85).size(), size(30).size() * 3 / 2);
-  size(0);
-  EXPECT_EQ(Decode(folder_.PathOf("q0.jpg")).second.size(), QSize(200, 150));  // quality 0 still decodes
-  EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
+  for (const std::string format : {".jpg", ".webp"}) {
+    SCOPED_TRACE(format);
+    auto size = [&](uint8_t quality) {
+      const std::string path = folder_.PathOf("q" + std::to_string(quality) + format);
+      Save(picture, path, format, quality);
+      return FileBytes(path);
+    };
+    EXPECT_GT(size(85).size(), size(30).size() * 3 / 2);
+    size(0);
+    EXPECT_EQ(Decode(folder_.PathOf("q0" + format)).second.size(), QSize(200, 150));  // quality 0 still decodes
+    EXPECT_EQ(size(255), size(100));  // above 100 is saved at 100
+  }
   EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -133,7 +136,7 @@ TEST_F(PictureSaveTest, AFormatOutsideTheTableShowsTheBoxAndWritesNothing) {
                                             "错误描述:  The picture format \".JPG\" is not known.");
   EXPECT_FALSE(Exists(path));
 
-  for (const char* format : {"jpg", ".jpeg", ".Png", ".gif", ".tiff", ".bmp", " .png", ".jpg ", ""}) {
+  for (const char* format : {"jpg", ".jpeg", ".Png", ".gif", ".tiff", ".bmp", " .png", ".jpg ", "", "webp", ".WEBP"}) {
     SCOPED_TRACE(format);
     messages_.shown.clear();
     Save(Gradient(20, 20), path, format);
@@ -183,6 +186,21 @@ TEST_F(PictureSaveTest, AFolderTheUserMayNotWriteIsNamedOnALineOfItsOwn) {
   ASSERT_GE(text.size(), hint.size());
   EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
   EXPECT_EQ(messages_.shown[0].title, kBoxTitle);
+}
+
+// WebP holds at most 16383 pixels a side: a wider sheet fails the save with
+// that reason and leaves the file there as it was.
+TEST_F(PictureSaveTest, APictureWiderThanWebpAllowsIsNotSavedAsWebp) {
+  const std::string path = folder_.PathOf("wide.webp");
+  test_support::WriteWholeFile(path, "before");
+  EXPECT_FALSE(Save(Gradient(16384, 8), path, ".webp"));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_NE(messages_.shown[0].text.find("错误号:  75\r\n"), std::string::npos);
+  EXPECT_NE(messages_.shown[0].text.find("larger than WebP allows (16383 pixels a side)"), std::string::npos)
+      << messages_.shown[0].text;
+  EXPECT_EQ(FileBytes(path), "before");
+  EXPECT_TRUE(Save(Gradient(16383, 8), path, ".webp"));
+  EXPECT_EQ(Decode(path).second.size(), QSize(16383, 8));
 }
 
 TEST_F(PictureSaveTest, SavingOverTheBitmapAPictureCameFromReplacesIt) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "picture/picture_mark.h"
 #include "sheet/thumbnail_job.h"
 #include "support/frame_code.h"
 #include "support/program_copy.h"
@@ -97,6 +98,8 @@ TEST(ThumbnailCommandTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"-s", "64", "--bogus", "a", "b"}, "unknown option --bogus"},
       {{"-s", "64", "-i", "a", "-o", "b"}, "unknown option -i"},
       {{"-s", "64", "http://example.invalid/a.mkv", "b"}, "not a local file: http://example.invalid/a.mkv"},
+      {{"-s", "64", "--format", "gif", "a", "b"}, "bad value for --format: gif (expected jpeg, png or webp)"},
+      {{"-s", "64", "a", "b", "--format"}, "--format needs a value"},
   };
   for (const auto& c : cases) {
     const ThumbnailParse parse = ParseThumbnailArguments(c.arguments);
@@ -145,6 +148,32 @@ TEST(ThumbnailCommandTest, BlankFramesAreSkippedUnlessAskedNotTo) {
 
 // Clips of one and two frames fill all four cells (the last ones repeat the
 // last frame).
+// PNG unless asked otherwise; the format asked for is written whatever
+// OUTPUT is called, and carries our mark like every picture of ours.
+TEST(ThumbnailJobTest, TheFormatAskedForIsWrittenWhateverTheOutputIsCalled) {
+  EXPECT_EQ(ParseThumbnailArguments({"-s", "64", "a", "b"}).command->format, ".png");
+  EXPECT_EQ(ParseThumbnailArguments({"--format=webp", "-s", "64", "a", "b"}).command->format, ".webp");
+  EXPECT_EQ(ParseThumbnailArguments({"-s", "64", "--format", "JPEG", "a", "b"}).command->format, ".jpg");
+  test_support::ScratchFolder work;
+  const struct {
+    const char* format;
+    const char* magic;
+    size_t magicAt;
+  } cases[] = {{".png", "\x89PNG", 0}, {".jpg", "\xff\xd8\xff", 0}, {".webp", "WEBP", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string output = (work.path() / "thumbnail.png").string();
+    ThumbnailRequest request{std::string(STILLREEL_VIDEO_FIXTURES) + "/short_2.mp4", output, 256};
+    request.format = c.format;
+    const Status made = MakeThumbnail(request);
+    ASSERT_TRUE(made) << MessageText(made.Error());
+    const std::string bytes = test_support::ReadWholeFile(output);
+    EXPECT_EQ(bytes.substr(c.magicAt, std::string(c.magic).size()), c.magic);
+    EXPECT_TRUE(ReadPictureMark(bytes));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(bytes)).size(), QSize(256, 192));
+  }
+}
+
 TEST(ThumbnailJobTest, ClipsOfOneOrTwoFramesFillAllFourCells) {
   test_support::ScratchFolder work;
   const struct {
@@ -178,6 +207,10 @@ TEST(ThumbnailCommandTest, TheProgramPrintsItsUsageOrWhatWasWrong) {
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "stillreel --thumbnail: bad value for -s: 0 (expected a whole number of pixels from 1 to "
                          "4096)\n" + ThumbnailUsageText());
+  const test_support::ProgramRun format = copy.Run({"--thumbnail", "-s", "64", "--format=tiff", "a.mp4", "b.png"});
+  EXPECT_EQ(format.status, 2);
+  EXPECT_EQ(format.err, "stillreel --thumbnail: bad value for --format: tiff (expected jpeg, png or webp)\n" +
+                            ThumbnailUsageText());
 }
 
 // The thumbnailer stopped until past its limit gives up as soon as it runs

@@ -25,7 +25,7 @@ BatchParse Parse(std::vector<std::string> arguments) { return ParseBatchArgument
 TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
   const BatchParse parse = Parse({"--grid", "4x3", "--size=320x180", "--position", "30", "--quality", "90",
                                   "--output-dir", "/o", "--skip-existing", "--recursive", "--jobs", "3",
-                                  "--shard", "1/4", "--json", "--frames-from", "/r/a b.json",
+                                  "--shard", "1/4", "--json", "--frames-from", "/r/a b.json", "--format=WebP",
                                   "/v/my clip \"1\".mkv", "--", "--grid"});
   ASSERT_TRUE(parse.options) << parse.error;
   const BatchOptions& o = *parse.options;
@@ -40,6 +40,7 @@ TEST(BatchOptionsTest, OptionsTakeValuesInBothFormsAndPathsStayWhole) {
   EXPECT_EQ(o.shard.count, 4);
   EXPECT_TRUE(o.record);
   EXPECT_EQ(o.framesFrom, "/r/a b.json");
+  EXPECT_EQ(o.format, ".webp");
   EXPECT_EQ(o.paths, (std::vector<std::string>{"/v/my clip \"1\".mkv", "--grid"}));
 }
 
@@ -65,6 +66,7 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
   settings.ScreenSize = "320x180";
   settings.Position = 12;
   settings.Quality = 70;
+  settings.Format = ".png";
   EXPECT_FALSE(ParseBatchArguments({"a.mkv"}, settings).options->record);
   settings.Record = 1;
   const BatchParse parse = ParseBatchArguments({"a.mkv"}, settings);
@@ -73,12 +75,15 @@ TEST(BatchOptionsTest, DefaultsComeFromTheSettings) {
   EXPECT_EQ(parse.options->cellSize, "320x180");
   EXPECT_EQ(parse.options->position, 12);
   EXPECT_EQ(parse.options->quality, 70);
+  EXPECT_EQ(parse.options->format, ".png");
   EXPECT_TRUE(parse.options->record);
   // The settings' Pick, and --pick over it.
   settings.PickShots = 1;
   EXPECT_TRUE(ParseBatchArguments({"a.mkv"}, settings).options->pickShots);
   EXPECT_FALSE(ParseBatchArguments({"--pick", "even", "a.mkv"}, settings).options->pickShots);
   EXPECT_TRUE(ParseBatchArguments({"--pick=Shots", "a.mkv"}, JobSettings{}).options->pickShots);
+  // Previews' sheets are JPEG whatever the settings say.
+  EXPECT_EQ(ParseBatchArguments({"--previews", "a.mkv"}, settings).options->format, ".jpg");
 }
 
 TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
@@ -118,6 +123,10 @@ TEST(BatchOptionsTest, UnusableCommandLinesAreRefusedWithTheirReason) {
       {{"--recursive"}, "no video or folder named"},
       {{"-r", "a.mkv"}, "unknown option -r"},  // one dash is an option too
       {{"a.mkv", "-grid", "4x4"}, "unknown option -grid"},
+      {{"--format", "gif", "a.mkv"}, "bad value for --format: gif (expected jpeg, png or webp)"},
+      {{"--format=.png", "a.mkv"}, "bad value for --format: .png (expected jpeg, png or webp)"},
+      {{"--format", "png", "--previews", "a.mkv"},
+       "--format applies to pictures, not to --previews (their sheets are JPEG)"},
   };
   for (const auto& c : cases) {
     const BatchParse parse = Parse(c.arguments);
@@ -361,6 +370,10 @@ TEST_F(BatchFilesTest, OutputsGoBesideTheVideoOrMirrorTheTreeBelowTheOutputFolde
   items = SelectBatchItems(options).items;
   EXPECT_EQ(items[3].outputPath, "/out/sub/deeper/d.jpg");
   EXPECT_EQ(items[6].outputPath, "/out/\xff.jpg");
+
+  options.format = ".webp";  // the extension follows the format
+  items = SelectBatchItems(options).items;
+  EXPECT_EQ(items[3].outputPath, "/out/sub/deeper/d.webp");
 }
 
 TEST(BatchPlacesTest, EachPathGetsAPlaceOfItsOwnNamedAfterIt) {

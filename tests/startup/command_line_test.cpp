@@ -138,10 +138,11 @@ TEST(ArgumentTextTest, SlotsAreTrimmedOfSpacesOnly) {
 }
 
 TEST(DefaultOutputPathTest, CutBeforeTheLastDot) {
-  EXPECT_EQ(DefaultOutputPath("/clips/a b.mkv"), "/clips/a b.jpg");
-  EXPECT_EQ(DefaultOutputPath("/clips/clip"), "/clips/clip.jpg");
-  EXPECT_EQ(DefaultOutputPath("/my.dir/clip"), "/my.jpg");
-  EXPECT_EQ(DefaultOutputPath(""), ".jpg");
+  EXPECT_EQ(DefaultOutputPath("/clips/a b.mkv", ".jpg"), "/clips/a b.jpg");
+  EXPECT_EQ(DefaultOutputPath("/clips/clip", ".jpg"), "/clips/clip.jpg");
+  EXPECT_EQ(DefaultOutputPath("/my.dir/clip", ".jpg"), "/my.jpg");
+  EXPECT_EQ(DefaultOutputPath("", ".jpg"), ".jpg");
+  EXPECT_EQ(DefaultOutputPath("/clips/a.b.mkv", ".webp"), "/clips/a.b.webp");
 }
 
 }  // namespace

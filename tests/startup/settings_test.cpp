@@ -30,6 +30,7 @@ class SettingsFileTest : public ::testing::Test {
     job.Quality = 1;
     job.AVSInput = -99;
     job.Record = -99;
+    job.Format = "stale";
     LoadSettingsFrom(file_.string(), job);
     return job;
   }
@@ -49,6 +50,7 @@ void ExpectDefaults(const JobSettings& job) {
   EXPECT_EQ(job.Quality, 85);
   EXPECT_EQ(job.AVSInput, 0);
   EXPECT_EQ(job.Record, 0);
+  EXPECT_EQ(job.Format, ".jpg");
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsNotCreated) {
@@ -139,6 +141,30 @@ TEST_F(SettingsFileTest, GridAndSizeValuesThatGiveNoCellDoNotConvert) {
     EXPECT_EQ(warnings.find(c.line) != std::string::npos, refused) << c.line << ": " << warnings;
     if (refused) {
       EXPECT_NE(warnings.find("lower-case x"), std::string::npos) << warnings;
+    }
+  }
+}
+
+// The picture format by name, in any case: a name that is none keeps what the
+// field held and says so, naming the key, the value and the names there are.
+TEST_F(SettingsFileTest, PictureFormatByName) {
+  struct Case {
+    const char* line;
+    const char* format;
+  } const cases[] = {
+      {"Format=png", ".png"}, {"Format= WebP ", ".webp"}, {"Format=JPEG", ".jpg"}, {"Format=", ".jpg"},
+      {"Format=gif", "stale"}, {"Format=.png", "stale"}, {"Format=jpg", "stale"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const JobSettings job = LoadFrom(std::string("[Setting]\n") + c.line + "\n");
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(job.Format, c.format) << c.line;
+    if (std::string(c.format) == "stale") {
+      EXPECT_NE(warnings.find(std::string(c.line) + " is not used"), std::string::npos) << warnings;
+      EXPECT_NE(warnings.find("jpeg, png or webp"), std::string::npos) << warnings;
+    } else {
+      EXPECT_EQ(warnings, "") << c.line;
     }
   }
 }

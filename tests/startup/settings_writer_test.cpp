@@ -25,6 +25,7 @@ JobSettings Chosen() {
   job.ScreenSize = "320x180";
   job.Thumbnails = "3x2";
   job.Quality = 70;
+  job.Format = ".webp";
   job.AVSInput = 1;
   job.Record = 1;
   job.PictureFolder = "/home/u/Pictures/Stills";
@@ -34,7 +35,7 @@ JobSettings Chosen() {
 }
 
 constexpr const char* kAllKeys =
-    "Position=12\nScreenSize=320x180\nThumbnails=3x2\nQuality=70\nAVSInput=1\nRecord=1\n"
+    "Position=12\nScreenSize=320x180\nThumbnails=3x2\nQuality=70\nFormat=webp\nAVSInput=1\nRecord=1\n"
     "PictureFolder=/home/u/Pictures/Stills\nSkipBlank=1\nPick=shots\n";
 
 TEST(SettingsTextWith, SetsEveryKeyAndKeepsTheRestOfTheFile) {
@@ -45,7 +46,8 @@ TEST(SettingsTextWith, SetsEveryKeyAndKeepsTheRestOfTheFile) {
       {"no file", "", std::string("[Setting]\n") + kAllKeys},
       {"keys replaced where they stand, in any case; the rest kept",
        "; my defaults\r\n[Other]\nQuality=1\n[setting]\n quality = 90 \nThumbnails=4x4\nColour=red\n",
-       "; my defaults\n[Other]\nQuality=1\n[setting]\nPosition=12\nScreenSize=320x180\nAVSInput=1\nRecord=1\n"
+       "; my defaults\n[Other]\nQuality=1\n[setting]\nPosition=12\nScreenSize=320x180\nFormat=webp\nAVSInput=1\n"
+       "Record=1\n"
        "PictureFolder=/home/u/Pictures/Stills\nSkipBlank=1\nPick=shots\nQuality=70\nThumbnails=3x2\nColour=red\n"},
       {"no section of ours", "[Other]\nx=1", std::string("[Other]\nx=1\n[Setting]\n") + kAllKeys},
   };
@@ -65,10 +67,10 @@ TEST(SettingsTextWith, WhatIsWrittenReadsBackTheSame) {
     JobSettings read;
     LoadSettingsFrom(file.string(), read);
     EXPECT_EQ(read.PictureFolder, folder);
-    EXPECT_EQ(std::tie(read.Position, read.ScreenSize, read.Thumbnails, read.Quality, read.AVSInput, read.Record,
-                       read.SkipBlank, read.PickShots),
-              std::tie(job.Position, job.ScreenSize, job.Thumbnails, job.Quality, job.AVSInput, job.Record,
-                       job.SkipBlank, job.PickShots));
+    EXPECT_EQ(std::tie(read.Position, read.ScreenSize, read.Thumbnails, read.Quality, read.Format, read.AVSInput,
+                       read.Record, read.SkipBlank, read.PickShots),
+              std::tie(job.Position, job.ScreenSize, job.Thumbnails, job.Quality, job.Format, job.AVSInput,
+                       job.Record, job.SkipBlank, job.PickShots));
   }
 }
 

@@ -83,8 +83,8 @@ TEST_F(PreferencesTest, SavedValuesGoToTheUsersFileAndServeTheNextJob) {
   EXPECT_EQ(shownGrid, QStringLiteral("1x1")) << "no settings file: the defaults";
   EXPECT_EQ(shownQuality, 85);
   EXPECT_EQ(test_support::ReadWholeFile(userFile),
-            "[Setting]\nPosition=7\nScreenSize=200x150\nThumbnails=3x2\nQuality=70\nAVSInput=0\nRecord=0\n"
-            "PictureFolder=" + pictures.string() + "\nSkipBlank=1\nPick=shots\n");
+            "[Setting]\nPosition=7\nScreenSize=200x150\nThumbnails=3x2\nQuality=70\nFormat=jpeg\nAVSInput=0\n"
+            "Record=0\nPictureFolder=" + pictures.string() + "\nSkipBlank=1\nPick=shots\n");
   w.EnqueueVideo(test_support::VideoRequest("/v/Urlaub/clip.final.mkv"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.empty(); }, 5000));
   const GrabRequest& job = jobs[0].request;

@@ -154,8 +154,8 @@ void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchIte
 
 std::string BatchOutputPath(const BatchOptions& options, const std::string& videoPath,
                             const std::string& relativePath) {
-  if (options.outputFolder.empty()) return DefaultOutputPath(videoPath);
-  return (fs::path(options.outputFolder) / DefaultOutputPath(relativePath)).native();
+  if (options.outputFolder.empty()) return DefaultOutputPath(videoPath, options.format);
+  return (fs::path(options.outputFolder) / DefaultOutputPath(relativePath, options.format)).native();
 }
 
 BatchSelection SelectBatchItems(const BatchOptions& options) {

@@ -37,6 +37,11 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
          auto n = ParseDigits(v, 0, UINT8_MAX);
          return n && (o.quality = static_cast<uint8_t>(*n), true);
        }},
+      {"--format",
+       [](BatchOptions& o, const std::string& v) {
+         auto format = PictureFormatNamed(v);
+         return format && (o.format = *format, true);
+       }},
       {"--output-dir", [](BatchOptions& o, const std::string& v) { return !v.empty() && (o.outputFolder = v, true); }},
       {"--jobs",
        [](BatchOptions& o, const std::string& v) {
@@ -68,6 +73,7 @@ std::string ExpectedForm(const std::string& name) {
       {"--size", "WxH: width and height in pixels, whole numbers from 1, joined by a lower-case x"},
       {"--position", "whole seconds, from 0"},
       {"--quality", "a whole number from 0 to 255"},
+      {"--format", PictureFormatNames()},
       {"--output-dir", "a folder"},
       {"--jobs", "a whole number from 1 to 4096"},
       {"--frames-from", "the path of a record"},
@@ -86,6 +92,7 @@ BatchOptions DefaultsFrom(const JobSettings& settings) {
   options.cellSize = settings.ScreenSize;
   options.position = settings.Position;
   options.quality = settings.Quality;
+  options.format = settings.Format;
   options.record = settings.Record == 1;
   options.skipBlank = settings.SkipBlank == 1;
   options.pickShots = settings.PickShots == 1;
@@ -137,8 +144,10 @@ bool ReadOption(const std::vector<std::string>& arguments, size_t& i, BatchOptio
 BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const JobSettings& settings) {
   BatchOptions options = DefaultsFrom(settings);
   bool optionsEnded = false;
+  bool formatNamed = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    formatNamed = formatNamed || (!optionsEnded && (argument == "--format" || argument.starts_with("--format=")));
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -158,6 +167,12 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& arguments, const 
   const ShardChoice shard = ResolveShard(options.shardRequest, ProcessEnvironment);
   if (!shard.shard) return {std::nullopt, shard.error};
   options.shard = *shard.shard;
+  if (options.previews) {
+    // Previews' sheets are JPEG for every player that shows them.
+    if (formatNamed && options.format != kDefaultPictureFormat)
+      return {std::nullopt, "--format applies to pictures, not to --previews (their sheets are JPEG)"};
+    options.format = kDefaultPictureFormat;
+  }
   return {options, {}};
 }
 
@@ -165,6 +180,7 @@ std::string BatchUsageText() {
   return "usage: stillreel --batch [--recursive] [--grid CxR] [--size WxH] [--position SECONDS]\n"
          "                 [--ext [+]EXT,...]\n"
          "                 [--quality Q] [--output-dir DIR] [--skip-existing] [--overwrite] [--jobs N]\n"
+         "                 [--format jpeg|png|webp]\n"
          "                 [--shard I/N [--one-based] | --shard env [--shard-count N]] [--dry-run]\n"
          "                 [--json] [--frames-from SHEET.json] [--skip-blank]\n"
          "                 [--pick even|shots]\n"
@@ -181,7 +197,8 @@ std::string BatchUsageText() {
          "  --grid CxR             grid of the contact sheet; 1x1 makes a single still\n"
          "  --size WxH             size of each frame picture\n"
          "  --position SECONDS     whole seconds into the video of a single still\n"
-         "  --quality Q            JPEG quality, 0 to 255\n"
+         "  --quality Q            JPEG quality, 0 to 255 (WebP's too)\n"
+         "  --format FORMAT        jpeg, png or webp: the pictures' format and extension\n"
          "  --output-dir DIR       pictures below DIR, mirroring the tree below each PATH; with\n"
          "                         several PATHs, each folder's tree below DIR/NAME, its own name\n"
          "                         (NAME-2, NAME-3, ... for a name given again)\n"

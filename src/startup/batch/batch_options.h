@@ -10,6 +10,7 @@
 #include "common/job_settings.h"
 #include "startup/batch/batch_extensions.h"
 #include "startup/batch/batch_shard.h"
+#include "common/picture_format.h"
 #include "startup/previews_command.h"
 
 namespace stillreel {
@@ -22,6 +23,7 @@ struct BatchOptions {
   std::string cellSize;      // "WxH"; empty: the video's own size
   int32_t position = 0;
   uint8_t quality = 85;
+  std::string format = kDefaultPictureFormat;  // --format: the saver's format text, also the pictures' extension
   std::string outputFolder;  // empty: each picture beside its video
   bool skipExisting = false;
   bool overwrite = false;  // replace a file at a picture path that is not a picture of ours

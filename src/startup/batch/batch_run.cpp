@@ -131,7 +131,8 @@ class BatchRun {
             options_.grid,         options_.cellSize,
             std::to_string(options_.position), std::to_string(options_.quality),
             options_.record ? "1" : "0", JoinedTimes(options_.cellTimes),
-            options_.skipBlank ? "1" : "0", options_.pickShots ? "1" : "0"};
+            options_.skipBlank ? "1" : "0", options_.pickShots ? "1" : "0",
+            options_.format};
   }
 
   void Start(BatchItem item) {
