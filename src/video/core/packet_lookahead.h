@@ -30,7 +30,6 @@ class PacketLookahead {
   static constexpr int64_t kMaxBytes = int64_t{64} << 20;
 
   void Clear();
-  bool Empty() const { return queued_.empty() && !end_; }
   bool Full() const { return queued_.size() >= kMaxPackets || bytes_ >= kMaxBytes; }
 
   // Takes the packet's data (the packet is left blank).
@@ -38,7 +37,6 @@ class PacketLookahead {
   // The read that failed after the last packet: the decoder hears of it
   // when every packet queued before it has been taken.
   void PushEnd(int result) { end_ = result; }
-  bool Ended() const { return end_.has_value(); }
 
   // True once no packet still to be read can hold a frame shown at or before
   // target: decode times rise, and no frame is shown before it is decoded.

@@ -247,7 +247,8 @@ void VideoDecoder::NoteHandedOut(const AVFrame& frame, int64_t pts) {
 
 std::optional<int64_t> VideoDecoder::DropUnshownBefore(int64_t target) {
   EndDropPlan();
-  if (!dropUnshown_ || !codec_ || timeline_ || draining_ || !DropsOnlyUnreferencedPictures(codec_->codec_id)) return std::nullopt;
+  if (!dropUnshown_ || !codec_ || timeline_ || draining_ || !DropsOnlyUnreferencedPictures(codec_->codec_id))
+    return std::nullopt;
   if (mustReposition_ && !Rewind()) return std::nullopt;
   while (!lookahead_.Covers(target) && !lookahead_.Full()) {
     const int result = ReadStreamPacket(*packet_);
