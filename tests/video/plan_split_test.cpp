@@ -1,6 +1,7 @@
 // SplitPlan: how many workers, with how many decoder threads, over which runs.
 #include <gtest/gtest.h>
 
+#include "video/core/plan_deal.h"
 #include "video/core/plan_split.h"
 
 namespace stillreel {
@@ -114,6 +115,56 @@ TEST(JoinRunsSharingKeyframes, JoinsRunsOfOneSpanWithinTheLongestRun) {
   const std::vector<IndexRun> twoRuns = {{0, 2}, {2, 3}};
   const std::vector<int64_t> three = {100, 300, 310};
   EXPECT_EQ(JoinRunsSharingKeyframes(twoRuns, three, kKeyframes).size(), 2u);
+}
+
+}  // namespace
+}  // namespace stillreel
+
+namespace stillreel {
+namespace {
+
+// A big sheet whose runs would not fit the budget is dealt out in chunks:
+// the chunks the other workers hold next fit the budget, and every frame is
+// dealt once, in order, chunk after chunk to worker after worker.
+TEST(DealPlan, BigSheetsGetEveryWorkerTheChunksInFlightFit) {
+  const struct {
+    size_t frames;
+    int cores;
+    int64_t framesInBudget;
+    size_t workers;  // 0: no deal, contiguous runs serve
+    size_t chunk;
+  } cases[] = {
+      {100, 15, 5, 6, 1},       // own-size 10x10 of 1080p in 32 MB: five frames wait
+      {1600, 15, 539, 15, 38},  // 40x40 at 192x108
+      {100, 15, 60, 15, 4},     // contiguous runs give two workers
+      {9, 15, 11, 0, 0},        // a 3x3 whose frames all fit: a worker each already
+      {100, 15, 0, 0, 0},       // nothing may wait: one worker decoding ahead
+      {100, 1, 5, 0, 0},        // one core
+      {1, 15, 5, 0, 0},
+      {10, 4, 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.cores << " cores, budget " << c.framesInBudget);
+    const std::optional<PlanDeal> deal = DealPlan(c.frames, c.cores, c.framesInBudget);
+    ASSERT_EQ(deal.has_value(), c.workers > 0);
+    if (!deal) continue;
+    EXPECT_EQ(deal->workers, c.workers);
+    EXPECT_EQ(deal->chunk, c.chunk);
+    EXPECT_LE(static_cast<int64_t>((deal->workers - 1) * deal->chunk), c.framesInBudget);
+    const std::vector<std::vector<IndexRun>> runs = DealtRuns(c.frames, *deal);
+    ASSERT_EQ(runs.size(), deal->workers);
+    std::vector<size_t> next(deal->workers, 0);
+    size_t begin = 0;
+    for (size_t i = 0; begin < c.frames; ++i) {
+      const size_t worker = i % deal->workers;
+      ASSERT_LT(next[worker], runs[worker].size()) << "chunk " << i;
+      const IndexRun& run = runs[worker][next[worker]++];
+      EXPECT_EQ(run.begin, begin);
+      EXPECT_EQ(run.end, std::min(c.frames, begin + deal->chunk));
+      begin = run.end;
+    }
+    for (size_t w = 0; w < deal->workers; ++w) EXPECT_EQ(next[w], runs[w].size()) << "worker " << w;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "video/core/plan_split.h"
 #include "video/core/video_file.h"
 #include "video/video_test_support.h"
 
@@ -48,6 +49,20 @@ TEST(PlannedFetch, EveryBudgetGivesTheSequentialFramesInTheOrderAsked) {
     EXPECT_GT(file->PlanWorkerCount(), 0u);
     for (int64_t k : plan) ExpectSequentialFrame(*file, k);
   }
+}
+
+// Fifty frames whose runs would not fit a budget of three: dealt out in
+// chunks, they still start a worker for every frame in flight the budget holds
+// (cores allowing), and come out as the sequential decode has them.
+TEST(PlannedFetch, ABigSheetOverASmallBudgetRunsAWorkerPerFrameInFlight) {
+  std::vector<int64_t> plan;
+  for (int64_t k = 2; k < 200; k += 4) plan.push_back(k);
+  const int64_t frameBytes = static_cast<int64_t>(ClipFrames().frames.front().dib.size());
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->PlanFrames(plan, 3 * frameBytes));
+  EXPECT_EQ(file->PlanWorkerCount(), std::min<size_t>(4, static_cast<size_t>(MachineCores())));
+  for (int64_t k : plan) ExpectSequentialFrame(*file, k);
 }
 
 TEST(PlannedFetch, ASingleFrameStartsNoWorkers) {

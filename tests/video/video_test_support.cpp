@@ -22,14 +22,6 @@ namespace {
 constexpr int kCodeBits = 16;
 constexpr int64_t kCodeRow = 20;  // the middle of the 40-row code band
 
-std::vector<uint8_t> PackedPlanes(const AVFrame& frame) {
-  auto format = static_cast<AVPixelFormat>(frame.format);
-  int size = av_image_get_buffer_size(format, frame.width, frame.height, 1);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  av_image_copy_to_buffer(bytes.data(), size, frame.data, frame.linesize, format, frame.width, frame.height, 1);
-  return bytes;
-}
-
 struct PipeCloser {
   void operator()(FILE* pipe) const { pclose(pipe); }
 };
@@ -46,6 +38,14 @@ std::vector<uint8_t> CommandOutput(const std::string& command) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> PackedPlanes(const AVFrame& frame) {
+  auto format = static_cast<AVPixelFormat>(frame.format);
+  int size = av_image_get_buffer_size(format, frame.width, frame.height, 1);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  av_image_copy_to_buffer(bytes.data(), size, frame.data, frame.linesize, format, frame.width, frame.height, 1);
+  return bytes;
+}
 
 std::string Fixture(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
 

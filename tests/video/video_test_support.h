@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 namespace stillreel::test_support {
 
 std::string Fixture(const std::string& name);
@@ -21,6 +25,9 @@ struct SequentialDecode {
   std::string pixelFormat;  // FFmpeg's name of the decoded format
   std::vector<DecodedFrame> frames;
 };
+
+// The frame's planes in its own pixel format, packed without padding.
+std::vector<uint8_t> PackedPlanes(const AVFrame& frame);
 
 // Every frame of the first video stream, decoded from the top to the end.
 SequentialDecode DecodeSequentially(const std::string& path);

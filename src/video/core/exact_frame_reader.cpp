@@ -55,9 +55,27 @@ std::optional<int64_t> ExactFrameReader::ShownFrameIndex() const {
 }
 
 // Leaves held_ on the last frame at or before the target; false when there is none.
+// Pictures shown before the target that nothing refers to are dropped
+// unseen; when the frame that plan aimed at did not come out as planned, the
+// target is reached again with every picture decoded.
 bool ExactFrameReader::ReachTarget(int64_t target) {
-  if (!CanDecodeOnTo(target) && !Land(target)) return false;
+  const bool reached = ReachTarget(target, DropUnshown::Yes);
+  const bool planHeld = decoder_.DropPlanHeld();
+  decoder_.EndDropPlan();
+  if (planHeld) return reached;
+  held_.valid = pending_.valid = false;
+  return ReachTarget(target, DropUnshown::No);
+}
+
+bool ExactFrameReader::ReachTarget(int64_t target, DropUnshown drop) {
+  drop_ = drop;
+  if (CanDecodeOnTo(target)) PlanDrops(target);
+  else if (!Land(target)) return false;
   return DecodeOnTo(target);
+}
+
+void ExactFrameReader::PlanDrops(int64_t target) {
+  if (drop_ == DropUnshown::Yes) decoder_.DropUnshownBefore(target);
 }
 
 // Where the held frame stops being shown: its packet's duration after its
@@ -95,13 +113,16 @@ bool ExactFrameReader::Land(int64_t target) {
   for (int attempt = 0; attempt <= kMaxSeekRetries && seekTo > timing_.firstPts; ++attempt) {
     held_.valid = pending_.valid = false;
     if (!decoder_.SeekBefore(seekTo)) break;
+    PlanDrops(target);
     if (LandCleanlyOn(target)) return true;
     seekTo -= backoff;
     backoff *= 2;
   }
   // From the top, frames are taken as a sequential decode gives them, damaged or not.
   held_.valid = pending_.valid = false;
-  return decoder_.Rewind() && TakeFirstFrame(target);
+  if (!decoder_.Rewind()) return false;
+  PlanDrops(target);
+  return TakeFirstFrame(target);
 }
 
 // A container's keyframe is not always a point the decoder can start from:

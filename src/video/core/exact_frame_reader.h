@@ -66,7 +66,10 @@ class ExactFrameReader {
     bool valid = false;
   };
 
+  enum class DropUnshown { No, Yes };
   bool ReachTarget(int64_t target);
+  bool ReachTarget(int64_t target, DropUnshown drop);
+  void PlanDrops(int64_t target);
   int64_t EndOfHeld() const;
   bool CanDecodeOnTo(int64_t target) const;
   bool KeyframeLiesAhead(int64_t target) const;
@@ -83,6 +86,7 @@ class ExactFrameReader {
   // The index whose fetch ran out before the count was known: held_ is its
   // answer once the count says the index lies inside.
   std::optional<int64_t> awaitingCount_;
+  DropUnshown drop_ = DropUnshown::Yes;
   Slot held_;     // the last frame out at or before the latest target
   Slot pending_;  // the frame out after held_, not yet shown
 };

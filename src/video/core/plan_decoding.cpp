@@ -7,6 +7,7 @@
 #include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/plan_deal.h"
 #include "video/core/video_decoder.h"
 
 namespace stillreel {
@@ -72,9 +73,8 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
                            const std::vector<int64_t>& keyframes)
     : stream_(stream), frames_(std::move(turns), stream.frameCount, budgetBytes) {
   const int64_t framesInBudget = stream.dibBytes > 0 ? budgetBytes / stream.dibBytes : 0;
-  const PlanSplit split = SplitPlan(frames_.SortedIndexes().size(), cores, framesInBudget);
   try {
-    StartWorkers(split, keyframes, cores);
+    StartWorkers(keyframes, framesInBudget, cores);
   } catch (...) {
     StopAndJoin();  // the destructor does not run for a constructor that throws
     throw;
@@ -87,12 +87,33 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 // DecodeAll keeps (checked in debug builds); and the asking thread takes a
 // turn only once its frame is settled. A worker that skipped ahead could wait
 // in Admit for room that only the frame it skipped would free.
-void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores) {
+void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
+  const size_t frames = frames_.SortedIndexes().size();
+  if (const std::optional<PlanDeal> deal = DealPlan(frames, cores, framesInBudget)) {
+    StartRuns(DealtRuns(frames, *deal), keyframes, cores);
+    return;
+  }
+  std::vector<std::vector<IndexRun>> runs;
+  for (const IndexRun& run :
+       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), keyframes))
+    runs.push_back({run});
+  StartRuns(runs, keyframes, cores);
+}
+
+// Each worker takes its runs' frames in the order they are asked for.
+void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRuns,
+                             const std::vector<int64_t>& keyframes, int cores) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
   std::vector<int64_t> work;
-  for (const IndexRun& run : JoinRunsSharingKeyframes(split.runs, frames_.SortedIndexes(), keyframes)) {
-    runs.push_back(frames_.InAskedOrder(run.begin, run.end));
-    work.push_back(RunWork(run, frames_.SortedIndexes(), keyframes));
+  for (const std::vector<IndexRun>& own : workerRuns) {
+    std::vector<size_t> ids;
+    int64_t ownWork = 0;
+    for (const IndexRun& run : own) {
+      for (size_t id = run.begin; id < run.end; ++id) ids.push_back(id);
+      ownWork += RunWork(run, frames_.SortedIndexes(), keyframes);
+    }
+    runs.push_back(frames_.InAskedOrder(std::move(ids)));
+    work.push_back(ownWork);
   }
   const std::vector<int> threads = ThreadsByWork(work, cores);
   workers_.reserve(runs.size());

@@ -55,7 +55,8 @@ class PlanDecoding {
   size_t WorkerCount() const { return workers_.size(); }
 
  private:
-  void StartWorkers(const PlanSplit& split, const std::vector<int64_t>& keyframes, int cores);
+  void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
+  void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes, int cores);
   void StopAndJoin();
 
   PlanStream stream_;

@@ -35,6 +35,11 @@ PlannedFrames::PlannedFrames(std::vector<int64_t> turns, int64_t frameCount, int
 std::vector<size_t> PlannedFrames::InAskedOrder(size_t begin, size_t end) const {
   std::vector<size_t> ids;
   for (size_t id = begin; id < end && id < entries_.size(); ++id) ids.push_back(id);
+  return InAskedOrder(std::move(ids));
+}
+
+std::vector<size_t> PlannedFrames::InAskedOrder(std::vector<size_t> ids) const {
+  std::erase_if(ids, [this](size_t id) { return id >= entries_.size(); });
   std::stable_sort(ids.begin(), ids.end(),
                    [this](size_t a, size_t b) { return entries_[a].firstTurn < entries_[b].firstTurn; });
   return ids;

@@ -43,6 +43,8 @@ class PlannedFrames {
   // Ids begin..end-1 in the order they are first asked for: the order in which
   // a worker given this run must settle them (fact (b) above).
   std::vector<size_t> InAskedOrder(size_t begin, size_t end) const;
+  // The same for any set of ids.
+  std::vector<size_t> InAskedOrder(std::vector<size_t> ids) const;
   // Debug builds end the program with a message when a worker that settled
   // `previous` goes on to `id`, which is asked for before it: a broken fact (b)
   // is a failed check there, not a rare hang. Does nothing under NDEBUG.

@@ -183,7 +183,12 @@ void VideoDecoder::ResetPosition(bool afterSeek) {
   clock_.Reset(BaseTiming().FrameInterval(), afterSeek ? FrameClock::Start::AfterSeek : FrameClock::Start::FromTop);
   if (!afterSeek) lastOffset_ = 0;
   waiting_.clear();
-  if (codec_) avcodec_flush_buffers(codec_.get());
+  lookahead_.Clear();
+  dropAim_.reset();
+  if (codec_) {
+    avcodec_flush_buffers(codec_.get());
+    codec_->skip_frame = AVDISCARD_DEFAULT;
+  }
 }
 
 DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
@@ -192,6 +197,7 @@ DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
     if (HandOutWaiting(frame, pts)) return DecodeStatus::Frame;
     int result = avcodec_receive_frame(codec_.get(), &frame);
     if (result == 0) {
+      ++framesDecoded_;
       const int64_t offset = OffsetOf(frame.pkt_pos);
       if (IsLeading(frame, offset)) {
         av_frame_unref(&frame);
@@ -201,6 +207,7 @@ DecodeStatus VideoDecoder::Next(AVFrame& frame, int64_t& pts) {
       std::optional<int64_t> time = clock_.Place(frame, offset);
       if (time && waiting_.empty()) {
         pts = *time;
+        NoteHandedOut(frame, pts);
         return DecodeStatus::Frame;
       }
       Wait(frame, time);
@@ -228,7 +235,34 @@ bool VideoDecoder::HandOutWaiting(AVFrame& frame, int64_t& pts) {
   av_frame_move_ref(&frame, waiting_.front().frame.get());
   pts = waiting_.front().pts;
   waiting_.pop_front();
+  NoteHandedOut(frame, pts);
   return true;
+}
+
+void VideoDecoder::NoteHandedOut(const AVFrame& frame, int64_t pts) {
+  if (!dropAim_) return;
+  if (frame.pts != pts) dropAimBroken_ = true;
+  if (pts == *dropAim_) dropAimReached_ = true;
+}
+
+std::optional<int64_t> VideoDecoder::DropUnshownBefore(int64_t target) {
+  EndDropPlan();
+  if (!dropUnshown_ || !codec_ || timeline_ || draining_ || !DropsOnlyUnreferencedPictures(codec_->codec_id))
+    return std::nullopt;
+  if (mustReposition_ && !Rewind()) return std::nullopt;
+  while (!lookahead_.Covers(target) && !lookahead_.Full()) {
+    const int result = ReadStreamPacket(*packet_);
+    if (result < 0) lookahead_.PushEnd(result);
+    else lookahead_.Push(*packet_);
+  }
+  dropAim_ = lookahead_.MarkShownBefore(target);
+  dropAimReached_ = dropAimBroken_ = false;
+  return dropAim_;
+}
+
+void VideoDecoder::EndDropPlan() {
+  lookahead_.Unmark();
+  dropAim_.reset();
 }
 
 // Holds the frame back; a frame with its time gives the frames waiting
@@ -263,33 +297,47 @@ bool VideoDecoder::GuessWaiting() {
 bool VideoDecoder::ReadPacketIntoDecoder() {
   if (draining_) return false;
   if (mustReposition_ && !Rewind()) return false;
-  while (true) {
-    int result = av_read_frame(format_.get(), packet_.get());
-    if (result < 0) {
-      if (result != AVERROR_EOF) RecordVideoError(error_, FfmpegErrorMessage("av_read_frame", result));
-      draining_ = true;
-      avcodec_send_packet(codec_.get(), nullptr);
-      return true;
-    }
-    if (packet_->stream_index != stream_->index) {
-      // A stream the demuxer added since the open (MPEG-TS finds streams as
-      // it reads) is set aside too, so that its packets are dropped early.
-      format_->streams[packet_->stream_index]->discard = AVDISCARD_ALL;
-      av_packet_unref(packet_.get());
-      continue;
-    }
-    if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
-    if (afterSeek_ && !keySeen_) {
-      keySeen_ = true;
-      keyPts_ = PacketTime(*packet_);
-      if (keyPts_ != AV_NOPTS_VALUE) keyPts_ += lastOffset_;
-    }
-    // A damaged packet is skipped, as a sequential decode skips it; its
-    // reason stays for a fetch that finds no frame.
-    if (const int sent = avcodec_send_packet(codec_.get(), packet_.get()); sent < 0 && sent != AVERROR(EAGAIN))
-      RecordVideoError(error_, FfmpegErrorMessage("avcodec_send_packet", sent));
-    av_packet_unref(packet_.get());
+  bool mayDrop = false;
+  if (const int result = NextStreamPacket(*packet_, mayDrop); result < 0) {
+    if (result != AVERROR_EOF) RecordVideoError(error_, FfmpegErrorMessage("av_read_frame", result));
+    draining_ = true;
+    codec_->skip_frame = AVDISCARD_DEFAULT;
+    avcodec_send_packet(codec_.get(), nullptr);
     return true;
+  }
+  if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
+  if (afterSeek_ && !keySeen_) {
+    keySeen_ = true;
+    keyPts_ = PacketTime(*packet_);
+    if (keyPts_ != AV_NOPTS_VALUE) keyPts_ += lastOffset_;
+  }
+  // Frame threads copy skip_frame when the packet is handed to one of them,
+  // so each packet is decoded by its own setting.
+  codec_->skip_frame = mayDrop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+  // A damaged packet is skipped, as a sequential decode skips it; its
+  // reason stays for a fetch that finds no frame.
+  if (const int sent = avcodec_send_packet(codec_.get(), packet_.get()); sent < 0 && sent != AVERROR(EAGAIN))
+    RecordVideoError(error_, FfmpegErrorMessage("avcodec_send_packet", sent));
+  av_packet_unref(packet_.get());
+  return true;
+}
+
+// The next packet of the stream: one read ahead, else one from the file.
+int VideoDecoder::NextStreamPacket(AVPacket& packet, bool& mayDrop) {
+  mayDrop = false;
+  if (lookahead_.Take(packet, mayDrop)) return 0;
+  if (const std::optional<int> end = lookahead_.TakeEnd()) return *end;
+  return ReadStreamPacket(packet);
+}
+
+int VideoDecoder::ReadStreamPacket(AVPacket& packet) {
+  while (true) {
+    const int result = av_read_frame(format_.get(), &packet);
+    if (result < 0 || packet.stream_index == stream_->index) return result;
+    // A stream the demuxer added since the open (MPEG-TS finds streams as
+    // it reads) is set aside too, so that its packets are dropped early.
+    format_->streams[packet.stream_index]->discard = AVDISCARD_ALL;
+    av_packet_unref(&packet);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "video/core/decode_damage_log.h"
 #include "video/core/frame_clock.h"
 #include "video/core/media_file.h"
+#include "video/core/packet_lookahead.h"
 #include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
@@ -89,6 +90,23 @@ class VideoDecoder {
   const StreamTimeline* Timeline() const { return timeline_.get(); }
   std::shared_ptr<const StreamTimeline> SharedTimeline() const { return timeline_; }
 
+  // Reads ahead the packets up to target (a time as Next gives them) and lets
+  // the decoder drop the pictures shown before the latest frame at or before
+  // it that no other picture refers to (see packet_lookahead.h); gives that
+  // frame's time, or nothing where the codec, a timeline or the packets allow
+  // no such plan, and everything is decoded. A seek or a rewind ends the plan.
+  std::optional<int64_t> DropUnshownBefore(int64_t target);
+  // True unless a plan is under way whose frame has not come out yet, or a
+  // frame came out at another time than its own (the plan's times were then
+  // not the frames'): the frames before a plan's frame prove nothing.
+  bool DropPlanHeld() const { return !dropAim_ || (dropAimReached_ && !dropAimBroken_); }
+  // Ends the plan: the packets read ahead go to the decoder whole.
+  void EndDropPlan();
+  // Off: no plan is made, every picture is decoded (a measure to compare with).
+  void SetDropUnshown(bool drop) { dropUnshown_ = drop; }
+  // Pictures the decoder has put out since it was made (a measure of the work done).
+  int64_t FramesDecoded() const { return framesDecoded_; }
+
   // Moves to a keyframe at or before pts; false when the container refuses.
   bool SeekBefore(int64_t pts);
   // Back to the very start: reopens the container, so what follows is exactly
@@ -98,6 +116,9 @@ class VideoDecoder {
  private:
   CodecContextPtr OpenDecoder(const AVCodec& decoder, int threads);
   bool ReadPacketIntoDecoder();
+  int NextStreamPacket(AVPacket& packet, bool& mayDrop);
+  int ReadStreamPacket(AVPacket& packet);
+  void NoteHandedOut(const AVFrame& frame, int64_t pts);
   bool IsLeading(const AVFrame& frame, int64_t offset) const;
   int64_t OffsetOf(int64_t pos) const { return timeline_ && pos >= 0 ? timeline_->OffsetAt(pos) : lastOffset_; }
   bool SeekToPosition(int64_t pts);
@@ -137,6 +158,12 @@ class VideoDecoder {
   std::deque<Waiting> waiting_;
   std::shared_ptr<const StreamTimeline> timeline_;
   int64_t lastOffset_ = 0;  // of the packet fed last
+  PacketLookahead lookahead_;
+  std::optional<int64_t> dropAim_;  // the frame the plan of drops leaves the latest before its target
+  bool dropAimReached_ = false;
+  bool dropAimBroken_ = false;
+  bool dropUnshown_ = true;
+  int64_t framesDecoded_ = 0;
   // The rate of evenly spaced frames (see even_spacing.h), found once per stream.
   mutable const AVStream* spacedStream_ = nullptr;
   mutable std::optional<AVRational> evenRate_;
