@@ -34,6 +34,9 @@
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   three_rate.mkv     H.264 with B-frames, 30 frames at 10 fps, then 90 at 30 fps from 3 s, then 180 at
+#                      60 fps from 6 s (the stated rate is 10 fps; millisecond timestamps); 300
+#   three_rate.webm    VP9 with the same timestamps in WebM; 300
 #   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
 #                      keyframe every second, 25 fps, 6 s; 150
 #   open_gop.ts        the same stream in MPEG-TS (start time 1.4 s), where a seek lands on any packet; 150
@@ -133,6 +136,11 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1
 ff -f lavfi -i "$(coded 320 240 25 6)" \
   -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+three_rate="settb=1/600,setpts='if(lt(N,30),N*60,if(lt(N,120),1800+(N-30)*20,3600+(N-120)*10))'"
+ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough -enc_time_base 1/600 \
+  "${x264[@]}" -bf 2 -g 30 -frames:v 300 three_rate.mkv
+ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough -enc_time_base 1/600 \
+  -c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k -g 30 -frames:v 300 three_rate.webm
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
 ff -i open_gop.mkv -c copy open_gop.ts

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "video/core/dolby_vision.h"
+#include "video/core/frame_times.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
@@ -75,7 +76,7 @@ bool VideoFile::EnsureStartMeasured() {
   bool counted = true;
   if (first) {
     timing_.firstPts = *first;
-    counted = FollowJumpingTimestamps();
+    counted = FollowJumpingTimestamps() || FollowUnevenSpacing();
   } else {
     EstimateFromHeader();
   }
@@ -95,6 +96,20 @@ bool VideoFile::FollowJumpingTimestamps() {
   frameCount_ = timing_.CountThrough(timeline->LastTime());
   // The read gives no decoded frame, so the last one lasts one frame interval.
   endPts_ = timeline->LastTime() + timing_.FrameInterval();
+  return true;
+}
+
+// A file whose frames are not evenly spaced gets every frame's time, from a
+// read of every packet, which also gives the count; evenly spaced files (the
+// cheap look says so) keep indexes by the rate and pay no read.
+bool VideoFile::FollowUnevenSpacing() {
+  AVStream* stream = decoder_.Stream();
+  if (!decoder_.Format() || !stream || !SpacingMayVary(*decoder_.Format(), *stream, timing_.frameRate)) return false;
+  std::shared_ptr<const FrameTimes> frames = ScanFrameTimes(decoder_.File(), stream->index, timing_.frameRate);
+  if (!frames) return false;
+  timing_.frames = frames;
+  frameCount_ = frames->Count();
+  endPts_ = frames->End();
   return true;
 }
 
@@ -361,6 +376,13 @@ bool VideoFile::ReadFrameTime(StreamTime& time) const {
 bool VideoFile::ReadFrameIndex(int64_t& index) const {
   if (!lastFrameIndex_) return false;
   index = *lastFrameIndex_;
+  return true;
+}
+
+bool VideoFile::ReadNearestFrame(const StreamTime& position, int64_t& index) {
+  if (!Holds(Held::Stream) || !EnsureStartMeasured() || !timing_.frames || position.timeBaseDen <= 0) return false;
+  index = timing_.frames->Nearest(position.ticks, AVRational{position.timeBaseNum, position.timeBaseDen},
+                                  timing_.timeBase);
   return true;
 }
 
