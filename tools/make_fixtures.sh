@@ -52,6 +52,15 @@
 #                      forward half-way, which in MPEG-TS is no real gap; 150
 #   restarted.mkv      H.264 with B-frames in Matroska, 25 fps, 6 s, whose clock restarts from 0 at
 #                      3 s (tools/restart_matroska_clock.pl): the timestamps jump back half-way; 150
+#   small_restart.mkv  MPEG-4 Part 2 with B-frames in Matroska, 25 fps, 147 frames, keyframes at 0 and
+#                      2.24 s only, whose clock restarts from 0 at 2.24 s: both Cues entries read 0,
+#                      so they do not show the jump; 147
+#   early_restart.mkv  the same with its second keyframe at 0.32 s, where the clock restarts: a jump
+#                      back of 0.32 s that no cluster the cheap probe reads shows; 147
+#   midgop_restart.mkv MPEG-4 Part 2 with B-frames in Matroska, 25 fps, 147 frames, one keyframe, clusters
+#                      of 1.8 s, whose clock restarts from 0 at the second cluster (1.84 s), in the
+#                      middle of a GOP: the first packet after the jump is a P-frame shown after two
+#                      B-frames; 147
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
@@ -184,6 +193,17 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -
   steady_clock.mkv
 FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
 rm -f steady_clock.mkv
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 300 -frames:v 147 -cluster_time_limit 1800 \
+  -write_crc32 0 steady_clock.mkv
+FROM_MS=1840 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > midgop_restart.mkv
+rm -f steady_clock.mkv
+for restart in small_restart:2.24 early_restart:0.32; do
+  ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -flags +cgop -sc_threshold 1000000000 -g 300 \
+    -force_key_frames "${restart#*:}" -frames:v 147 -write_crc32 0 steady_clock.mkv
+  FROM_MS=$(awk "BEGIN { print ${restart#*:} * 1000 }") perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv \
+    > "${restart%%:*}.mkv"
+  rm -f steady_clock.mkv
+done
 
 # Each part is cut out of the file as an Annex B stream whose parameter sets
 # stand before its IDR frame only (the recovery points get none); the second

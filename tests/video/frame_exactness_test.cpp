@@ -43,6 +43,7 @@ const ExactCase kConstantRateClips[] = {
     {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
     {"spliced.mp4", 150, true},       {"short_last.mov", 62, true},
+    {"small_restart.mkv", 147, true}, {"early_restart.mkv", 147, true}, {"midgop_restart.mkv", 147, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }

@@ -61,6 +61,11 @@ class StreamTimeline {
 // chosen stream (false when either is missing); moves the demuxer's position.
 bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::shared_ptr<const MediaFile>& file);
 
+// True for a file in a format whose timestamps may restart (Matroska,
+// MPEG-TS and -PS) that is small enough to read whole in a few milliseconds:
+// its timeline is then looked for by reading it, whatever the probe says.
+bool SmallEnoughToReadWhole(const AVFormatContext* format);
+
 // Reads the whole file (the job's one open of it, or the file at path);
 // null when its timestamps do not jump after all.
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const MediaFile>& file, int streamIndex,

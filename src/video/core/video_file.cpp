@@ -85,10 +85,13 @@ bool VideoFile::EnsureStartMeasured() {
 }
 
 // A file whose timestamps jump gets one continuous timeline, from a read of
-// the whole file, which also gives the count; the probe that decides is cheap.
+// the whole file, which also gives the count; the probe that decides is
+// cheap, and a small file is simply read.
 // True when it gave the count.
 bool VideoFile::FollowJumpingTimestamps() {
-  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.File())) return false;
+  if (!SmallEnoughToReadWhole(decoder_.Format()) &&
+      !TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.File()))
+    return false;
   std::shared_ptr<const StreamTimeline> timeline =
       ScanTimeline(decoder_.File(), decoder_.Stream()->index, timing_.FrameInterval());
   if (!timeline) return false;
