@@ -61,6 +61,12 @@
 #                      of 1.8 s, whose clock restarts from 0 at the second cluster (1.84 s), in the
 #                      middle of a GOP: the first packet after the jump is a P-frame shown after two
 #                      B-frames; 147
+#   mpeg1_raw.m1v      MPEG-1 with B-frames as a raw video stream (no container: FFmpeg's mpegvideo
+#                      demuxer), 25 fps, 10 s; 250
+#   mpeg2_raw.m2v      MPEG-2 with B-frames as a raw video stream, 25 fps, 6 s; 150
+#   telecined.m2v      MPEG-2 with B-frames as a raw video stream, an interlaced sequence at 30000/1001
+#                      whose every other frame (in coded order) is progressive with its first field
+#                      repeated (tools/soft_telecine.pl): frames shown for 3 and 2 fields, 4 s made; 120
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
@@ -204,6 +210,13 @@ for restart in small_restart:2.24 early_restart:0.32; do
     > "${restart%%:*}.mkv"
   rm -f steady_clock.mkv
 done
+
+ff -f lavfi -i "$(coded 320 240 25 10)" -c:v mpeg1video -q:v 4 -bf 2 -f mpeg1video mpeg1_raw.m1v
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -f mpeg2video mpeg2_raw.m2v
+ff -f lavfi -i "$(coded 320 240 30000/1001 4)" -c:v mpeg2video -q:v 4 -bf 2 -flags +ildct+ilme -top 1 \
+  -f mpeg2video telecine_made.m2v
+perl "$tools/soft_telecine.pl" < telecine_made.m2v > telecined.m2v
+rm -f telecine_made.m2v
 
 # Each part is cut out of the file as an Annex B stream whose parameter sets
 # stand before its IDR frame only (the recovery points get none); the second

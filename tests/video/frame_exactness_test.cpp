@@ -44,6 +44,7 @@ const ExactCase kConstantRateClips[] = {
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
     {"spliced.mp4", 150, true},       {"short_last.mov", 62, true},
     {"small_restart.mkv", 147, true}, {"early_restart.mkv", 147, true}, {"midgop_restart.mkv", 147, true},
+    {"mpeg1_raw.m1v", 250, true},     {"mpeg2_raw.m2v", 150, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
@@ -356,6 +357,85 @@ INSTANTIATE_TEST_SUITE_P(Uneven, UnevenFrameTimes,
                          ::testing::Combine(::testing::ValuesIn(kUnevenClips),
                                           ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
                          FetchCaseName);
+
+// A raw MPEG-2 stream, soft-telecined: frames shown for three fields and for
+// two, by the repeat_pict of each decoded frame (the FFmpeg probe's list in
+// presentation order). Its demuxer's made-up times are no oracle here.
+const ExactCase kTelecined{"telecined.m2v", 120, true};
+
+// Its interlaced frames are deinterlaced on the way out, so the fetches are
+// checked by the drawn codes below, not byte for byte against a plain decode.
+INSTANTIATE_TEST_SUITE_P(Telecined, ExactFrames, ::testing::Values(kTelecined), CaseName);
+
+// Each frame's start in microseconds: the sum of the fields shown before it
+// (2 + repeat_pict each) at 60000/1001 fields a second.
+std::vector<int64_t> TelecinedFrameTimes(const std::string& path) {
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=repeat_pict "
+                              "-of csv=p=0 '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<int64_t> times;
+  int64_t fields = 0;
+  int repeat = 0;
+  while (pipe && fscanf(pipe.get(), " %d%*[^\n]", &repeat) == 1) {
+    times.push_back(fields * 1001 * 1000000 / 60000);
+    fields += 2 + repeat;
+  }
+  return times;
+}
+
+TEST_P(ExactFetchesOfOneClip, SoftTelecinedFramesHaveTheirOwnTimesAndTheStillIsTheFrameOnScreen) {
+  const std::vector<int64_t> times = TelecinedFrameTimes(Fixture(kTelecined.file));
+  ASSERT_EQ(times.size(), 120u);
+  ASSERT_NE(times[2] - times[1], times[1] - times[0]) << "the fixture's frames last 3 and 2 fields";
+  FrameSource source;
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.OpenFile(Fixture(kTelecined.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  const std::vector<int64_t> asked = SpreadOfIndexes(120);
+  Announce(source, GetParam(), asked);
+  for (int64_t k : asked) {
+    const uint8_t* dib = source.GetFrame(k);
+    ASSERT_NE(dib, nullptr) << "index " << k;
+    EXPECT_EQ(ReadBlockCode(dib), k);
+    StreamTime time;
+    ASSERT_TRUE(source.ReadFrameTime(time));
+    EXPECT_NEAR(static_cast<double>(Microseconds(time)), static_cast<double>(times[static_cast<size_t>(k)]), 1.0)
+        << "index " << k;
+  }
+  // The frame on screen 1, 2 and 3 s in is the last one starting at or before then.
+  for (int64_t second : {1, 2, 3}) {
+    const uint8_t* still = source.GetFrameShownAt(StreamTime{second, 1, 1});
+    ASSERT_NE(still, nullptr);
+    int64_t expected = 0;
+    while (expected + 1 < 120 && times[static_cast<size_t>(expected + 1)] <= second * 1000000) ++expected;
+    EXPECT_EQ(ReadBlockCode(still), expected) << second << " s";
+  }
+}
+
+// Raw streams carry no times: the demuxer's made-up decode times put every
+// frame after the first one frame late, so the still 1 s in came out a frame
+// early. By the parser's count, frame 25 is on screen from 1 s at 25 fps.
+TEST(RawMpegVideo, TheStillIsTheFrameOnScreenAtItsInstant) {
+  for (const char* file : {"mpeg1_raw.m1v", "mpeg2_raw.m2v"}) {
+    FrameSource source;
+    AviStreamInfo stream;
+    ASSERT_TRUE(source.OpenFile(Fixture(file)) && source.GetVideoStream() && source.ReadStreamInfo(stream)) << file;
+    ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame))) << file;
+    for (const auto& [ms, frame] : {std::pair{1000, 25}, std::pair{1039, 25}, std::pair{1040, 26}, std::pair{0, 0}}) {
+      const uint8_t* still = source.GetFrameShownAt(StreamTime{ms, 1, 1000});
+      ASSERT_NE(still, nullptr) << file << " at " << ms << " ms";
+      EXPECT_EQ(ReadBlockCode(still), frame) << file << " at " << ms << " ms";
+      int64_t index = -1;
+      ASSERT_TRUE(source.ReadFrameIndex(index));
+      EXPECT_EQ(index, frame) << file << " at " << ms << " ms";
+    }
+    StreamTimes times;
+    ASSERT_TRUE(source.ReadStreamTimes(times));
+    EXPECT_EQ(times.duration.ticks * times.duration.timeBaseNum * 1000 / times.duration.timeBaseDen,
+              std::string(file) == "mpeg1_raw.m1v" ? 10000 : 6000)
+        << file << ": the length is the frames', not a guess from the bit rate";
+  }
+}
 
 // vfr.mkv's muxer stamped two pairs of frames alike (1120 and 2280 ms; 1160
 // and 2320 are missing): both frames of a pair count, and either index gives

@@ -19,6 +19,8 @@ constexpr size_t kLookPackets = 40;
 // The latest times of a look may have frames shown between them that come
 // later in decode order (B-frames): they are left out.
 constexpr size_t kLookReorderSlack = 8;
+// A packet stamped this long before the latest one is no reordered frame.
+constexpr int64_t kRestartSeconds = 2;
 
 bool IsMatroska(const AVFormatContext& format) { return std::strncmp(format.iformat->name, "matroska", 8) == 0; }
 
@@ -132,6 +134,7 @@ std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const Med
   const AVStream& stream = *format->streams[streamIndex];
   std::vector<int64_t> times;
   int64_t latest = AV_NOPTS_VALUE, latestDuration = 0;
+  const int64_t restartLimit = av_rescale_q(kRestartSeconds, AVRational{1, 1}, stream.time_base);
   PacketPtr packet = MakePacket();
   while (av_read_frame(format.get(), packet.get()) >= 0) {
     const bool ours = packet->stream_index == streamIndex;
@@ -139,6 +142,9 @@ std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const Med
     av_packet_unref(packet.get());
     if (!ours) continue;
     if (pts == AV_NOPTS_VALUE) return nullptr;
+    // Time that runs back further than reordering takes it is a restarted
+    // clock, which this list cannot order (see stream_timeline.h).
+    if (latest != AV_NOPTS_VALUE && pts < latest - restartLimit) return nullptr;
     times.push_back(pts);
     if (latest == AV_NOPTS_VALUE || pts >= latest) {
       latest = pts;

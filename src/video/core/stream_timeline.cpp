@@ -113,6 +113,22 @@ int64_t StreamTimeline::OffsetAt(int64_t pos) const {
   return after == jumps_.begin() ? 0 : std::prev(after)->offset;
 }
 
+void StreamTimeline::Restamp(AVPacket& packet) const {
+  const auto at = std::lower_bound(stamps_.begin(), stamps_.end(), packet.pos,
+                                   [](const Stamp& stamp, int64_t pos) { return stamp.pos < pos; });
+  if (at == stamps_.end() || at->pos != packet.pos) return;
+  packet.pts = at->time;
+  packet.dts = AV_NOPTS_VALUE;
+}
+
+std::vector<int64_t> StreamTimeline::StampedTimes() const {
+  std::vector<int64_t> times;
+  times.reserve(stamps_.size());
+  for (const Stamp& stamp : stamps_) times.push_back(stamp.time);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
 const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time) const {
   auto after = std::upper_bound(keyframes_.begin(), keyframes_.end(), time,
                                 [](int64_t at, const Keyframe& key) { return at < key.time; });

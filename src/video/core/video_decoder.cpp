@@ -278,7 +278,10 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
       av_packet_unref(packet_.get());
       continue;
     }
-    if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
+    if (timeline_ && packet_->pos >= 0) {
+      lastOffset_ = timeline_->OffsetAt(packet_->pos);
+      timeline_->Restamp(*packet_);
+    }
     if (afterSeek_ && !keySeen_) {
       keySeen_ = true;
       keyPts_ = PacketTime(*packet_);

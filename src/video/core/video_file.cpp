@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "video/core/dolby_vision.h"
+#include "video/core/elementary_stream.h"
 #include "video/core/frame_times.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
@@ -76,7 +77,7 @@ bool VideoFile::EnsureStartMeasured() {
   bool counted = true;
   if (first) {
     timing_.firstPts = *first;
-    counted = FollowJumpingTimestamps() || FollowUnevenSpacing();
+    counted = FollowElementaryStream() || FollowJumpingTimestamps() || FollowUnevenSpacing();
   } else {
     EstimateFromHeader();
   }
@@ -99,6 +100,27 @@ bool VideoFile::FollowJumpingTimestamps() {
   frameCount_ = timing_.CountThrough(timeline->LastTime());
   // The read gives no decoded frame, so the last one lasts one frame interval.
   endPts_ = timeline->LastTime() + timing_.FrameInterval();
+  return true;
+}
+
+// Raw MPEG video gets its frames' times from one parser pass over the file
+// (see elementary_stream.h), which also gives the count; frames that are not
+// evenly spaced (soft telecine) keep every frame's time.
+bool VideoFile::FollowElementaryStream() {
+  if (!IsElementaryMpegVideo(decoder_.Format())) return false;
+  std::shared_ptr<const StreamTimeline> timeline = ScanElementaryStream(decoder_.File(), decoder_.Stream()->index);
+  if (!timeline) return false;
+  decoder_.SetTimeline(timeline);
+  std::vector<int64_t> times = timeline->StampedTimes();
+  timing_.firstPts = times.front();
+  // The parser gives no decoded frame, so the last one lasts one frame interval.
+  endPts_ = times.back() + timing_.FrameInterval();
+  if (EvenlySpaced(times, timing_.timeBase, timing_.frameRate)) {
+    frameCount_ = timing_.CountThrough(times.back());
+  } else {
+    frameCount_ = static_cast<int64_t>(times.size());
+    timing_.frames = std::make_shared<const FrameTimes>(std::move(times), endPts_);
+  }
   return true;
 }
 

@@ -71,6 +71,7 @@ class VideoFile {
   bool EnsureStartMeasured();
   bool FollowJumpingTimestamps();
   bool FollowUnevenSpacing();
+  bool FollowElementaryStream();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
   void DropPlanUnlessCounted(int64_t frameCount);
