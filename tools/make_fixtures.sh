@@ -31,6 +31,8 @@
 #   slideshow.mp4      H.264 at 2/5 fps, 8 frames 2.5 s apart (20 s); 8
 #   two_rate.mp4       H.264 without B-frames, 50 frames at 25 fps, then from 2.000 s 25 frames at
 #                      12.5 fps; the last one ends at 4.000 s (its sample lasts 80 ms); 75
+#   two_rate_cut.mp4   two_rate.mp4 cut from 1.3 s by stream copy (an edit list: the frames from the
+#                      keyframe at 1 s to 1.3 s are read but not shown); 42
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
@@ -146,6 +148,7 @@ ff -f lavfi -i "$(coded 320 240 25 4)" -vf "setpts='if(lt(N,50),N,2*N-50)'" -fps
   "${x264[@]}" -bf 0 -g 25 -frames:v 76 two_rate_made.mp4
 ff -i two_rate_made.mp4 -c copy -frames:v 75 two_rate.mp4
 rm -f two_rate_made.mp4
+ff -ss 1.3 -i two_rate.mp4 -c copy two_rate_cut.mp4
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1:keyint=30:bframes=0 \
   intra_refresh.mkv
 ff -f lavfi -i "$(coded 320 240 25 6)" \

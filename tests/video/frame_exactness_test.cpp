@@ -290,6 +290,7 @@ namespace {
 // the frames that exist, whatever rate the container states.
 const ExactCase kUnevenClips[] = {
     {"two_rate.mp4", 75, true},
+    {"two_rate_cut.mp4", 42, false},
     {"three_rate.mkv", 300, true},
     {"three_rate.webm", 300, true},
 };
@@ -329,10 +330,11 @@ TEST_P(UnevenFrameTimes, EachIndexIsItsFrameWithItsOwnTimeAndTheNearestFrameIsFo
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
   std::vector<int64_t> asked = SpreadOfIndexes(clip.frames);
   Announce(source, std::get<1>(GetParam()), asked);
+  const int64_t firstCode = clip.codeFromZero ? 0 : ReadBlockCode(Decode(clip.file).frames[0].dib.data());
   for (int64_t k : asked) {
     const uint8_t* dib = source.GetFrame(k);
     ASSERT_NE(dib, nullptr) << "index " << k;
-    EXPECT_EQ(ReadBlockCode(dib), k);
+    EXPECT_EQ(ReadBlockCode(dib), k + firstCode);
     StreamTime time;
     int64_t index = -1;
     ASSERT_TRUE(source.ReadFrameTime(time) && source.ReadFrameIndex(index));
@@ -477,7 +479,7 @@ TEST(EvenlySpacedFrames, KeepTheRateRule) {
     ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream()) << clip.file;
     EXPECT_FALSE(source.NearestFrameIndex(StreamTime{0, 1, 1})) << clip.file;
   }
-  for (const char* file : {"vfr.mkv", "two_rate.mp4", "three_rate.mkv", "three_rate.webm"}) {
+  for (const char* file : {"vfr.mkv", "two_rate.mp4", "two_rate_cut.mp4", "three_rate.mkv", "three_rate.webm"}) {
     FrameSource source;
     ASSERT_TRUE(source.OpenFile(Fixture(file)) && source.GetVideoStream()) << file;
     EXPECT_TRUE(source.NearestFrameIndex(StreamTime{0, 1, 1})) << file;

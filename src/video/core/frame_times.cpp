@@ -122,7 +122,7 @@ bool SpacingMayVary(AVFormatContext& format, AVStream& stream, AVRational frameR
 }
 
 std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const MediaFile>& file, int streamIndex,
-                                                 AVRational frameRate) {
+                                                 AVRational frameRate, int64_t firstPts) {
   std::string error;
   if (!file) return nullptr;
   FormatContextPtr format = OpenMediaInput(file, error);
@@ -139,8 +139,11 @@ std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const Med
   while (av_read_frame(format.get(), packet.get()) >= 0) {
     const bool ours = packet->stream_index == streamIndex;
     const int64_t pts = packet->pts, duration = packet->duration;
+    const bool discarded = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
     av_packet_unref(packet.get());
-    if (!ours) continue;
+    // Frames the decoder drops (before an edit list's start, or shown before
+    // the first frame a decode gives) are none of the video's.
+    if (!ours || discarded || (pts != AV_NOPTS_VALUE && pts < firstPts)) continue;
     if (pts == AV_NOPTS_VALUE) return nullptr;
     // Time that runs back further than reordering takes it is a restarted
     // clock, which this list cannot order (see stream_timeline.h).

@@ -54,9 +54,10 @@ bool EvenlySpaced(const std::vector<int64_t>& ascending, AVRational timeBase, AV
 // stream's rate; moves the demuxer's position.
 bool SpacingMayVary(AVFormatContext& format, AVStream& stream, AVRational frameRate);
 
-// Every frame's time from a read of every packet of the stream; null when a
-// packet carries no time, or the frames turn out evenly spaced after all.
+// Every frame's time from a read of every packet of the stream, from the
+// first frame a decode gives (at firstPts) on; null when a packet carries no
+// time, or the frames turn out evenly spaced after all.
 std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const MediaFile>& file, int streamIndex,
-                                                 AVRational frameRate);
+                                                 AVRational frameRate, int64_t firstPts);
 
 }  // namespace stillreel

@@ -130,7 +130,8 @@ bool VideoFile::FollowElementaryStream() {
 bool VideoFile::FollowUnevenSpacing() {
   AVStream* stream = decoder_.Stream();
   if (!decoder_.Format() || !stream || !SpacingMayVary(*decoder_.Format(), *stream, timing_.frameRate)) return false;
-  std::shared_ptr<const FrameTimes> frames = ScanFrameTimes(decoder_.File(), stream->index, timing_.frameRate);
+  std::shared_ptr<const FrameTimes> frames =
+      ScanFrameTimes(decoder_.File(), stream->index, timing_.frameRate, timing_.firstPts);
   if (!frames) return false;
   timing_.frames = frames;
   frameCount_ = frames->Count();
