@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace stillreel {
 namespace {
 
@@ -76,6 +79,53 @@ TEST(StreamTiming, FrameRateFallsBackWhenTheAverageIsUnknown) {
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({30000, 1001}, {60000, 1001}), AVRational{30000, 1001}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 1}, {24, 1}), AVRational{24, 1}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 0}, {0, 0}), AVRational{25, 1}), 0);
+}
+
+// Timestamps rounded to the time base still count as evenly spaced; a
+// dropped frame, a step two ticks off or a rate other than the stated one do not.
+TEST(EvenSpacing, StepsWithinATickOfTheIntervalAreEven) {
+  const auto rounded = [](double stepMs, int count) {
+    std::vector<int64_t> times;
+    for (int k = 0; k < count; ++k) times.push_back(std::llround(k * stepMs));
+    return times;
+  };
+  const struct {
+    const char* name;
+    std::vector<int64_t> times;
+    AVRational rate;
+    bool even;
+  } cases[] = {
+      {"29.97 fps in whole milliseconds", rounded(1001.0 / 30, 300), {30000, 1001}, true},
+      {"23.976 fps in whole milliseconds", rounded(1001.0 / 24, 300), {24000, 1001}, true},
+      {"25 fps exactly", rounded(40, 100), {25, 1}, true},
+      {"a dropped frame", {0, 40, 80, 160, 200}, {25, 1}, false},
+      {"a step two ticks long", {0, 40, 80, 122, 160}, {25, 1}, false},
+      {"evenly 40 ms apart, stated 30 fps", rounded(40, 10), {30, 1}, false},
+      {"one frame", {0}, {25, 1}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvenlySpaced(c.times, {1, 1000}, c.rate), c.even) << c.name;
+}
+
+// Frames 0, 100, 200 (twice, a muxer's fault), 250 ms; the last ends at 300.
+TEST(FrameTimes, IndexesGoByEachFramesOwnTime) {
+  const FrameTimes frames({0, 100, 200, 200, 250}, 300);
+  const AVRational ms{1, 1000};
+  const struct {
+    int64_t pts;
+    int64_t shownAt;  // IndexShownAt
+    int64_t nearest;
+  } cases[] = {{-5, 0, 0}, {0, 0, 0},   {49, 0, 0},   {50, 0, 0},   {51, 0, 1},   {199, 1, 2},
+               {200, 2, 2}, {224, 2, 2}, {225, 2, 2}, {226, 2, 4}, {260, 4, 4}, {5000, 4, 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(frames.IndexShownAt(c.pts), c.shownAt) << c.pts << " ms";
+    EXPECT_EQ(frames.Nearest(c.pts, ms, ms), c.nearest) << c.pts << " ms";
+  }
+  // Either index of the pair is on screen until the next frame starts.
+  const int64_t lastInstants[] = {99, 199, 249, 249, 299};
+  for (int64_t k = 0; k < 5; ++k) EXPECT_EQ(frames.LastInstantOf(k), lastInstants[k]) << "frame " << k;
+  // Halfway in microseconds is finer than the stream's milliseconds: 50.001 ms is nearer frame 1.
+  EXPECT_EQ(frames.Nearest(50001, {1, 1000000}, ms), 1);
+  EXPECT_EQ(frames.Nearest(50000, {1, 1000000}, ms), 0);
 }
 
 }  // namespace

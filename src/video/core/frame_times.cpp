@@ -97,8 +97,9 @@ int64_t FrameTimes::Nearest(int64_t sinceFirstTicks, AVRational unit, AVRational
   Wide floorTicks = at / perTick;
   if (at % perTick != 0 && at < 0) --floorTicks;
   const int64_t before = IndexShownAt(static_cast<int64_t>(std::clamp<Wide>(floorTicks, INT64_MIN, INT64_MAX)));
-  if (before + 1 >= Count() || at <= Wide{TimeOf(before)} * perTick) return before;
-  return Wide{TimeOf(before + 1)} * perTick - at < at - Wide{TimeOf(before)} * perTick ? before + 1 : before;
+  const auto later = std::upper_bound(times_.begin(), times_.end(), TimeOf(before));
+  if (later == times_.end() || at <= Wide{TimeOf(before)} * perTick) return before;
+  return Wide{*later} * perTick - at < at - Wide{TimeOf(before)} * perTick ? later - times_.begin() : before;
 }
 
 // |step - interval| <= 1 tick, with interval = tb.den * fps.den / (tb.num * fps.num),
