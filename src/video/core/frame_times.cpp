@@ -15,10 +15,10 @@ __extension__ typedef __int128 Wide;
 // The cheap look reads this many packets after each of this many points
 // spread over the file's duration.
 constexpr int kLookPoints = 8;
-constexpr size_t kLookPackets = 40;
+constexpr size_t kLookPackets = 24;
 // The latest times of a look may have frames shown between them that come
 // later in decode order (B-frames): they are left out.
-constexpr size_t kLookReorderSlack = 8;
+constexpr size_t kLookReorderSlack = 6;
 // A packet stamped this long before the latest one is no reordered frame.
 constexpr int64_t kRestartSeconds = 2;
 
