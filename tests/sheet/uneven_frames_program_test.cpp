@@ -1,7 +1,9 @@
 // Sheets and stills of videos whose frames are not evenly spaced, end to end
 // on the built program: the cells lie evenly in time over the video's own
 // span, each the frame nearest its slot; the record's times and indexes are
-// those of the frames shown, and a record's own times bring back every cell.
+// those of the frames shown, and a record's own times bring back every cell;
+// and sheets of streams whose container's times are wrong (a raw MPEG
+// stream, a clock that restarts) count and show the frames a decode gives.
 // The oracle is the FFmpeg probe's list of frame times and the code each
 // fixture frame carries (tools/make_fixtures.sh).
 #include <gtest/gtest.h>
@@ -73,9 +75,9 @@ int NearestFrame(const std::vector<double>& times, double slotMs) {
   return static_cast<int>(best);
 }
 
-class UnevenFramesProgramTest : public ::testing::TestWithParam<const char*> {
+class FrameTimesProgramTest : public ::testing::Test {
  protected:
-  UnevenFramesProgramTest() { program_.InstallRealModule(); }
+  FrameTimesProgramTest() { program_.InstallRealModule(); }
 
   fs::path Copy(const std::string& clip, const std::string& name) {
     const fs::path path = work_.path() / name;
@@ -90,6 +92,8 @@ class UnevenFramesProgramTest : public ::testing::TestWithParam<const char*> {
   ProgramCopy program_;
   test_support::ScratchFolder work_;
 };
+
+class UnevenFramesProgramTest : public FrameTimesProgramTest, public ::testing::WithParamInterface<const char*> {};
 
 // 30 frames at 10 fps, 90 at 30 fps, 180 at 60 fps: the stated 10 fps would
 // count 91 frames and put 42 of 64 cells on frames not on screen at their slots.
@@ -167,6 +171,36 @@ INSTANTIATE_TEST_SUITE_P(Clips, UnevenFramesProgramTest, ::testing::Values("thre
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param).find("webm") != std::string::npos ? "webm" : "mkv";
                          });
+
+// Evenly spaced files whose times the container gets wrong: a raw MPEG-1
+// stream (made-up decode times, a duration guessed from the bit rate) and a
+// small Matroska file whose clock restarts where its Cues do not show it. The
+// count is the frames a sequential decode gives and cell i shows frame
+// L / (N + 1) x i of them.
+TEST_F(FrameTimesProgramTest, SheetsOfStreamsWithoutTrueTimesShowTheirFramesByTheCount) {
+  const struct {
+    const char* clip;
+    int frames;
+  } cases[] = {{"mpeg1_raw.m1v", 250}, {"small_restart.mkv", 147}};
+  for (const auto& c : cases) {
+    const fs::path video = Copy(c.clip, c.clip);
+    const ProgramRun run = Batch({"--json", "--grid", "4x2", "--size", "160x120", video.string()});
+    ASSERT_EQ(run.status, 0) << c.clip << run.err;
+    const fs::path picture = fs::path(video).replace_extension(".jpg");
+    const QJsonObject record = ReadRecord(picture.string() + ".json");
+    EXPECT_EQ(record["video"].toObject()["frame_count"].toInteger(), c.frames) << c.clip;
+    EXPECT_NEAR(record["video"].toObject()["duration_ms"].toDouble(), c.frames * 40.0, 0.001) << c.clip;
+    const std::vector<int> codes = SheetCodes(picture, 4, 2);
+    const QJsonArray cells = record["cells"].toArray();
+    ASSERT_EQ(cells.size(), 8) << c.clip;
+    for (int i = 0; i < 8; ++i) {
+      const int expected = static_cast<int>(std::nearbyint(c.frames / 9.0 * (i + 1)));
+      EXPECT_EQ(codes[static_cast<size_t>(i)], expected) << c.clip << " cell " << i;
+      EXPECT_EQ(cells[i].toObject()["frame_index"].toInteger(), expected) << c.clip << " cell " << i;
+      EXPECT_NEAR(cells[i].toObject()["time_ms"].toDouble(), expected * 40.0, 0.001) << c.clip << " cell " << i;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace stillreel
