@@ -81,7 +81,8 @@ Result<const uint8_t*> FrameFetcher::Cell(int64_t divisor, int64_t i) {
 Result<const uint8_t*> FrameFetcher::AtUnevenSlot(int64_t divisor, int64_t i) {
   const int64_t slot = UnevenSlotMicroseconds(*unevenSpan_, divisor, i);
   const std::optional<int64_t> index = FrameNearest(video_.source, slot);
-  Result<const uint8_t*> frame = index ? AtIndex(*index) : JobError{MessageId::FrameFailure, ShownPath(request_), "", {}};
+  Result<const uint8_t*> frame =
+      index ? AtIndex(*index) : JobError{MessageId::FrameFailure, ShownPath(request_), "", {}};
   if (frame) record_.NoteCell(video_.source, slot);
   return frame;
 }

@@ -58,8 +58,9 @@ std::optional<Picture> ReadPicture(const uint8_t* data, size_t size, Sequence& s
         sequence.mpeg2 = true;
         sequence.progressive = (at[1] & 0x08) != 0;
         const int n = (at[5] >> 5) & 3, d = at[5] & 0x1F;
-        if (sequence.rate.num > 0) av_reduce(&sequence.rate.num, &sequence.rate.den, int64_t{sequence.rate.num} * (n + 1),
-                                             int64_t{sequence.rate.den} * (d + 1), INT32_MAX);
+        if (sequence.rate.num > 0)
+          av_reduce(&sequence.rate.num, &sequence.rate.den, int64_t{sequence.rate.num} * (n + 1),
+                    int64_t{sequence.rate.den} * (d + 1), INT32_MAX);
       } else if (id == kPictureCodingExtension && left >= 5 && picture) {
         picture->structure = at[2] & 3;
         picture->topFieldFirst = (at[3] & 0x80) != 0;

@@ -98,7 +98,9 @@ int FrameIndex(StillreelVideo* video, int64_t* index) {
   return video && index && video->file.ReadFrameIndex(*index) ? 1 : 0;
 }
 int NearestFrame(StillreelVideo* video, const StreamTime* position, int64_t* index) {
-  return Guarded(0, [&] { return video && position && index && video->file.ReadNearestFrame(*position, *index) ? 1 : 0; });
+  return Guarded(0, [&] {
+    return video && position && index && video->file.ReadNearestFrame(*position, *index) ? 1 : 0;
+  });
 }
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
