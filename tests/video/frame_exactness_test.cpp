@@ -478,6 +478,10 @@ TEST(EvenlySpacedFrames, KeepTheRateRule) {
     FrameSource source;
     ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream()) << clip.file;
     EXPECT_FALSE(source.NearestFrameIndex(StreamTime{0, 1, 1})) << clip.file;
+    // The cheap look already tells, so no packet is read for it.
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Fixture(clip.file)) && decoder.SelectFirstVideoStream()) << clip.file;
+    EXPECT_FALSE(SpacingMayVary(*decoder.Format(), *decoder.Stream(), decoder.BaseTiming().frameRate)) << clip.file;
   }
   for (const char* file : {"vfr.mkv", "two_rate.mp4", "two_rate_cut.mp4", "three_rate.mkv", "three_rate.webm"}) {
     FrameSource source;
