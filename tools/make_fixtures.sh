@@ -31,9 +31,14 @@
 #   slideshow.mp4      H.264 at 2/5 fps, 8 frames 2.5 s apart (20 s); 8
 #   two_rate.mp4       H.264 without B-frames, 50 frames at 25 fps, then from 2.000 s 25 frames at
 #                      12.5 fps; the last one ends at 4.000 s (its sample lasts 80 ms); 75
+#   two_rate_cut.mp4   two_rate.mp4 cut from 1.3 s by stream copy (an edit list: the frames from the
+#                      keyframe at 1 s to 1.3 s are read but not shown); 42
 #   intra_refresh.mkv  H.264 with intra refresh, no B-frames, 25 fps, 6 s: the container's keyframes
 #                      are P-frames where a refresh wave starts (keyframe flags that lie); 150
 #   vfr.mkv            H.264, 100 frames 40 ms apart, then 50 frames 80 ms apart (variable rate); 150
+#   three_rate.mkv     H.264 with B-frames, 30 frames at 10 fps, then 90 at 30 fps from 3 s, then 180 at
+#                      60 fps from 6 s (the stated rate is 10 fps; millisecond timestamps); 300
+#   three_rate.webm    VP9 with the same timestamps in WebM; 300
 #   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
 #                      keyframe every second, 25 fps, 6 s; 150
 #   open_gop.ts        the same stream in MPEG-TS (start time 1.4 s), where a seek lands on any packet; 150
@@ -49,6 +54,21 @@
 #                      forward half-way, which in MPEG-TS is no real gap; 150
 #   restarted.mkv      H.264 with B-frames in Matroska, 25 fps, 6 s, whose clock restarts from 0 at
 #                      3 s (tools/restart_matroska_clock.pl): the timestamps jump back half-way; 150
+#   small_restart.mkv  MPEG-4 Part 2 with B-frames in Matroska, 25 fps, 147 frames, keyframes at 0 and
+#                      2.24 s only, whose clock restarts from 0 at 2.24 s: both Cues entries read 0,
+#                      so they do not show the jump; 147
+#   early_restart.mkv  the same with its second keyframe at 0.32 s, where the clock restarts: a jump
+#                      back of 0.32 s that no cluster the cheap probe reads shows; 147
+#   midgop_restart.mkv MPEG-4 Part 2 with B-frames in Matroska, 25 fps, 147 frames, one keyframe, clusters
+#                      of 1.8 s, whose clock restarts from 0 at the second cluster (1.84 s), in the
+#                      middle of a GOP: the first packet after the jump is a P-frame shown after two
+#                      B-frames; 147
+#   mpeg1_raw.m1v      MPEG-1 with B-frames as a raw video stream (no container: FFmpeg's mpegvideo
+#                      demuxer), 25 fps, 10 s; 250
+#   mpeg2_raw.m2v      MPEG-2 with B-frames as a raw video stream, 25 fps, 6 s; 150
+#   telecined.m2v      MPEG-2 with B-frames as a raw video stream, an interlaced sequence at 30000/1001
+#                      whose every other frame (in coded order) is progressive with its first field
+#                      repeated (tools/soft_telecine.pl): frames shown for 3 and 2 fields, 4 s made; 120
 #   wide16400.mkv      FFV1 16400x16, 2 frames: wider than frames may be
 #   anamorphic.mkv     H.264 coded 720x576 with 64:45 pixels (16:9), shown 1024x576: a white disk of
 #                      radius 200 (shown) centred at (512, 308) on black under the code band, 25 fps; 25
@@ -128,11 +148,17 @@ ff -f lavfi -i "$(coded 320 240 25 4)" -vf "setpts='if(lt(N,50),N,2*N-50)'" -fps
   "${x264[@]}" -bf 0 -g 25 -frames:v 76 two_rate_made.mp4
 ff -i two_rate_made.mp4 -c copy -frames:v 75 two_rate.mp4
 rm -f two_rate_made.mp4
+ff -ss 1.3 -i two_rate.mp4 -c copy two_rate_cut.mp4
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -x264-params intra-refresh=1:keyint=30:bframes=0 \
   intra_refresh.mkv
 ff -f lavfi -i "$(coded 320 240 25 6)" \
   -vf "setpts='if(lt(N,100),N*0.04,4+(N-100)*0.08)/TB'" -fps_mode passthrough \
   "${x264[@]}" -bf 2 -g 25 -frames:v 150 vfr.mkv
+three_rate="settb=1/600,setpts='if(lt(N,30),N*60,if(lt(N,120),1800+(N-30)*20,3600+(N-120)*10))'"
+ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough -enc_time_base 1/600 \
+  "${x264[@]}" -bf 2 -g 30 -frames:v 300 three_rate.mkv
+ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough -enc_time_base 1/600 \
+  -c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k -g 30 -frames:v 300 three_rate.webm
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
 ff -i open_gop.mkv -c copy open_gop.ts
@@ -176,6 +202,24 @@ ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -g 25 -keyint_min 25 -
   steady_clock.mkv
 FROM_MS=3000 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > restarted.mkv
 rm -f steady_clock.mkv
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -g 300 -frames:v 147 -cluster_time_limit 1800 \
+  -write_crc32 0 steady_clock.mkv
+FROM_MS=1840 perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv > midgop_restart.mkv
+rm -f steady_clock.mkv
+for restart in small_restart:2.24 early_restart:0.32; do
+  ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg4 -q:v 4 -bf 2 -flags +cgop -sc_threshold 1000000000 -g 300 \
+    -force_key_frames "${restart#*:}" -frames:v 147 -write_crc32 0 steady_clock.mkv
+  FROM_MS=$(awk "BEGIN { print ${restart#*:} * 1000 }") perl "$tools/restart_matroska_clock.pl" < steady_clock.mkv \
+    > "${restart%%:*}.mkv"
+  rm -f steady_clock.mkv
+done
+
+ff -f lavfi -i "$(coded 320 240 25 10)" -c:v mpeg1video -q:v 4 -bf 2 -f mpeg1video mpeg1_raw.m1v
+ff -f lavfi -i "$(coded 320 240 25 6)" -c:v mpeg2video -q:v 4 -bf 2 -f mpeg2video mpeg2_raw.m2v
+ff -f lavfi -i "$(coded 320 240 30000/1001 4)" -c:v mpeg2video -q:v 4 -bf 2 -flags +ildct+ilme -top 1 \
+  -f mpeg2video telecine_made.m2v
+perl "$tools/soft_telecine.pl" < telecine_made.m2v > telecined.m2v
+rm -f telecine_made.m2v
 
 # Each part is cut out of the file as an Annex B stream whose parameter sets
 # stand before its IDR frame only (the recovery points get none); the second

@@ -7,6 +7,7 @@
 #include "common/time_format.h"
 #include "sheet/grid_positions.h"
 #include "sheet/sheet_texts.h"
+#include "sheet/uneven_slots.h"
 
 namespace stillreel {
 
@@ -60,6 +61,11 @@ Status FrameFetcher::PlanGrid(int64_t divisor, int64_t count) {
     source.PlanFrames(indexes);
     return {};
   }
+  if (!ByTime() && (unevenSpan_ = UnevenSpanMicroseconds(source))) {
+    if (Status measured = MeasureLength(video_); !measured) return measured;
+    source.PlanFrames(UnevenFrameIndexes(source, *unevenSpan_, divisor, count));
+    return {};
+  }
   const int64_t stated = ByTime() ? 0 : source.StatedStreamLength();
   if (stated > 0) source.PlanFrames(GridFrameIndexes(static_cast<int32_t>(stated), divisor, count));
   if (Status measured = MeasureLength(video_); !measured) return measured;
@@ -81,11 +87,21 @@ Result<const uint8_t*> FrameFetcher::Cell(int64_t divisor, int64_t i) {
     if (frame) record_.NoteShotCell(video_.source, cell);
     return frame;
   }
+  if (unevenSpan_) return AtUnevenSlot(divisor, i);
   const int32_t length = video_.fileInfo.dwLength;
   Result<const uint8_t*> frame = AtIndex(GridFramePosition(length, divisor, i).frameIndex);
   if (frame)
     record_.NoteCell(video_.source, SlotMicroseconds(static_cast<double>(length) / static_cast<double>(divisor) *
                                                       static_cast<double>(i)));
+  return frame;
+}
+
+Result<const uint8_t*> FrameFetcher::AtUnevenSlot(int64_t divisor, int64_t i) {
+  const int64_t slot = UnevenSlotMicroseconds(*unevenSpan_, divisor, i);
+  const std::optional<int64_t> index = FrameNearest(video_.source, slot);
+  Result<const uint8_t*> frame =
+      index ? AtIndex(*index) : JobError{MessageId::FrameFailure, ShownPath(request_), "", {}};
+  if (frame) record_.NoteCell(video_.source, slot);
   return frame;
 }
 
@@ -100,7 +116,12 @@ Result<const uint8_t*> FrameFetcher::AtIndex(int64_t index) {
 // (k + 1/2) / fps. Another file's timestamps of the same frame differ by
 // their rounding (Matroska's are whole milliseconds: 834 where MP4 has
 // 834.166 at 29.97 fps), and the half interval takes either to the same frame.
+// Where frames are not evenly spaced, a recorded time is its frame's own
+// (rounded to the millisecond): the frame nearest it.
 Result<const uint8_t*> FrameFetcher::AtRecordedTime(int64_t microseconds) {
+  if (std::optional<int64_t> span = UnevenSpanMicroseconds(video_.source); span && microseconds >= 0 &&
+                                                                           microseconds < *span)
+    if (std::optional<int64_t> index = FrameNearest(video_.source, microseconds)) return AtIndex(*index);
   const AviFileInfo& info = video_.fileInfo;
   const int64_t halfInterval =
       info.dwRate > 0 ? int64_t{info.dwScale} * kMicrosecondsPerSecond / (2 * int64_t{info.dwRate}) : 0;

@@ -47,6 +47,10 @@ class FrameFetcher {
   // video's length and the instant on the reason's lines; nothing otherwise.
   std::optional<JobError> StillOutsideTheVideo(int64_t microseconds);
   int64_t SlotMicroseconds(double x) const;
+  Result<const uint8_t*> AtUnevenSlot(int64_t divisor, int64_t i);
+
+  // The video's own span, when its frames are not evenly spaced (see uneven_slots.h).
+  std::optional<int64_t> unevenSpan_;
 
   GrabVideo& video_;
   const GrabRequest& request_;

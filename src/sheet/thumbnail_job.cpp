@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "common/numbers.h"
@@ -15,6 +16,7 @@
 #include "sheet/blank_search.h"
 #include "sheet/cell_picture.h"
 #include "sheet/grid_positions.h"
+#include "sheet/uneven_slots.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/keyframe_probe.h"
 #include "video/frame_server_module.h"
@@ -92,7 +94,10 @@ class ThumbnailRun {
   // The video layer makes each frame at the cell size, as a sheet's cells.
   Status DrawCells(QImage& sheet, SizePair& cell) {
     std::vector<int64_t> indexes;
-    for (int i = 1; i <= kCells; ++i) indexes.push_back(GridFramePosition(info_.dwLength, kCells + 1, i).frameIndex);
+    if (const std::optional<int64_t> span = UnevenSpanMicroseconds(source_))
+      indexes = UnevenFrameIndexes(source_, *span, kCells + 1, kCells);
+    else
+      for (int i = 1; i <= kCells; ++i) indexes.push_back(GridFramePosition(info_.dwLength, kCells + 1, i).frameIndex);
     source_.SetCellSize(cell.first, cell.second);
     source_.PlanFrames(indexes);
     QPainter painter(&sheet);

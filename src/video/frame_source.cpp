@@ -186,6 +186,13 @@ bool FrameSource::ReadFrameIndex(int64_t& index) {
   return impl_->haveGetFrame && impl_->Call(&StillreelVideoTable::frame_index, 0, impl_->video, &index) != 0;
 }
 
+std::optional<int64_t> FrameSource::NearestFrameIndex(const StreamTime& position) {
+  int64_t index = 0;
+  if (!impl_->haveStream || impl_->Call(&StillreelVideoTable::nearest_frame, 0, impl_->video, &position, &index) == 0)
+    return std::nullopt;
+  return index;
+}
+
 std::string FrameSource::ContainerName() const {
   return impl_->video ? impl_->Call(&StillreelVideoTable::container_name, "", impl_->video) : "";
 }

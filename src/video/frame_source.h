@@ -16,6 +16,7 @@
 // frame-server module in SystemFolder(); every other path is opened directly.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ class FrameSource {
   // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
   bool ReadFrameIndex(int64_t& index);
+  // On a stream whose frames are not evenly spaced, the index of the frame
+  // nearest t0 + position; nothing when the frames are evenly spaced.
+  std::optional<int64_t> NearestFrameIndex(const StreamTime& position);
   // "" before the file is open.
   std::string ContainerName() const;
   std::string CodecName() const;

@@ -54,11 +54,12 @@ QRect LabelBox(const QImage& blackSheet, const QRect& cell) {
   return box;
 }
 
-// What tesseract reads in the image, as one line of text, its line end cut.
+// What tesseract reads in the image, as one line of text, its line end cut. One
+// OpenMP thread: its spinning threads crawl on a machine busy with other tests.
 std::string Ocr(const QImage& image, const fs::path& scratch) {
   const fs::path file = scratch / "label.png";
   if (!image.save(QString::fromStdString(file.string()))) return "(not saved)";
-  const std::string command = "tesseract '" + file.string() + "' stdout --psm 7 2>/dev/null";
+  const std::string command = "OMP_THREAD_LIMIT=1 tesseract '" + file.string() + "' stdout --psm 7 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return "(tesseract did not start)";
   std::string text;

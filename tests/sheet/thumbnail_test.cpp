@@ -192,6 +192,21 @@ TEST(ThumbnailJobTest, ClipsOfOneOrTwoFramesFillAllFourCells) {
   }
 }
 
+// three_rate.mkv's frames are 100, 33 and 17 ms apart in turn over 9.083 s:
+// the cells are the frames nearest a fifth of that apart, not a fifth of its
+// 300 frames.
+TEST(ThumbnailJobTest, CellsOfFramesNotEvenlySpacedAreEvenlySpacedInTime) {
+  test_support::ScratchFolder work;
+  const fs::path output = work.path() / "three_rate.png";
+  const Status made = MakeThumbnail({std::string(STILLREEL_VIDEO_FIXTURES) + "/three_rate.mkv", output.string(), 256});
+  ASSERT_TRUE(made) << MessageText(made.Error());
+  const QImage picture(QString::fromStdString(output.string()));
+  // 1816.6 ms: 1800; 3633.2: 3633; 5449.8: 5433 (not 5467); 7266.4: 7267.
+  const int frames[4] = {18, 49, 103, 196};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(test_support::ReadFrameCode(picture, k % 2 * 128, k / 2 * 96, 128, 96), frames[k]) << "cell " << k;
+}
+
 // The built program: the usage asked for on standard output with status 0, a
 // refusal on standard error with its reason, status 2.
 TEST(ThumbnailCommandTest, TheProgramPrintsItsUsageOrWhatWasWrong) {

@@ -43,6 +43,8 @@ const ExactCase kConstantRateClips[] = {
     {"restarted.mkv", 150, true},     {"leap.ts", 150, true},
     {"lying_keyframes.mp4", 150, true}, {"program_stream.mpg", 150, true},
     {"spliced.mp4", 150, true},       {"short_last.mov", 62, true},
+    {"small_restart.mkv", 147, true}, {"early_restart.mkv", 147, true}, {"midgop_restart.mkv", 147, true},
+    {"mpeg1_raw.m1v", 250, true},     {"mpeg2_raw.m2v", 150, true},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
@@ -283,43 +285,210 @@ INSTANTIATE_TEST_SUITE_P(Clips, ExactFetches,
 namespace stillreel {
 namespace {
 
-// vfr.mkv: frames 0..99 at 40 ms steps from 0, then frames at 4000 + 80 (n - 100) ms.
-int64_t VariableRateFrameTimeMs(int64_t n) { return n < 100 ? 40 * n : 4000 + 80 * (n - 100); }
+// Frames not evenly spaced: frame k is still the k-th frame of a sequential
+// decode, its time that frame's own (the FFmpeg probe's list), and the count
+// the frames that exist, whatever rate the container states.
+const ExactCase kUnevenClips[] = {
+    {"two_rate.mp4", 75, true},
+    {"two_rate_cut.mp4", 42, false},
+    {"three_rate.mkv", 300, true},
+    {"three_rate.webm", 300, true},
+};
 
-class ExactFramesVariableRate : public ::testing::TestWithParam<Fetching> {};
+INSTANTIATE_TEST_SUITE_P(Uneven, ExactFrames, ::testing::ValuesIn(kUnevenClips), CaseName);
+INSTANTIATE_TEST_SUITE_P(Uneven, ExactFetches,
+                         ::testing::Combine(::testing::ValuesIn(kUnevenClips),
+                                          ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
+                         FetchCaseName);
 
-TEST_P(ExactFramesVariableRate, FrameKIsTheOneOnScreenAtItsTime) {
-  const test_support::SequentialDecode decode = DecodeSequentially(Fixture("vfr.mkv"));
+// Every frame's presentation time in microseconds, as the FFmpeg probe decodes them.
+std::vector<int64_t> ProbedFrameTimes(const std::string& path) {
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
+                              "-of csv=p=0 '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<int64_t> times;
+  double seconds = 0;
+  while (pipe && fscanf(pipe.get(), "%lf%*[^\n]", &seconds) == 1) times.push_back(std::llround(seconds * 1e6));
+  return times;
+}
+
+int64_t Microseconds(const StreamTime& time) {
+  return time.ticks * time.timeBaseNum * 1000000 / time.timeBaseDen;
+}
+
+class ExactFetchesOfOneClip : public ::testing::TestWithParam<Fetching> {};
+
+class UnevenFrameTimes : public ::testing::TestWithParam<std::tuple<ExactCase, Fetching>> {};
+
+TEST_P(UnevenFrameTimes, EachIndexIsItsFrameWithItsOwnTimeAndTheNearestFrameIsFoundByTime) {
+  const ExactCase& clip = std::get<0>(GetParam());
+  const std::vector<int64_t> times = ProbedFrameTimes(Fixture(clip.file));
+  ASSERT_EQ(static_cast<int64_t>(times.size()), clip.frames);
+  FrameSource source;
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  std::vector<int64_t> asked = SpreadOfIndexes(clip.frames);
+  Announce(source, std::get<1>(GetParam()), asked);
+  const int64_t firstCode = clip.codeFromZero ? 0 : ReadBlockCode(Decode(clip.file).frames[0].dib.data());
+  for (int64_t k : asked) {
+    const uint8_t* dib = source.GetFrame(k);
+    ASSERT_NE(dib, nullptr) << "index " << k;
+    EXPECT_EQ(ReadBlockCode(dib), k + firstCode);
+    StreamTime time;
+    int64_t index = -1;
+    ASSERT_TRUE(source.ReadFrameTime(time) && source.ReadFrameIndex(index));
+    EXPECT_EQ(index, k);
+    EXPECT_EQ(Microseconds(time), times[static_cast<size_t>(k)] - times.front()) << "index " << k;
+  }
+  // Halfway between two frames the earlier is nearest; a microsecond later the later one.
+  for (int64_t k : {int64_t{0}, clip.frames / 2, clip.frames - 2}) {
+    const int64_t from = times[static_cast<size_t>(k)] - times.front();
+    const int64_t to = times[static_cast<size_t>(k + 1)] - times.front();
+    EXPECT_EQ(source.NearestFrameIndex(StreamTime{from, 1, 1000000}), k);
+    if ((from + to) % 2 == 0) {
+      EXPECT_EQ(source.NearestFrameIndex(StreamTime{(from + to) / 2, 1, 1000000}), k);
+    }
+    EXPECT_EQ(source.NearestFrameIndex(StreamTime{(from + to) / 2 + 1, 1, 1000000}), k + 1);
+  }
+  EXPECT_EQ(source.NearestFrameIndex(StreamTime{-5, 1, 1}), 0);
+  EXPECT_EQ(source.NearestFrameIndex(StreamTime{3600, 1, 1}), clip.frames - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uneven, UnevenFrameTimes,
+                         ::testing::Combine(::testing::ValuesIn(kUnevenClips),
+                                          ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
+                         FetchCaseName);
+
+// A raw MPEG-2 stream, soft-telecined: frames shown for three fields and for
+// two, by the repeat_pict of each decoded frame (the FFmpeg probe's list in
+// presentation order). Its demuxer's made-up times are no oracle here.
+const ExactCase kTelecined{"telecined.m2v", 120, true};
+
+// Its interlaced frames are deinterlaced on the way out, so the fetches are
+// checked by the drawn codes below, not byte for byte against a plain decode.
+INSTANTIATE_TEST_SUITE_P(Telecined, ExactFrames, ::testing::Values(kTelecined), CaseName);
+
+// Each frame's start in microseconds: the sum of the fields shown before it
+// (2 + repeat_pict each) at 60000/1001 fields a second.
+std::vector<int64_t> TelecinedFrameTimes(const std::string& path) {
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=repeat_pict "
+                              "-of csv=p=0 '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<int64_t> times;
+  int64_t fields = 0;
+  int repeat = 0;
+  while (pipe && fscanf(pipe.get(), " %d%*[^\n]", &repeat) == 1) {
+    times.push_back(fields * 1001 * 1000000 / 60000);
+    fields += 2 + repeat;
+  }
+  return times;
+}
+
+TEST_P(ExactFetchesOfOneClip, SoftTelecinedFramesHaveTheirOwnTimesAndTheStillIsTheFrameOnScreen) {
+  const std::vector<int64_t> times = TelecinedFrameTimes(Fixture(kTelecined.file));
+  ASSERT_EQ(times.size(), 120u);
+  ASSERT_NE(times[2] - times[1], times[1] - times[0]) << "the fixture's frames last 3 and 2 fields";
+  FrameSource source;
+  AviStreamInfo stream;
+  ASSERT_TRUE(source.OpenFile(Fixture(kTelecined.file)) && source.GetVideoStream() && source.ReadStreamInfo(stream));
+  ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  const std::vector<int64_t> asked = SpreadOfIndexes(120);
+  Announce(source, GetParam(), asked);
+  for (int64_t k : asked) {
+    const uint8_t* dib = source.GetFrame(k);
+    ASSERT_NE(dib, nullptr) << "index " << k;
+    EXPECT_EQ(ReadBlockCode(dib), k);
+    StreamTime time;
+    ASSERT_TRUE(source.ReadFrameTime(time));
+    EXPECT_NEAR(static_cast<double>(Microseconds(time)), static_cast<double>(times[static_cast<size_t>(k)]), 1.0)
+        << "index " << k;
+  }
+  // The frame on screen 1, 2 and 3 s in is the last one starting at or before then.
+  for (int64_t second : {1, 2, 3}) {
+    const uint8_t* still = source.GetFrameShownAt(StreamTime{second, 1, 1});
+    ASSERT_NE(still, nullptr);
+    int64_t expected = 0;
+    while (expected + 1 < 120 && times[static_cast<size_t>(expected + 1)] <= second * 1000000) ++expected;
+    EXPECT_EQ(ReadBlockCode(still), expected) << second << " s";
+  }
+}
+
+// Raw streams carry no times: the demuxer's made-up decode times put every
+// frame after the first one frame late, so the still 1 s in came out a frame
+// early. By the parser's count, frame 25 is on screen from 1 s at 25 fps.
+TEST(RawMpegVideo, TheStillIsTheFrameOnScreenAtItsInstant) {
+  for (const char* file : {"mpeg1_raw.m1v", "mpeg2_raw.m2v"}) {
+    FrameSource source;
+    AviStreamInfo stream;
+    ASSERT_TRUE(source.OpenFile(Fixture(file)) && source.GetVideoStream() && source.ReadStreamInfo(stream)) << file;
+    ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame))) << file;
+    for (const auto& [ms, frame] : {std::pair{1000, 25}, std::pair{1039, 25}, std::pair{1040, 26}, std::pair{0, 0}}) {
+      const uint8_t* still = source.GetFrameShownAt(StreamTime{ms, 1, 1000});
+      ASSERT_NE(still, nullptr) << file << " at " << ms << " ms";
+      EXPECT_EQ(ReadBlockCode(still), frame) << file << " at " << ms << " ms";
+      int64_t index = -1;
+      ASSERT_TRUE(source.ReadFrameIndex(index));
+      EXPECT_EQ(index, frame) << file << " at " << ms << " ms";
+    }
+    StreamTimes times;
+    ASSERT_TRUE(source.ReadStreamTimes(times));
+    EXPECT_EQ(times.duration.ticks * times.duration.timeBaseNum * 1000 / times.duration.timeBaseDen,
+              std::string(file) == "mpeg1_raw.m1v" ? 10000 : 6000)
+        << file << ": the length is the frames', not a guess from the bit rate";
+  }
+}
+
+// vfr.mkv's muxer stamped two pairs of frames alike (1120 and 2280 ms; 1160
+// and 2320 are missing): both frames of a pair count, and either index gives
+// the later one, the frame on screen at their time.
+TEST_P(ExactFetchesOfOneClip, FramesStampedAlikeBothCountAndShowTheLaterOne) {
+  const std::vector<int64_t> times = ProbedFrameTimes(Fixture("vfr.mkv"));
+  const test_support::SequentialDecode& decode = Decode("vfr.mkv");
+  ASSERT_EQ(times.size(), 150u);
   ASSERT_EQ(decode.frames.size(), 150u);
   FrameSource source;
   AviFileInfo info;
   AviStreamInfo stream;
   ASSERT_TRUE(source.OpenFile(Fixture("vfr.mkv")) && source.GetVideoStream() && source.ReadFileInfo(info) &&
               source.ReadStreamInfo(stream));
-  ASSERT_GT(info.dwRate, 0);
-  ASSERT_GT(info.dwScale, 0);
-  // The last frame (at 7920 ms) is on screen from slot round(7.92 s * fps).
-  double fps = static_cast<double>(info.dwRate) / info.dwScale;
-  EXPECT_EQ(info.dwLength, static_cast<int32_t>(std::lround(7.92 * fps)) + 1);
+  EXPECT_EQ(info.dwLength, 150);
   ASSERT_TRUE(source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
   std::vector<int64_t> asked;
-  for (int64_t k : {0, 1, 99, 100, 101, 102, 103, 150, 197, 198, 120, 5})
-    if (k < info.dwLength) asked.push_back(k);
+  for (int64_t k = 0; k < 150; ++k) asked.push_back(k);
   Announce(source, GetParam(), asked);
+  int alike = 0;
   for (int64_t k : asked) {
-    double shownAtMs = (k + 0.5) * 1000.0 * info.dwScale / info.dwRate;
-    int64_t expected = 0;
-    while (expected + 1 < 150 && VariableRateFrameTimeMs(expected + 1) <= shownAtMs) ++expected;
-    const uint8_t* dib = source.GetFrame(k);
-    ASSERT_NE(dib, nullptr) << "index " << k;
-    EXPECT_EQ(ReadBlockCode(dib), expected) << "index " << k;
-    EXPECT_TRUE(DibBytes(dib) == decode.frames[expected].dib) << "index " << k;
+    const size_t shown = k + 1 < 150 && times[static_cast<size_t>(k)] == times[static_cast<size_t>(k + 1)]
+                             ? static_cast<size_t>(k + 1)
+                             : static_cast<size_t>(k);
+    alike += shown != static_cast<size_t>(k);
+    ASSERT_TRUE(DibBytes(source.GetFrame(k)) == decode.frames[shown].dib) << "index " << k;
   }
-  EXPECT_EQ(source.GetFrame(info.dwLength), nullptr);
+  EXPECT_EQ(alike, 2) << "the fixture's two pairs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExactFramesVariableRate, ::testing::Values(Fetching::OneByOne, Fetching::Planned),
+INSTANTIATE_TEST_SUITE_P(Paths, ExactFetchesOfOneClip, ::testing::Values(Fetching::OneByOne, Fetching::Planned),
                          [](const ::testing::TestParamInfo<Fetching>& info) { return FetchingName(info.param); });
+
+// Evenly spaced frames keep indexes by the rate and cost no read of the
+// whole file: the video layer gives them no per-frame times.
+TEST(EvenlySpacedFrames, KeepTheRateRule) {
+  for (const ExactCase& clip : kConstantRateClips) {
+    FrameSource source;
+    ASSERT_TRUE(source.OpenFile(Fixture(clip.file)) && source.GetVideoStream()) << clip.file;
+    EXPECT_FALSE(source.NearestFrameIndex(StreamTime{0, 1, 1})) << clip.file;
+    // The cheap look already tells, so no packet is read for it.
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Fixture(clip.file)) && decoder.SelectFirstVideoStream()) << clip.file;
+    EXPECT_FALSE(SpacingMayVary(*decoder.Format(), *decoder.Stream(), decoder.BaseTiming().frameRate)) << clip.file;
+  }
+  for (const char* file : {"vfr.mkv", "two_rate.mp4", "two_rate_cut.mp4", "three_rate.mkv", "three_rate.webm"}) {
+    FrameSource source;
+    ASSERT_TRUE(source.OpenFile(Fixture(file)) && source.GetVideoStream()) << file;
+    EXPECT_TRUE(source.NearestFrameIndex(StreamTime{0, 1, 1})) << file;
+  }
+}
 
 }  // namespace
 }  // namespace stillreel

@@ -1,7 +1,7 @@
 // The index the video layer reports for the frame it handed out: for a frame
-// found by time, the first index whose fetch gives that same frame, or none
-// when no index gives it (a variable-rate stretch with frames closer than one
-// interval). The oracle is a fetch of every index, not the code under test.
+// found by time, the first index whose fetch gives that same frame (on frames
+// not evenly spaced every frame has an index of its own). The oracle is a
+// fetch of every index, not the code under test.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,7 +24,7 @@ void OpenForFrames(FrameSource& source, const std::string& path, AviFileInfo& in
 }
 
 TEST(FrameIndex, AFrameFoundByTimeReportsTheFirstIndexThatGivesIt) {
-  for (const char* file : {"h264_bframes.mp4", "ntsc.mp4", "two_rate.mp4", "vfr.mkv"}) {
+  for (const char* file : {"h264_bframes.mp4", "ntsc.mp4", "two_rate.mp4", "vfr.mkv", "three_rate.mkv"}) {
     FrameSource byIndex, byTime;
     AviFileInfo info;
     OpenForFrames(byIndex, Fixture(file), info);
@@ -40,23 +40,14 @@ TEST(FrameIndex, AFrameFoundByTimeReportsTheFirstIndexThatGivesIt) {
     }
     StreamTimes times;
     ASSERT_TRUE(byTime.ReadStreamTimes(times));
-    int without = 0;
     for (int64_t ms = 0;; ms += 10) {
       const uint8_t* still = byTime.GetFrameShownAt(StreamTime{ms, 1, 1000});
       if (!still) break;
       const auto expected = firstIndexOf.find(ReadBlockCode(still));
       int64_t index = -1;
-      if (expected == firstIndexOf.end()) {
-        EXPECT_FALSE(byTime.ReadFrameIndex(index)) << file << " at " << ms << " ms: no index gives this frame";
-        ++without;
-      } else {
-        ASSERT_TRUE(byTime.ReadFrameIndex(index)) << file << " at " << ms << " ms";
-        EXPECT_EQ(index, expected->second) << file << " at " << ms << " ms";
-      }
-    }
-    // Its first 50 frames lie 40 ms apart at an average rate of 18.75 fps.
-    if (std::string(file) == "two_rate.mp4") {
-      EXPECT_GT(without, 0) << "the clip has frames on screen at no index";
+      ASSERT_NE(expected, firstIndexOf.end()) << file << " at " << ms << " ms: no index gives this frame";
+      ASSERT_TRUE(byTime.ReadFrameIndex(index)) << file << " at " << ms << " ms";
+      EXPECT_EQ(index, expected->second) << file << " at " << ms << " ms";
     }
   }
 }

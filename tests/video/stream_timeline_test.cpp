@@ -34,6 +34,8 @@ const ProbeCase kProbeCases[] = {
     {"truncated.ts", false},      {"program_stream.mpg", false}, {"h264_bframes.mp4", false},
     {"vfr.mkv", false},            {"restarted.mkv", true},     {"h264_bframes.mkv", false},
     {"hevc10.mkv", false},
+    // Restarts at 0, where the Cues read 0 twice; and one no cluster of the probe shows.
+    {"small_restart.mkv", true},   {"early_restart.mkv", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Clips, TimestampProbe, ::testing::ValuesIn(kProbeCases),

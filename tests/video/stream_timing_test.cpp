@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace stillreel {
 namespace {
 
 TEST(StreamTiming, SlotsAreCentredOnTheFrameTimes) {
   // 25 fps in a 1/1000 time base from t0 = 23 ms: frame k is shown from
   // 23 + 40k - 20 to 23 + 40k + 20 ms (the end inclusive).
-  StreamTiming timing{{1, 1000}, {25, 1}, 23};
+  StreamTiming timing{{1, 1000}, {25, 1}, 23, nullptr};
   EXPECT_EQ(timing.SlotEnd(0), 43);
   EXPECT_EQ(timing.SlotEnd(9), 403);
   EXPECT_EQ(timing.SlotOf(23), 0);
@@ -21,7 +24,7 @@ TEST(StreamTiming, SlotsAreCentredOnTheFrameTimes) {
 
 TEST(StreamTiming, NtscRateInA90kHzTimeBaseIsExact) {
   // 30000/1001 fps: one frame lasts 3003 ticks of 90 kHz.
-  StreamTiming timing{{1, 90000}, {30000, 1001}, 126000};
+  StreamTiming timing{{1, 90000}, {30000, 1001}, 126000, nullptr};
   for (int64_t k : {0, 1, 89, 107892, 10000000}) {
     int64_t framePts = 126000 + k * 3003;
     EXPECT_EQ(timing.SlotOf(framePts), k);
@@ -31,7 +34,7 @@ TEST(StreamTiming, NtscRateInA90kHzTimeBaseIsExact) {
 
 TEST(StreamTiming, VariableRateFramesCoverTheirSlots) {
   // Frames 80 ms apart at a declared 25 fps: each is on screen for two slots.
-  StreamTiming timing{{1, 1000}, {25, 1}, 0};
+  StreamTiming timing{{1, 1000}, {25, 1}, 0, nullptr};
   EXPECT_EQ(timing.SlotOf(4000), 100);
   EXPECT_EQ(timing.SlotOf(4080), 102);
   EXPECT_LT(4000, timing.SlotEnd(101));
@@ -45,20 +48,20 @@ TEST(StreamTiming, TheInstantOfAPositionCountsFramesStartingWithinAMicrosecondAf
     StreamTime position;
     int64_t latestStart;
   } cases[] = {
-      {"25 fps in 1/12800, 2 s", {{1, 12800}, {25, 1}, 0}, {2, 1, 1}, 25600},
-      {"t0 of 23 ms in 1/1000, 2 s", {{1, 1000}, {25, 1}, 23}, {2, 1, 1}, 2023},
-      {"30000/1001 in 1/30000, 1 s", {{1, 30000}, {30000, 1001}, 0}, {1, 1, 1}, 30000},
-      {"a time base of whole frames at 24000/1001, 1 s", {{1001, 24000}, {24000, 1001}, 0}, {1, 1, 1}, 23},
+      {"25 fps in 1/12800, 2 s", {{1, 12800}, {25, 1}, 0, nullptr}, {2, 1, 1}, 25600},
+      {"t0 of 23 ms in 1/1000, 2 s", {{1, 1000}, {25, 1}, 23, nullptr}, {2, 1, 1}, 2023},
+      {"30000/1001 in 1/30000, 1 s", {{1, 30000}, {30000, 1001}, 0, nullptr}, {1, 1, 1}, 30000},
+      {"a time base of whole frames at 24000/1001, 1 s", {{1001, 24000}, {24000, 1001}, 0, nullptr}, {1, 1, 1}, 23},
       // Frame 1 of 3 fps stamped 333333334 ns, a hair after a third of a second, still counts.
-      {"nanoseconds, a third of a second", {{1, 1000000000}, {3, 1}, 0}, {1, 1, 3}, 333334000},
-      {"zero", {{1, 90000}, {25, 1}, 126000}, {0, 1, 1}, 126000},
-      {"half seconds", {{1, 16384}, {2, 5}, 0}, {5, 1, 2}, 40960},
+      {"nanoseconds, a third of a second", {{1, 1000000000}, {3, 1}, 0, nullptr}, {1, 1, 3}, 333334000},
+      {"zero", {{1, 90000}, {25, 1}, 126000, nullptr}, {0, 1, 1}, 126000},
+      {"half seconds", {{1, 16384}, {2, 5}, 0, nullptr}, {5, 1, 2}, 40960},
   };
   for (const auto& c : cases) EXPECT_EQ(c.timing.LatestStartFor(c.position), c.latestStart) << c.name;
 }
 
 TEST(StreamTiming, APositionAtTheLastFramesEndIsPastTheVideo) {
-  StreamTiming timing{{1, 1000}, {25, 1}, 23};
+  StreamTiming timing{{1, 1000}, {25, 1}, 23, nullptr};
   EXPECT_FALSE(timing.AtOrPast({7, 1, 1}, 8023));
   EXPECT_FALSE(timing.AtOrPast({7999, 1, 1000}, 8023));
   EXPECT_TRUE(timing.AtOrPast({8, 1, 1}, 8023));
@@ -76,6 +79,53 @@ TEST(StreamTiming, FrameRateFallsBackWhenTheAverageIsUnknown) {
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({30000, 1001}, {60000, 1001}), AVRational{30000, 1001}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 1}, {24, 1}), AVRational{24, 1}), 0);
   EXPECT_EQ(av_cmp_q(ChooseFrameRate({0, 0}, {0, 0}), AVRational{25, 1}), 0);
+}
+
+// Timestamps rounded to the time base still count as evenly spaced; a
+// dropped frame, a step two ticks off or a rate other than the stated one do not.
+TEST(EvenSpacing, StepsWithinATickOfTheIntervalAreEven) {
+  const auto rounded = [](double stepMs, int count) {
+    std::vector<int64_t> times;
+    for (int k = 0; k < count; ++k) times.push_back(std::llround(k * stepMs));
+    return times;
+  };
+  const struct {
+    const char* name;
+    std::vector<int64_t> times;
+    AVRational rate;
+    bool even;
+  } cases[] = {
+      {"29.97 fps in whole milliseconds", rounded(1001.0 / 30, 300), {30000, 1001}, true},
+      {"23.976 fps in whole milliseconds", rounded(1001.0 / 24, 300), {24000, 1001}, true},
+      {"25 fps exactly", rounded(40, 100), {25, 1}, true},
+      {"a dropped frame", {0, 40, 80, 160, 200}, {25, 1}, false},
+      {"a step two ticks long", {0, 40, 80, 122, 160}, {25, 1}, false},
+      {"evenly 40 ms apart, stated 30 fps", rounded(40, 10), {30, 1}, false},
+      {"one frame", {0}, {25, 1}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvenlySpaced(c.times, {1, 1000}, c.rate), c.even) << c.name;
+}
+
+// Frames 0, 100, 200 (twice, a muxer's fault), 250 ms; the last ends at 300.
+TEST(FrameTimes, IndexesGoByEachFramesOwnTime) {
+  const FrameTimes frames({0, 100, 200, 200, 250}, 300);
+  const AVRational ms{1, 1000};
+  const struct {
+    int64_t pts;
+    int64_t shownAt;  // IndexShownAt
+    int64_t nearest;
+  } cases[] = {{-5, 0, 0}, {0, 0, 0},   {49, 0, 0},   {50, 0, 0},   {51, 0, 1},   {199, 1, 2},
+               {200, 2, 2}, {224, 2, 2}, {225, 2, 2}, {226, 2, 4}, {260, 4, 4}, {5000, 4, 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(frames.IndexShownAt(c.pts), c.shownAt) << c.pts << " ms";
+    EXPECT_EQ(frames.Nearest(c.pts, ms, ms), c.nearest) << c.pts << " ms";
+  }
+  // Either index of the pair is on screen until the next frame starts.
+  const int64_t lastInstants[] = {99, 199, 249, 249, 299};
+  for (int64_t k = 0; k < 5; ++k) EXPECT_EQ(frames.LastInstantOf(k), lastInstants[k]) << "frame " << k;
+  // Halfway in microseconds is finer than the stream's milliseconds: 50.001 ms is nearer frame 1.
+  EXPECT_EQ(frames.Nearest(50001, {1, 1000000}, ms), 1);
+  EXPECT_EQ(frames.Nearest(50000, {1, 1000000}, ms), 0);
 }
 
 }  // namespace

@@ -42,16 +42,21 @@ std::optional<uint64_t> ClusterTime(const std::vector<uint8_t>& data, size_t at)
   return time;
 }
 
-std::optional<uint64_t> FirstClusterTimeAfter(const MediaFile& file, int64_t pos) {
+struct ClusterFound {
+  int64_t pos = 0;
+  uint64_t time = 0;
+};
+
+std::optional<ClusterFound> FirstClusterAfter(const MediaFile& file, int64_t pos) {
   std::vector<uint8_t> data(kClusterSearchBytes);
   data.resize(static_cast<size_t>(std::max<int64_t>(file.ReadAt(pos, data.data(), data.size()), 0)));
   for (auto found = data.begin(); (found = std::search(found, data.end(), std::begin(kClusterId), std::end(kClusterId))) !=
                                   data.end();
        ++found)
-    if (std::optional<uint64_t> time = ClusterTime(data, static_cast<size_t>(found - data.begin()))) return time;
+    if (std::optional<uint64_t> time = ClusterTime(data, static_cast<size_t>(found - data.begin())))
+      return ClusterFound{pos + (found - data.begin()), *time};
   return std::nullopt;
 }
-
 
 // An EBML element header (ID with its marker bits, size) at pos; false when
 // malformed or of unknown size.
@@ -144,13 +149,15 @@ std::vector<uint64_t> MatroskaCueTimes(const MediaFile& file) {
   return times;
 }
 
+// A later cluster never starts at or before an earlier one's time, unless the
+// clock restarted (often at 0 again, the time of the first cluster).
 bool ClusterTimesRunBack(const MediaFile& file, int64_t size) {
-  std::optional<uint64_t> previous;
+  std::optional<ClusterFound> previous;
   for (int i = 0; i < kClusterProbePoints; ++i) {
-    std::optional<uint64_t> time = FirstClusterTimeAfter(file, size * i / kClusterProbePoints);
-    if (!time) continue;
-    if (previous && *time < *previous) return true;
-    previous = time;
+    std::optional<ClusterFound> cluster = FirstClusterAfter(file, size * i / kClusterProbePoints);
+    if (!cluster || (previous && cluster->pos == previous->pos)) continue;
+    if (previous && cluster->time <= previous->time) return true;
+    previous = cluster;
   }
   return false;
 }
@@ -177,7 +184,9 @@ std::vector<int64_t> MatroskaClusterStarts(const MediaFile& file) {
 // The Cues tell cheaply; without them, the clusters at a few byte positions.
 bool MatroskaClockRestarts(const MediaFile& file, int64_t size) {
   std::vector<uint64_t> cueTimes = MatroskaCueTimes(file);
-  if (cueTimes.size() >= 2) return std::is_sorted(cueTimes.begin(), cueTimes.end()) == false;
+  if (cueTimes.size() >= 2 && !std::is_sorted(cueTimes.begin(), cueTimes.end())) return true;
+  // Cues list only clusters with keyframes: a restart between them shows in
+  // the clusters at a few byte positions.
   return ClusterTimesRunBack(file, size);
 }
 

@@ -16,8 +16,9 @@ namespace stillreel {
 std::vector<int64_t> MatroskaClusterStarts(const MediaFile& file);
 
 // True when the clock runs back somewhere in the file: by the Cues in the
-// order written, or without them by the clusters after a few byte positions
-// of a file of this size. Cheap: it reads no cluster's data.
+// order written, or by the clusters after a few byte positions of a file of
+// this size (a cluster that starts no later than one before it), which also
+// finds a restart between Cues entries. Cheap: it reads no cluster's data.
 bool MatroskaClockRestarts(const MediaFile& file, int64_t size);
 
 }  // namespace stillreel

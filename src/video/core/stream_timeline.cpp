@@ -19,6 +19,8 @@ constexpr int64_t kForwardJumpIntervals = 4;
 // Between probe points, a step of time this many times the typical one (and
 // a second more) is suspect.
 constexpr int64_t kSuspectStepFactor = 4;
+// Files up to this size are read whole for their timeline.
+constexpr int64_t kReadWholeBytes = int64_t{8} << 20;
 // A packet shown this many frame intervals (beyond the reorder depth) before
 // the latest so far is a jump back, not B-frame reordering.
 constexpr int kReorderSlackIntervals = 2;
@@ -47,12 +49,84 @@ std::optional<int64_t> DecodeTimeAt(AVFormatContext& format, int streamIndex, in
 
 bool IsMatroska(const AVFormatContext& format) { return std::strncmp(format.iformat->name, "matroska", 8) == 0; }
 
+// The packets after a jump, in decode order, until the offset is settled:
+// the earliest of them (a B-frame shown before the packet that came first)
+// is shown one frame interval after the latest frame before the jump.
+constexpr size_t kSettlePackets = 2;
+
+class JoinedTimes {
+ public:
+  JoinedTimes(int64_t interval, size_t settlePackets) : interval_(interval), settlePackets_(settlePackets) {}
+
+  void JumpAt(int64_t pos) {
+    Settle();
+    jumpPos_ = pos;
+    settling_ = true;
+  }
+  void Add(int64_t raw, bool key, int64_t seekPos) {
+    if (!settling_) return Place(raw, key, seekPos);
+    waiting_.push_back({raw, key, seekPos});
+    if (waiting_.size() >= settlePackets_) Settle();
+  }
+  void Settle() {
+    if (!settling_) return;
+    settling_ = false;
+    int64_t earliest = waiting_.empty() ? 0 : waiting_.front().raw;
+    for (const Waiting& packet : waiting_) earliest = std::min(earliest, packet.raw);
+    offset_ = lastTime_ + interval_ - earliest;
+    jumps_.push_back({jumpPos_, offset_});
+    for (const Waiting& packet : waiting_) Place(packet.raw, packet.key, packet.seekPos);
+    waiting_.clear();
+  }
+  std::vector<StreamTimeline::Jump> TakeJumps() { return std::move(jumps_); }
+  std::vector<StreamTimeline::Keyframe> TakeKeyframes() { return std::move(keyframes_); }
+  int64_t LastTime() const { return lastTime_; }
+
+ private:
+  struct Waiting {
+    int64_t raw;
+    bool key;
+    int64_t seekPos;
+  };
+  void Place(int64_t raw, bool key, int64_t seekPos) {
+    const int64_t time = raw + offset_;
+    lastTime_ = lastTime_ == AV_NOPTS_VALUE ? time : std::max(lastTime_, time);
+    if (key) keyframes_.push_back({time, seekPos});
+  }
+
+  int64_t interval_;
+  size_t settlePackets_;
+  bool settling_ = false;
+  int64_t jumpPos_ = 0;
+  int64_t offset_ = 0;
+  int64_t lastTime_ = AV_NOPTS_VALUE;
+  std::vector<Waiting> waiting_;
+  std::vector<StreamTimeline::Jump> jumps_;
+  std::vector<StreamTimeline::Keyframe> keyframes_;
+};
+
 }  // namespace
 
 int64_t StreamTimeline::OffsetAt(int64_t pos) const {
   auto after = std::upper_bound(jumps_.begin(), jumps_.end(), pos,
                                 [](int64_t at, const Jump& jump) { return at < jump.fromPos; });
   return after == jumps_.begin() ? 0 : std::prev(after)->offset;
+}
+
+void StreamTimeline::Restamp(AVPacket& packet) const {
+  const auto at = std::lower_bound(stamps_.begin(), stamps_.end(), packet.pos,
+                                   [](const Stamp& stamp, int64_t pos) { return stamp.pos < pos; });
+  if (at == stamps_.end() || at->pos != packet.pos) return;
+  packet.pts = at->time;
+  packet.dts = AV_NOPTS_VALUE;
+}
+
+std::vector<int64_t> StreamTimeline::StampedTimes() const {
+  std::vector<int64_t> times;
+  times.reserve(stamps_.size());
+  for (const Stamp& stamp : stamps_) times.push_back(stamp.time);
+  std::sort(times.begin(), times.end());
+  return times;
 }
 
 const StreamTimeline::Keyframe* StreamTimeline::KeyframeAtOrBefore(int64_t time) const {
@@ -89,6 +163,13 @@ bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const st
                      [&](int64_t step) { return step > kSuspectStepFactor * typical + second; });
 }
 
+bool SmallEnoughToReadWhole(const AVFormatContext* format) {
+  if (!format || !format->pb || !format->iformat) return false;
+  if (!IsMatroska(*format) && !ForwardJumpsCount(*format)) return false;
+  const int64_t size = avio_size(format->pb);
+  return size > 0 && size <= kReadWholeBytes;
+}
+
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int streamIndex, int64_t frameInterval) {
   std::string error;
   return ScanTimeline(MediaFile::Open(path, error), streamIndex, frameInterval);
@@ -113,36 +194,33 @@ std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const M
   const int64_t forwardLimit = ForwardJumpLimit(stream.time_base, frameInterval);
   // Frames come in decode order: B-frames go back by up to the reorder depth.
   const int64_t reorderSlack = (std::max(stream.codecpar->video_delay, 0) + kReorderSlackIntervals) * frameInterval;
-  std::vector<StreamTimeline::Jump> jumps;
-  std::vector<StreamTimeline::Keyframe> keyframes;
-  int64_t offset = 0, latestRaw = AV_NOPTS_VALUE, lastTime = AV_NOPTS_VALUE;
+  JoinedTimes joined(frameInterval, static_cast<size_t>(std::max(stream.codecpar->video_delay, 0)) + kSettlePackets);
+  int64_t latestRaw = AV_NOPTS_VALUE;
   PacketPtr packet = MakePacket();
   while (av_read_frame(format.get(), packet.get()) >= 0) {
     const AVPacket& read = *packet;
     const int64_t own = read.pts != AV_NOPTS_VALUE ? read.pts : read.dts;
     if (read.stream_index == streamIndex && own != AV_NOPTS_VALUE) {
       if (read.pos < 0) return nullptr;  // nowhere to tell the halves apart
-      // The packet after a jump is shown one frame after the latest frame so far.
       if (latestRaw != AV_NOPTS_VALUE &&
           (own < latestRaw - reorderSlack || (forward && own > latestRaw + forwardLimit))) {
-        offset = lastTime + frameInterval - own;
-        jumps.push_back({read.pos, offset});
+        joined.JumpAt(read.pos);
         latestRaw = own;
       }
       latestRaw = std::max(latestRaw == AV_NOPTS_VALUE ? own : latestRaw, own);
-      const int64_t time = own + offset;
-      lastTime = lastTime == AV_NOPTS_VALUE ? time : std::max(lastTime, time);
-      if ((read.flags & AV_PKT_FLAG_KEY) != 0) {
-        int64_t seekPos = read.pos;
-        if (matroska) {
-          auto after = std::upper_bound(clusters.begin(), clusters.end(), read.pos);
-          seekPos = after == clusters.begin() ? clusters.front() : *std::prev(after);
-        }
-        keyframes.push_back({time, seekPos});
+      int64_t seekPos = read.pos;
+      if (matroska && (read.flags & AV_PKT_FLAG_KEY) != 0) {
+        auto after = std::upper_bound(clusters.begin(), clusters.end(), read.pos);
+        seekPos = after == clusters.begin() ? clusters.front() : *std::prev(after);
       }
+      joined.Add(own, (read.flags & AV_PKT_FLAG_KEY) != 0, seekPos);
     }
     av_packet_unref(packet.get());
   }
+  joined.Settle();
+  std::vector<StreamTimeline::Jump> jumps = joined.TakeJumps();
+  std::vector<StreamTimeline::Keyframe> keyframes = joined.TakeKeyframes();
+  const int64_t lastTime = joined.LastTime();
   if (jumps.empty()) return nullptr;
   std::sort(keyframes.begin(), keyframes.end(),
             [](const StreamTimeline::Keyframe& a, const StreamTimeline::Keyframe& b) { return a.time < b.time; });

@@ -20,6 +20,7 @@
 #include "video/core/media_file.h"
 
 struct AVFormatContext;
+struct AVPacket;
 struct AVStream;
 
 namespace stillreel {
@@ -38,11 +39,25 @@ class StreamTimeline {
   StreamTimeline(std::vector<Jump> jumps, std::vector<Keyframe> keyframes, int64_t lastTime, bool resetBeforeByteSeek)
       : jumps_(std::move(jumps)), keyframes_(std::move(keyframes)), lastTime_(lastTime),
         resetBeforeByteSeek_(resetBeforeByteSeek) {}
+  // The presentation time of the frame decoded from the packet at a byte
+  // position, for a stream whose packets carry no usable times of their own.
+  struct Stamp {
+    int64_t pos = 0;
+    int64_t time = 0;
+  };
+  // A timeline of stamps (by position) alone; no jumps.
+  StreamTimeline(std::vector<Stamp> stamps, std::vector<Keyframe> keyframes, int64_t lastTime)
+      : keyframes_(std::move(keyframes)), stamps_(std::move(stamps)), lastTime_(lastTime) {}
 
   // What to add to the raw time of a packet (or of the frame decoded from it) at pos.
   int64_t OffsetAt(int64_t pos) const;
   // The last keyframe at or before a time of the timeline; null before the first.
   const Keyframe* KeyframeAtOrBefore(int64_t time) const;
+  // Gives a packet of a stamped timeline its frame's time (and no decode
+  // time, which the demuxer made up); leaves other packets alone.
+  void Restamp(AVPacket& packet) const;
+  // Every stamped frame's time, ascending; empty without stamps.
+  std::vector<int64_t> StampedTimes() const;
   // The latest presentation time of the stream, on the timeline.
   int64_t LastTime() const { return lastTime_; }
   // The demuxer keeps its place in the file's structure across a byte seek
@@ -52,6 +67,7 @@ class StreamTimeline {
  private:
   std::vector<Jump> jumps_;          // by position
   std::vector<Keyframe> keyframes_;  // by time
+  std::vector<Stamp> stamps_;        // by position
   int64_t lastTime_ = 0;
   bool resetBeforeByteSeek_ = false;
 };
@@ -60,6 +76,11 @@ class StreamTimeline {
 // above); cheap. Takes the demuxer of the job's one open of the file and the
 // chosen stream (false when either is missing); moves the demuxer's position.
 bool TimestampsMayJump(AVFormatContext* format, const AVStream* stream, const std::shared_ptr<const MediaFile>& file);
+
+// True for a file in a format whose timestamps may restart (Matroska,
+// MPEG-TS and -PS) that is small enough to read whole in a few milliseconds:
+// its timeline is then looked for by reading it, whatever the probe says.
+bool SmallEnoughToReadWhole(const AVFormatContext* format);
 
 // Reads the whole file (the job's one open of it, or the file at path);
 // null when its timestamps do not jump after all.

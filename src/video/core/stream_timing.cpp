@@ -26,6 +26,7 @@ int64_t Clamp64(Wide value) {
 
 // t0 + floor((2k + 1) * fps.den * tb.den / (2 * fps.num * tb.num))
 int64_t StreamTiming::SlotEnd(int64_t k) const {
+  if (frames) return frames->LastInstantOf(k);
   Wide numerator = (Wide{2} * k + 1) * frameRate.den * timeBase.den;
   Wide denominator = Wide{2} * frameRate.num * timeBase.num;
   return Clamp64(Wide{firstPts} + FloorDiv(numerator, denominator));
@@ -34,6 +35,7 @@ int64_t StreamTiming::SlotEnd(int64_t k) const {
 // The smallest k with pts <= SlotEnd(k): ceil(((pts - t0) * 2 * fps.num * tb.num
 // - fps.den * tb.den) / (2 * fps.den * tb.den)).
 int64_t StreamTiming::SlotOf(int64_t pts) const {
+  if (frames) return frames->IndexShownAt(pts);
   Wide elapsed = Wide{pts} - firstPts;
   if (elapsed <= 0) return 0;
   Wide numerator = elapsed * 2 * frameRate.num * timeBase.num - Wide{frameRate.den} * timeBase.den;

@@ -4,9 +4,15 @@
 // t0 + (k + 1/2) / fps, where t0 is the first frame's presentation time and
 // fps the stream's average frame rate as an exact fraction. All arithmetic is
 // exact (128-bit intermediates), in the stream's time base.
+//
+// A stream whose frames are not evenly spaced carries every frame's time
+// (frame_times.h): frame k is then the k-th frame in presentation order, and
+// the rate only times frames that carry no timestamp.
 #include <cstdint>
+#include <memory>
 
 #include "video/core/avi_types.h"
+#include "video/core/frame_times.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -18,6 +24,7 @@ struct StreamTiming {
   AVRational timeBase{1, 1};
   AVRational frameRate{25, 1};
   int64_t firstPts = 0;  // t0
+  std::shared_ptr<const FrameTimes> frames;  // every frame's time, when not evenly spaced
 
   // The latest presentation time at which frame k is still the one on screen.
   int64_t SlotEnd(int64_t k) const;

@@ -305,7 +305,10 @@ bool VideoDecoder::ReadPacketIntoDecoder() {
     avcodec_send_packet(codec_.get(), nullptr);
     return true;
   }
-  if (timeline_ && packet_->pos >= 0) lastOffset_ = timeline_->OffsetAt(packet_->pos);
+  if (timeline_ && packet_->pos >= 0) {
+    lastOffset_ = timeline_->OffsetAt(packet_->pos);
+    timeline_->Restamp(*packet_);
+  }
   if (afterSeek_ && !keySeen_) {
     keySeen_ = true;
     keyPts_ = PacketTime(*packet_);

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "video/core/dolby_vision.h"
+#include "video/core/elementary_stream.h"
+#include "video/core/frame_times.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
@@ -75,7 +77,7 @@ bool VideoFile::EnsureStartMeasured() {
   bool counted = true;
   if (first) {
     timing_.firstPts = *first;
-    counted = FollowJumpingTimestamps();
+    counted = FollowElementaryStream() || FollowJumpingTimestamps() || FollowUnevenSpacing();
   } else {
     EstimateFromHeader();
   }
@@ -84,10 +86,13 @@ bool VideoFile::EnsureStartMeasured() {
 }
 
 // A file whose timestamps jump gets one continuous timeline, from a read of
-// the whole file, which also gives the count; the probe that decides is cheap.
+// the whole file, which also gives the count; the probe that decides is
+// cheap, and a small file is simply read.
 // True when it gave the count.
 bool VideoFile::FollowJumpingTimestamps() {
-  if (!TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.File())) return false;
+  if (!SmallEnoughToReadWhole(decoder_.Format()) &&
+      !TimestampsMayJump(decoder_.Format(), decoder_.Stream(), decoder_.File()))
+    return false;
   std::shared_ptr<const StreamTimeline> timeline =
       ScanTimeline(decoder_.File(), decoder_.Stream()->index, timing_.FrameInterval());
   if (!timeline) return false;
@@ -95,6 +100,42 @@ bool VideoFile::FollowJumpingTimestamps() {
   frameCount_ = timing_.CountThrough(timeline->LastTime());
   // The read gives no decoded frame, so the last one lasts one frame interval.
   endPts_ = timeline->LastTime() + timing_.FrameInterval();
+  return true;
+}
+
+// Raw MPEG video gets its frames' times from one parser pass over the file
+// (see elementary_stream.h), which also gives the count; frames that are not
+// evenly spaced (soft telecine) keep every frame's time.
+bool VideoFile::FollowElementaryStream() {
+  if (!IsElementaryMpegVideo(decoder_.Format())) return false;
+  std::shared_ptr<const StreamTimeline> timeline = ScanElementaryStream(decoder_.File(), decoder_.Stream()->index);
+  if (!timeline) return false;
+  decoder_.SetTimeline(timeline);
+  std::vector<int64_t> times = timeline->StampedTimes();
+  timing_.firstPts = times.front();
+  // The parser gives no decoded frame, so the last one lasts one frame interval.
+  endPts_ = times.back() + timing_.FrameInterval();
+  if (EvenlySpaced(times, timing_.timeBase, timing_.frameRate)) {
+    frameCount_ = timing_.CountThrough(times.back());
+  } else {
+    frameCount_ = static_cast<int64_t>(times.size());
+    timing_.frames = std::make_shared<const FrameTimes>(std::move(times), endPts_);
+  }
+  return true;
+}
+
+// A file whose frames are not evenly spaced gets every frame's time, from a
+// read of every packet, which also gives the count; evenly spaced files (the
+// cheap look says so) keep indexes by the rate and pay no read.
+bool VideoFile::FollowUnevenSpacing() {
+  AVStream* stream = decoder_.Stream();
+  if (!decoder_.Format() || !stream || !SpacingMayVary(*decoder_.Format(), *stream, timing_.frameRate)) return false;
+  std::shared_ptr<const FrameTimes> frames =
+      ScanFrameTimes(decoder_.File(), stream->index, timing_.frameRate, timing_.firstPts);
+  if (!frames) return false;
+  timing_.frames = frames;
+  frameCount_ = frames->Count();
+  endPts_ = frames->End();
   return true;
 }
 
@@ -361,6 +402,13 @@ bool VideoFile::ReadFrameTime(StreamTime& time) const {
 bool VideoFile::ReadFrameIndex(int64_t& index) const {
   if (!lastFrameIndex_) return false;
   index = *lastFrameIndex_;
+  return true;
+}
+
+bool VideoFile::ReadNearestFrame(const StreamTime& position, int64_t& index) {
+  if (!Holds(Held::Stream) || !EnsureStartMeasured() || !timing_.frames || position.timeBaseDen <= 0) return false;
+  index = timing_.frames->Nearest(position.ticks, AVRational{position.timeBaseNum, position.timeBaseDen},
+                                  timing_.timeBase);
   return true;
 }
 

@@ -47,6 +47,8 @@ class VideoFile {
   const uint8_t* GetFrameShownAt(const StreamTime& position);
   bool ReadFrameTime(StreamTime& time) const;
   bool ReadFrameIndex(int64_t& index) const;
+  // nearest_frame.
+  bool ReadNearestFrame(const StreamTime& position, int64_t& index);
   const char* ContainerName() const;
   const char* CodecName() const;
   // What the user should know about the stream's colours ("" for most; see
@@ -68,6 +70,8 @@ class VideoFile {
   bool EnsureVideoStream();
   bool EnsureStartMeasured();
   bool FollowJumpingTimestamps();
+  bool FollowUnevenSpacing();
+  bool FollowElementaryStream();
   bool EnsureLengthMeasured();
   void EstimateFromHeader();
   void DropPlanUnlessCounted(int64_t frameCount);

@@ -97,6 +97,11 @@ const char* LastError(StillreelVideo* video) { return video ? video->file.LastEr
 int FrameIndex(StillreelVideo* video, int64_t* index) {
   return video && index && video->file.ReadFrameIndex(*index) ? 1 : 0;
 }
+int NearestFrame(StillreelVideo* video, const StreamTime* position, int64_t* index) {
+  return Guarded(0, [&] {
+    return video && position && index && video->file.ReadNearestFrame(*position, *index) ? 1 : 0;
+  });
+}
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
 const char* ColourWarning(StillreelVideo* video) { return video ? video->file.ColourWarning() : ""; }
@@ -173,6 +178,7 @@ StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
       .set_stop_check = &SetStopCheck,
       .last_error = &LastError,
       .colour_warning = &ColourWarning,
+      .nearest_frame = &NearestFrame,
   };
 }
 

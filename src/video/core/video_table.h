@@ -127,6 +127,12 @@ struct StillreelVideoTable {
   // A line to tell the user when the stream's colours cannot be shown right
   // ("" when they can); valid while the handle is.
   const char* (*colour_warning)(StillreelVideo* video);
+  // On a stream whose frames are not evenly spaced: the index of the frame
+  // whose presentation time is nearest t0 + position (the earlier of two as
+  // near), in presentation order; 0 when the frames are evenly spaced (an
+  // index then follows the rate: frame_index and get_frame as above), or
+  // without a stream.
+  int (*nearest_frame)(StillreelVideo* video, const stillreel::StreamTime* position, int64_t* index);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
