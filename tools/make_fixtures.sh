@@ -10,7 +10,12 @@
 #
 # Clips (file name: what it is; frame count a full sequential decode gives):
 #   h264_bframes.mp4   H.264 with B-frames, 25 fps, 8 s, keyframe every 50, AAC tone; 200
-#   h264_bframes.mkv   the same video in Matroska (millisecond timestamps), audio as stream 0; 200
+#   h264_bframes.mkv   the same video in Matroska (millisecond timestamps), audio as stream 0; the
+#                      video starts 23 ms after the audio; 200
+#   delayed_video.mkv, delayed_video.mp4  h264_bframes.mp4's streams with the video 0.5 s after the
+#                      audio; 200
+#   video_first.mkv    the same with the audio 0.5 s after the video; 200
+#   remuxed.ts         h264_bframes.mp4 remuxed into MPEG-TS: video at 1.480 s, audio at 1.4568 s; 200
 #   reencoded.mkv      h264_bframes.mp4's first 6 s encoded again: MPEG-4 Part 2 at 240x180 in Matroska, 25 fps; 150
 #   h264_25frames.mp4  H.264, 25 frames at 25 fps (one second); 25
 #   edit_list.mp4      h264_bframes.mp4 cut from 1.3 s for 3 s by stream copy (an edit list)
@@ -90,6 +95,13 @@ x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
 ff -f lavfi -i "$(coded 320 240 25 8)" -f lavfi -i "sine=frequency=440:duration=8" \
   "${x264[@]}" -bf 3 -g 50 -c:a aac -shortest h264_bframes.mp4
 ff -i h264_bframes.mp4 -map 0:a -map 0:v -c copy h264_bframes.mkv
+# The same streams with the video 0.5 s after the audio, and 0.5 s before it,
+# and a remux into MPEG-TS, whose audio priming starts the file 23 ms before
+# the video.
+ff -itsoffset 0.5 -i h264_bframes.mp4 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy delayed_video.mkv
+ff -itsoffset 0.5 -i h264_bframes.mp4 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy delayed_video.mp4
+ff -i h264_bframes.mp4 -itsoffset 0.5 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy video_first.mkv
+ff -i h264_bframes.mp4 -c copy remuxed.ts
 ff -i h264_bframes.mp4 -map 0:v -frames:v 150 -c:v mpeg4 -q:v 3 -s 240x180 reencoded.mkv
 ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -g 12 h264_25frames.mp4
 ff -ss 1.3 -i h264_bframes.mp4 -t 3 -map 0:v -c copy edit_list.mp4

@@ -37,7 +37,8 @@ std::optional<JobError> FrameFetcher::StillOutsideTheVideo(int64_t microseconds)
   StreamTimes times;
   if (!video_.source.ReadStreamTimes(times) || !times.timesKnown) return std::nullopt;
   const std::optional<int64_t> length = TimeInUnits(times.duration, kMicrosecondsPerSecond);
-  if (!length || (microseconds >= 0 && microseconds < *length)) return std::nullopt;
+  const int64_t end = length.value_or(0) + TimeInUnits(times.firstFrame, kMicrosecondsPerSecond).value_or(0);
+  if (!length || (microseconds >= 0 && microseconds < end)) return std::nullopt;
   constexpr int64_t kMicrosecondsPerMillisecond = 1000;
   const bool wholeSeconds = microseconds % kMicrosecondsPerSecond == 0;
   const std::vector<std::string> values{FormatMilliseconds(*length / kMicrosecondsPerMillisecond, true),
@@ -90,11 +91,24 @@ Result<const uint8_t*> FrameFetcher::AtRecordedTime(int64_t microseconds) {
       StreamTime{microseconds + halfInterval, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
 }
 
-// The time of frame x (not rounded to a whole frame) at the exact rate.
-int64_t FrameFetcher::SlotMicroseconds(double x) const {
+// The time of frame x (not rounded to a whole frame) at the exact rate, after
+// the file's start as every time shown is: the slots lie within the video.
+int64_t FrameFetcher::SlotMicroseconds(double x) {
   const AviFileInfo& info = video_.fileInfo;
   if (info.dwRate <= 0) return 0;
-  return std::llround(x * info.dwScale / info.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+  return FirstFrameMicroseconds() +
+         std::llround(x * info.dwScale / info.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+}
+
+// Where the first frame starts after the file's start, read once.
+int64_t FrameFetcher::FirstFrameMicroseconds() {
+  if (!firstFrameMicroseconds_) {
+    StreamTimes times;
+    firstFrameMicroseconds_ = video_.source.ReadStreamTimes(times)
+                                  ? TimeInUnits(times.firstFrame, kMicrosecondsPerSecond).value_or(0)
+                                  : 0;
+  }
+  return *firstFrameMicroseconds_;
 }
 
 }  // namespace stillreel

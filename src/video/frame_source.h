@@ -80,14 +80,16 @@ class FrameSource {
   // as without a plan). A later plan replaces the one before, whose frames
   // not yet fetched are dropped.
   bool PlanFrames(const std::vector<int64_t>& indexes);
-  // The frame on screen at t0 + position, t0 being the first frame's start:
-  // the last frame starting at or before that instant (exactly; one starting
-  // within a microsecond after it counts as at it); nullptr before the start,
+  // The frame on screen at position after the file's start (the earliest
+  // start of its streams, as players count; see video_table.h): the last
+  // frame starting at or before that instant (exactly; one starting within a
+  // microsecond after it counts as at it; the first frame for an instant
+  // before it); nullptr before the file's start,
   // at or after the end of the last frame, or when it cannot be had (each a
   // MessageId::FrameFailure).
   Result<const uint8_t*> FetchFrameShownAt(const StreamTime& position);
   const uint8_t* GetFrameShownAt(const StreamTime& position) { return FetchFrameShownAt(position).ValueOr(nullptr); }
-  // The presentation time after t0 of the frame the last fetch handed out;
+  // The presentation time after the file's start of the frame the last fetch handed out;
   // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
   bool ReadFrameIndex(int64_t& index);
@@ -97,8 +99,9 @@ class FrameSource {
   // A line for the user when the video's colours come out only approximately
   // ("colours are approximate: Dolby Vision profile 5"); "" otherwise.
   std::string ColourWarning() const;
-  // The exact rate, whether the stream states one, and the duration from the
-  // first frame's start to the last frame's end; measures the length.
+  // The exact rate, whether the stream states one, the duration from the
+  // first frame's start to the last frame's end, and where the first frame
+  // starts after the file's start; measures the length.
   Status ReadStreamTimes(StreamTimes& times);
   // The file info's dwRate and dwScale alone, without the work of measuring
   // the length; fails exactly when ReadFileInfo does.

@@ -53,6 +53,10 @@ TEST(StreamTiming, TheInstantOfAPositionCountsFramesStartingWithinAMicrosecondAf
       {"nanoseconds, a third of a second", {{1, 1000000000}, {3, 1}, 0}, {1, 1, 3}, 333334000},
       {"zero", {{1, 90000}, {25, 1}, 126000}, {0, 1, 1}, 126000},
       {"half seconds", {{1, 16384}, {2, 5}, 0}, {5, 1, 2}, 40960},
+      // The file starts 500 ms before its first frame (audio first): positions count from the file's start.
+      {"video 500 ms after the file's start, 1 s", {{1, 1000}, {25, 1}, 521, 21}, {1, 1, 1}, 1021},
+      {"video 500 ms after the file's start, 0", {{1, 1000}, {25, 1}, 521, 21}, {0, 1, 1}, 521},
+      {"before the first frame: the first frame", {{1, 1000}, {25, 1}, 521, 21}, {3, 1, 10}, 521},
   };
   for (const auto& c : cases) EXPECT_EQ(c.timing.LatestStartFor(c.position), c.latestStart) << c.name;
 }
@@ -63,6 +67,12 @@ TEST(StreamTiming, APositionAtTheLastFramesEndIsPastTheVideo) {
   EXPECT_FALSE(timing.AtOrPast({7999, 1, 1000}, 8023));
   EXPECT_TRUE(timing.AtOrPast({8, 1, 1}, 8023));
   EXPECT_TRUE(timing.AtOrPast({9, 1, 1}, 8023));
+  // Counted from a file's start 500 ms before the first frame, the end lies 500 ms later.
+  const StreamTiming delayed{{1, 1000}, {25, 1}, 523, 23};
+  EXPECT_FALSE(delayed.AtOrPast({8, 1, 1}, 8523));
+  EXPECT_TRUE(delayed.AtOrPast({8500, 1, 1000}, 8523));
+  EXPECT_EQ(delayed.SinceFileStart(563).ticks, 540);
+  EXPECT_EQ(delayed.SinceStart(563).ticks, 40);
   EXPECT_FALSE(IsBeforeStart({0, 1, 1}));
   EXPECT_FALSE(IsBeforeStart({3, 1, 2}));
   EXPECT_TRUE(IsBeforeStart({-1, 1, 1}));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "video/core/dolby_vision.h"
+#include "video/core/file_start.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
@@ -39,7 +40,10 @@ bool VideoFile::Open(const std::string& path, int descriptor) {
 
 bool VideoFile::EnsureStreamParameters() {
   if (!HasRead(Read::Container)) return false;
-  if (!HasRead(Read::Parameters) && decoder_.ReadStreamParameters()) state_.read = Read::Parameters;
+  if (!HasRead(Read::Parameters)) {
+    timedStreams_ = TimedStreamsOf(*decoder_.Format());  // before probing sets the others aside
+    if (decoder_.ReadStreamParameters()) state_.read = Read::Parameters;
+  }
   return HasRead(Read::Parameters);
 }
 
@@ -79,6 +83,9 @@ bool VideoFile::EnsureStartMeasured() {
   } else {
     EstimateFromHeader();
   }
+  timing_.fileStartPts = FileStartPts(
+      EarliestStreamStart(decoder_.File(), *decoder_.Format(), timedStreams_, decoder_.Stream()->index),
+      timing_.firstPts, timing_.timeBase);
   state_.read = counted ? Read::Count : Read::Start;
   return true;
 }
@@ -383,6 +390,7 @@ bool VideoFile::ReadStreamTimes(StreamTimes& times) {
   times.scale = timing_.frameRate.den;
   times.timesKnown = StatesFrameRate(decoder_.Stream()->avg_frame_rate, decoder_.Stream()->r_frame_rate) ? 1 : 0;
   times.duration = timing_.SinceStart(std::max(endPts_, timing_.firstPts));
+  times.firstFrame = timing_.SinceFileStart(timing_.firstPts);
   return true;
 }
 

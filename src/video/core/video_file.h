@@ -97,6 +97,7 @@ class VideoFile {
   bool Holds(Held step) const { return state_.held >= step; }
 
   State state_;
+  std::vector<int> timedStreams_;  // the header's audio and video streams (file_start.h)
   PictureShape shape_;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;
