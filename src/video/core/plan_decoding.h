@@ -1,7 +1,9 @@
 #pragma once
 // Decodes the frames of a plan on worker threads. Each worker reads the job's
-// one open of the file with its own demuxer (taking the stream's parameters
-// from the probed one, without probing again) and decoder, takes one contiguous run of the
+// one open of the file, through the one demuxer the workers share where the
+// container allows it (shared_demuxer.h), else with its own demuxer (taking
+// the stream's parameters from the probed one, without probing again), and
+// its own decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
 // ExactFrameReader and converts them with its own FrameConverter, so its
 // frames are byte for byte those of the single-threaded path (at the cell
@@ -20,6 +22,7 @@
 #include "video/core/media_file.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
+#include "video/core/shared_demuxer.h"
 #include "video/core/planned_frames.h"
 #include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
@@ -60,6 +63,7 @@ class PlanDecoding {
 
   PlanStream stream_;
   PlannedFrames frames_;
+  std::shared_ptr<SharedDemuxer> shared_;  // the workers' one demuxer, when they share one
   std::vector<std::thread> workers_;
 };
 
