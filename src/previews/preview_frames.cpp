@@ -94,7 +94,7 @@ class PreviewFrames {
     std::vector<std::jthread> threads;
     for (int w = 1; w < workers && w < static_cast<int>(runs_.size()); ++w) {
       try {
-        threads.emplace_back([this] { WorkOnOwnSource(); });
+        threads.emplace_back([this, &first] { WorkOnOwnSource(first); });
       } catch (const std::system_error&) {
         break;  // fewer workers, the same tiles
       }
@@ -107,10 +107,12 @@ class PreviewFrames {
   }
 
  private:
-  void WorkOnOwnSource() {
+  // On the file the first source opened: a file renamed over the video
+  // meanwhile is not read.
+  void WorkOnOwnSource(const FrameSource& first) {
     FrameSource source;
     // A worker that cannot open the file leaves its share to the others.
-    if (OpenPreviewSource(source, request_.videoPath, request_.shape.tileWidth, request_.shape.tileHeight))
+    if (OpenPreviewSource(source, first, request_.shape.tileWidth, request_.shape.tileHeight))
       Work(source);
   }
 
@@ -236,20 +238,24 @@ int DefaultWorkers() {
   return std::max(1, (cores + kMaxDecoderThreads - 1) / kMaxDecoderThreads);
 }
 
-}  // namespace
-
-bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info) {
+bool OpenUpToGetFrame(FrameSource& source, AviFileInfo& info) {
   AviStreamInfo stream;
-  return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() &&
+  return source.GetVideoStream() && source.StreamStart() &&
          source.StreamLength(LengthNeeded::No) && source.ReadFileInfo(info, LengthNeeded::No) &&
          source.ReadStreamInfo(stream) &&
          (source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
           source.OpenGetFrameBestDisplayFormat());
 }
 
-bool OpenPreviewSource(FrameSource& source, const std::string& path, int32_t width, int32_t height) {
+}  // namespace
+
+bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info) {
+  return source.OpenFile(path) && OpenUpToGetFrame(source, info);
+}
+
+bool OpenPreviewSource(FrameSource& source, const FrameSource& first, int32_t width, int32_t height) {
   AviFileInfo info;
-  return OpenVideoSource(source, path, info) && source.SetCellSize(width, height);
+  return source.OpenSameFile(first) && OpenUpToGetFrame(source, info) && source.SetCellSize(width, height);
 }
 
 PreviewFramesResult MakePreviewFrames(const PreviewFramesRequest& request, FrameSource& first) {

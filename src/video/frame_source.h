@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/job_error.h"
+#include "common/unique_fd.h"
 #include "video/core/avi_types.h"
 
 namespace stillreel {
@@ -36,6 +37,9 @@ class FrameSource {
   // MessageId::UnableToOpenFile; a frame-server module whose table the program
   // cannot use fails so, with a reason naming the module.
   Status OpenFile(const std::string& path, const std::string& shownPath = "");
+  // The file other opened, read through its open (a file renamed over the
+  // path since is not read), as OpenFile would open it.
+  Status OpenSameFile(const FrameSource& other);
   // The first video stream; fails as MessageId::NoVideoStream when the file
   // has none.
   Status GetVideoStream();
@@ -109,6 +113,7 @@ class FrameSource {
   void Release();
 
  private:
+  Status OpenOn(const std::string& path, const std::string& shownPath, UniqueFd file);
   JobError Failed(MessageId what) const;
 
   struct Impl;
