@@ -18,6 +18,29 @@ bool IsQuickTime(const AVFormatContext& format) {
   return format.iformat && format.iformat->name && std::strncmp(format.iformat->name, "mov,", 4) == 0;
 }
 
+// A fragmented movie (a top-level "moof" box) adds to its table as its
+// fragments are read. Only the top level is walked, box by box, up to the
+// first fragment: an unfragmented file has a handful of boxes.
+bool HasMovieFragments(const MediaFile& file) {
+  constexpr int kMaxBoxes = 4096;
+  const int64_t size = file.Size();
+  int64_t pos = 0;
+  for (int box = 0; box < kMaxBoxes && size >= 0 && pos + 8 <= size; ++box) {
+    uint8_t header[16];
+    if (file.ReadAt(pos, header, 16) < 8) return false;
+    if (std::memcmp(header + 4, "moof", 4) == 0) return true;
+    uint64_t length = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) | (uint64_t{header[2]} << 8) | header[3];
+    if (length == 1) {
+      length = 0;
+      for (int i = 8; i < 16; ++i) length = (length << 8) | header[i];
+    }
+    if (length == 0) return false;  // the last box runs to the end
+    if (length < 8 || length > static_cast<uint64_t>(size - pos)) return false;
+    pos += static_cast<int64_t>(length);
+  }
+  return false;
+}
+
 // A table read whole from the header reaches the stream's end; a fragmented
 // movie's grows as its fragments are read, and is not shared.
 bool IndexIsComplete(AVStream& stream) {
@@ -36,7 +59,8 @@ std::shared_ptr<SharedDemuxer> SharedDemuxer::Open(const std::shared_ptr<const M
                                                    const std::atomic<bool>* interrupt) {
   std::string error;
   FormatContextPtr format = OpenMediaInput(file, error, interrupt);
-  if (!format || !IsQuickTime(*format) || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= format->nb_streams)
+  if (!format || !IsQuickTime(*format) || streamIndex < 0 ||
+      static_cast<unsigned>(streamIndex) >= format->nb_streams || HasMovieFragments(*file))
     return nullptr;
   AVStream* stream = format->streams[streamIndex];
   if (!IndexIsComplete(*stream) || avcodec_parameters_copy(stream->codecpar, &parameters) < 0) return nullptr;
