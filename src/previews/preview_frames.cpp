@@ -91,10 +91,23 @@ class PreviewFrames {
     // one thread, the workers find it ready (first writes on two threads at
     // once, with no application object, were seen to corrupt the heap).
     JpegBytes(QImage(1, 1, QImage::Format_BGR888), request_.quality);
-    std::vector<std::jthread> threads;
+    // Workers on one demuxer where the container allows (opened here, as
+    // first is not yet in use), else each on the file first opened.
+    std::vector<std::unique_ptr<FrameSource>> siblings;
     for (int w = 1; w < workers && w < static_cast<int>(runs_.size()); ++w) {
+      auto sibling = std::make_unique<FrameSource>();
+      if (!sibling->OpenSibling(first) ||
+          !OpenPreviewSibling(*sibling, request_.shape.tileWidth, request_.shape.tileHeight))
+        sibling.reset();
+      siblings.push_back(std::move(sibling));
+    }
+    std::vector<std::jthread> threads;
+    for (std::unique_ptr<FrameSource>& sibling : siblings) {
       try {
-        threads.emplace_back([this, &first] { WorkOnOwnSource(first); });
+        threads.emplace_back([this, &first, source = sibling.get()] {
+          if (source) Work(*source);
+          else WorkOnOwnSource(first);
+        });
       } catch (const std::system_error&) {
         break;  // fewer workers, the same tiles
       }
@@ -256,6 +269,11 @@ bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& 
 bool OpenPreviewSource(FrameSource& source, const FrameSource& first, int32_t width, int32_t height) {
   AviFileInfo info;
   return source.OpenSameFile(first) && OpenUpToGetFrame(source, info) && source.SetCellSize(width, height);
+}
+
+bool OpenPreviewSibling(FrameSource& sibling, int32_t width, int32_t height) {
+  AviFileInfo info;
+  return OpenUpToGetFrame(sibling, info) && sibling.SetCellSize(width, height);
 }
 
 PreviewFramesResult MakePreviewFrames(const PreviewFramesRequest& request, FrameSource& first) {

@@ -42,6 +42,8 @@ bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& 
 // ready to hand out frames at width x height; false when the file cannot be
 // read as a video or the size cannot be served.
 bool OpenPreviewSource(FrameSource& source, const FrameSource& first, int32_t width, int32_t height);
+// The same steps on a source opened by FrameSource::OpenSibling.
+bool OpenPreviewSibling(FrameSource& sibling, int32_t width, int32_t height);
 
 // first is an open source (OpenPreviewSource at the tile size) that serves
 // the first worker on the calling thread; the others open their own.

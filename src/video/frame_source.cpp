@@ -68,6 +68,20 @@ Status FrameSource::OpenSameFile(const FrameSource& other) {
                 UniqueFd(theirs.valid() ? fcntl(theirs.get(), F_DUPFD_CLOEXEC, 0) : -1));
 }
 
+bool FrameSource::OpenSibling(const FrameSource& first) {
+  Release();
+  if (!first.impl_->video || first.impl_->table != &DirectVideoTable()) return false;
+  impl_->table = first.impl_->table;
+  impl_->video = impl_->Call(&StillreelVideoTable::open_sibling, nullptr, first.impl_->video);
+  if (!impl_->video) {
+    impl_->table = nullptr;
+    return false;
+  }
+  impl_->path = first.impl_->path;
+  impl_->shownPath = first.impl_->shownPath;
+  return true;
+}
+
 Status FrameSource::OpenOn(const std::string& path, const std::string& shownPath, UniqueFd file) {
   Release();
   impl_->path = path;

@@ -40,6 +40,11 @@ class FrameSource {
   // The file other opened, read through its open (a file renamed over the
   // path since is not read), as OpenFile would open it.
   Status OpenSameFile(const FrameSource& other);
+  // Another source of first's video for a thread of its own, read through
+  // one demuxer with first's other siblings (video_table.h, open_sibling);
+  // false where the container allows no sharing, or first reads a
+  // frame-server script. first must not be in use on another thread meanwhile.
+  bool OpenSibling(const FrameSource& first);
   // The first video stream; fails as MessageId::NoVideoStream when the file
   // has none.
   Status GetVideoStream();

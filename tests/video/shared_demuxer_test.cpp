@@ -50,8 +50,13 @@ Opened OpenProbed(const std::string& path) {
   return opened;
 }
 
-std::shared_ptr<SharedDemuxer> Share(const Opened& opened) {
-  return SharedDemuxer::Open(opened.file, opened.video, *opened.probed->streams[opened.video]->codecpar, nullptr);
+// A probed demuxer of the file of its own, shared; null where it may not be.
+std::shared_ptr<SharedDemuxer> Share(const Opened& of) {
+  Opened opened = OpenProbed(of.file->Path());
+  if (opened.video < 0) return nullptr;
+  AVStream* stream = opened.probed->streams[opened.video];
+  if (!SharedDemuxer::CanShare(*opened.file, *opened.probed, *stream)) return nullptr;
+  return SharedDemuxer::Adopt(std::move(opened.probed), stream);
 }
 
 // The video's packets from a demuxer of its own, after an optional seek.

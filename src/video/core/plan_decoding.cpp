@@ -101,16 +101,12 @@ void PlanDecoding::StartWorkers(const PlanSplit& split, const std::vector<int64_
     work.push_back(RunWork(run, frames_.SortedIndexes(), keyframes));
   }
   const std::vector<int> threads = ThreadsByWork(work, cores);
-  // One demuxer for all the workers where the container allows it (its table
-  // of every frame is the open's cost); else each opens its own.
-  if (!runs.empty() && !stream_.timeline)
-    shared_ = SharedDemuxer::Open(stream_.file, stream_.streamIndex, *stream_.parameters, &frames_.StopFlag());
   workers_.reserve(runs.size());
   for (size_t run : StartOrder(work)) {
     const std::vector<size_t>& ids = runs[run];
     try {
       workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
-        PlanWorker(stream_, frames_, std::move(ids), threads, shared_).Run();
+        PlanWorker(stream_, frames_, std::move(ids), threads, stream_.shared).Run();
       });
     } catch (const std::system_error&) {
       for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them

@@ -1,7 +1,7 @@
 #pragma once
 // Decodes the frames of a plan on worker threads. Each worker reads the job's
-// one open of the file, through the one demuxer the workers share where the
-// container allows it (shared_demuxer.h), else with its own demuxer (taking
+// one open of the file, through the job's demuxer that the workers share
+// where the container allows it (shared_demuxer.h), else with its own demuxer (taking
 // the stream's parameters from the probed one, without probing again), and
 // its own decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
@@ -40,6 +40,8 @@ struct PlanStream {
   CellSize cell;         // the size the frames leave at; unset: the displayed size
   int64_t dibBytes = 0;  // one frame's packed DIB as handed out, header included
   std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
+  // The demuxer the workers share (shared_demuxer.h); null: each opens its own.
+  std::shared_ptr<SharedDemuxer> shared;
 };
 
 class PlanDecoding {
@@ -63,7 +65,6 @@ class PlanDecoding {
 
   PlanStream stream_;
   PlannedFrames frames_;
-  std::shared_ptr<SharedDemuxer> shared_;  // the workers' one demuxer, when they share one
   std::vector<std::thread> workers_;
 };
 

@@ -54,22 +54,18 @@ bool IndexIsComplete(AVStream& stream) {
 
 }  // namespace
 
-std::shared_ptr<SharedDemuxer> SharedDemuxer::Open(const std::shared_ptr<const MediaFile>& file, int streamIndex,
-                                                   const AVCodecParameters& parameters,
-                                                   const std::atomic<bool>* interrupt) {
-  std::string error;
-  FormatContextPtr format = OpenMediaInput(file, error, interrupt);
-  if (!format || !IsQuickTime(*format) || streamIndex < 0 ||
-      static_cast<unsigned>(streamIndex) >= format->nb_streams || HasMovieFragments(*file))
-    return nullptr;
-  AVStream* stream = format->streams[streamIndex];
-  if (!IndexIsComplete(*stream) || avcodec_parameters_copy(stream->codecpar, &parameters) < 0) return nullptr;
+bool SharedDemuxer::CanShare(const MediaFile& file, const AVFormatContext& format, AVStream& stream) {
+  return IsQuickTime(format) && IndexIsComplete(stream) && !HasMovieFragments(file);
+}
+
+std::shared_ptr<SharedDemuxer> SharedDemuxer::Adopt(FormatContextPtr format, AVStream* stream) {
   for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+    if (format->streams[i] != stream) format->streams[i]->discard = AVDISCARD_ALL;
   return std::make_shared<SharedDemuxer>(Key{}, std::move(format), stream);
 }
 
 int SharedDemuxer::Reader::Read(AVPacket& packet) {
+  if (interrupt_ && interrupt_->load()) return AVERROR_EXIT;
   if (taken_.empty() && end_ == 0) end_ = Fill();
   if (taken_.empty()) return end_;
   av_packet_move_ref(&packet, taken_.front().get());

@@ -25,19 +25,21 @@ namespace stillreel {
 
 class SharedDemuxer {
  public:
-  // The file's demuxer with its stream streamIndex taken with the probed
-  // parameters, the others set aside; null when the file's container is none
-  // that can be shared, or it cannot be opened. While interrupt is set, reads fail.
-  static std::shared_ptr<SharedDemuxer> Open(const std::shared_ptr<const MediaFile>& file, int streamIndex,
-                                             const AVCodecParameters& parameters,
-                                             const std::atomic<bool>* interrupt);
+  // True for a demuxer that may be shared: an unfragmented QuickTime movie
+  // whose table of the stream reaches its end.
+  static bool CanShare(const MediaFile& file, const AVFormatContext& format, AVStream& stream);
+  // Takes over a demuxer CanShare allows, reading stream (its parameters
+  // probed) and setting the others aside.
+  static std::shared_ptr<SharedDemuxer> Adopt(FormatContextPtr format, AVStream* stream);
 
   AVFormatContext* Format() const { return format_.get(); }
   AVStream* Stream() const { return stream_; }
 
   class Reader {
    public:
-    explicit Reader(std::shared_ptr<SharedDemuxer> shared) : shared_(std::move(shared)) {}
+    // While interrupt (when given) is set, reads fail at once.
+    explicit Reader(std::shared_ptr<SharedDemuxer> shared, const std::atomic<bool>* interrupt = nullptr)
+        : shared_(std::move(shared)), interrupt_(interrupt) {}
     // The next packet of the stream, as av_read_frame gives it.
     int Read(AVPacket& packet);
     // av_seek_frame on the stream.
@@ -53,6 +55,7 @@ class SharedDemuxer {
     int ReadOnPastLastPacket();
 
     std::shared_ptr<SharedDemuxer> shared_;
+    const std::atomic<bool>* interrupt_;
     std::deque<PacketPtr> taken_;  // read ahead, not yet handed out
     Place place_ = Place::Start;
     int64_t seekTimestamp_ = 0;

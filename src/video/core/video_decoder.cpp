@@ -69,10 +69,21 @@ void VideoDecoder::OpenShared(std::shared_ptr<SharedDemuxer> demuxer, std::share
   adopted_.reset();
   format_.reset();
   shared_ = std::move(demuxer);
-  sharedReader_ = std::make_unique<SharedDemuxer::Reader>(shared_);
+  sharedReader_ = std::make_unique<SharedDemuxer::Reader>(shared_, interrupt_);
   stream_ = shared_->Stream();
   mustReposition_ = false;
   ResetPosition(false);
+}
+
+std::shared_ptr<SharedDemuxer> VideoDecoder::ShareDemuxer() {
+  if (shared_) return shared_;
+  if (!format_ || !stream_ || timeline_ || !file_ || !SharedDemuxer::CanShare(*file_, *format_, *stream_))
+    return nullptr;
+  shared_ = SharedDemuxer::Adopt(std::move(format_), stream_);
+  sharedReader_ = std::make_unique<SharedDemuxer::Reader>(shared_, interrupt_);
+  mustReposition_ = false;
+  ResetPosition(false);
+  return shared_;
 }
 
 int VideoDecoder::ReadPacket() {

@@ -49,6 +49,10 @@ class VideoDecoder {
   // Another decoder of a file a decoder has probed, reading the demuxer that
   // the plan's decoders share (shared_demuxer.h) from a place of its own.
   void OpenShared(std::shared_ptr<SharedDemuxer> demuxer, std::shared_ptr<const MediaFile> file);
+  // This decoder's demuxer made one that other decoders share (OpenShared),
+  // which this one reads on from the top of the file; null, changing
+  // nothing, where the container allows no sharing (SharedDemuxer::CanShare).
+  std::shared_ptr<SharedDemuxer> ShareDemuxer();
   // While the flag is set, reading the file fails, so that a decode under way
   // ends soon; set before the container is opened. The flag must outlive the decoder.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }

@@ -38,6 +38,23 @@ bool VideoFile::Open(const std::string& path, int descriptor) {
   return HasRead(Read::Container);
 }
 
+bool VideoFile::OpenSibling(VideoFile& first) {
+  if (!first.EnsureStartMeasured()) return false;
+  std::shared_ptr<SharedDemuxer> shared = first.decoder_.ShareDemuxer();
+  if (!shared) return false;
+  if (first.reader_) first.reader_->ForgetPosition();
+  decoder_.OpenShared(std::move(shared), first.decoder_.File());
+  timedStreams_ = first.timedStreams_;
+  shape_ = first.shape_;
+  shownWidth_ = first.shownWidth_;
+  shownHeight_ = first.shownHeight_;
+  timing_ = first.timing_;
+  frameCount_ = first.frameCount_;
+  endPts_ = first.endPts_;
+  state_ = State{first.state_.read, Held::Nothing};
+  return true;
+}
+
 bool VideoFile::EnsureStreamParameters() {
   if (!HasRead(Read::Container)) return false;
   if (!HasRead(Read::Parameters)) {
@@ -279,8 +296,14 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
       cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
   std::shared_ptr<const AVCodecParameters> parameters = CopyOfParameters(*decoder_.Stream()->codecpar);
   if (!parameters) return false;
+  // The workers read this decoder's demuxer where the container allows (its
+  // table of every frame is what an open of a long file costs); this
+  // decoder then reads it from a place of its own too.
+  std::shared_ptr<SharedDemuxer> shared = decoder_.ShareDemuxer();
+  if (shared && reader_) reader_->ForgetPosition();
   const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
-                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
+                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
+                          std::move(shared)};
   try {
     // Every worker's decoder threads hold a picture each: huge frames get fewer.
     const int cores = DecoderThreadsWithinBudget(

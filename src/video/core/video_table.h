@@ -128,6 +128,13 @@ struct StillreelVideoTable {
   // A line to tell the user when the stream's colours cannot be shown right
   // ("" when they can); valid while the handle is.
   const char* (*colour_warning)(StillreelVideo* video);
+  // Another handle on first's video, as open_file gives it, read through the
+  // one demuxer first's siblings share (video/core/shared_demuxer.h), so that
+  // workers fetching frames side by side cost one reading of the container's
+  // index between them; null where the container allows no sharing (the
+  // caller then opens the file itself). first must not be in use on another
+  // thread during the call; each handle is then used by one thread at a time.
+  StillreelVideo* (*open_sibling)(StillreelVideo* first);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
