@@ -132,18 +132,24 @@ TEST(SharedDemuxer, AReaderThatSeeksWhileAnotherReadsGetsWhatItsOwnSeekGives) {
   EXPECT_EQ(seekingSeen, AloneFrom(opened));
 }
 
-TEST(SharedDemuxer, OnlyAMovieWhoseTableIsWholeFromTheHeaderIsShared) {
+// A fragmented movie, whose table grows as it reads; MPEG-2 in a movie, whose
+// parser frames the packets anew; containers whose index is built otherwise.
+TEST(SharedDemuxer, OnlyAMovieWhoseTableIsWholeAndWhosePacketsAreItsSamplesIsShared) {
   test_support::ScratchFolder work;
   const std::string fragmented = work.PathOf("fragmented.mp4");
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Fixture("h264_bframes.mp4") +
+  const std::string mpeg2 = work.PathOf("mpeg2.mov");
+  const std::string prefix = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
+  ASSERT_EQ(std::system((prefix + "-i '" + Fixture("h264_bframes.mp4") +
                          "' -c copy -movflags frag_keyframe+empty_moov '" + fragmented + "'")
                             .c_str()),
             0);
-  for (const std::string& path : {fragmented, Fixture("h264_bframes.mkv"), Fixture("mpeg4_bframes.avi")}) {
+  ASSERT_EQ(std::system((prefix + "-i '" + Fixture("mpeg2.ts") + "' -c copy '" + mpeg2 + "'").c_str()), 0);
+  for (const std::string& path : {fragmented, mpeg2, Fixture("h264_bframes.mkv"), Fixture("mpeg4_bframes.avi")}) {
     const Opened opened = OpenProbed(path);
     ASSERT_GE(opened.video, 0) << path;
     EXPECT_EQ(Share(opened), nullptr) << path;
   }
+  EXPECT_NE(Share(OpenProbed(Fixture("h264_bframes.mp4"))), nullptr);
 }
 
 }  // namespace

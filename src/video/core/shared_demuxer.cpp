@@ -54,8 +54,16 @@ bool IndexIsComplete(AVStream& stream) {
 
 }  // namespace
 
+// A parser that frames the stream anew (MPEG-2 or VC-1 in a movie) holds
+// data of the next sample back, so its packets are not the table's samples;
+// one that only reads the headers of whole frames changes nothing.
+bool PacketsAreTheSamples(const AVStream& stream) {
+  const AVCodecParserContext* parser = av_stream_get_parser(&stream);
+  return !parser || (parser->flags & PARSER_FLAG_COMPLETE_FRAMES) != 0;
+}
+
 bool SharedDemuxer::CanShare(const MediaFile& file, const AVFormatContext& format, AVStream& stream) {
-  return IsQuickTime(format) && IndexIsComplete(stream) && !HasMovieFragments(file);
+  return IsQuickTime(format) && IndexIsComplete(stream) && PacketsAreTheSamples(stream) && !HasMovieFragments(file);
 }
 
 std::shared_ptr<SharedDemuxer> SharedDemuxer::Adopt(FormatContextPtr format, AVStream* stream) {

@@ -26,7 +26,8 @@ namespace stillreel {
 class SharedDemuxer {
  public:
   // True for a demuxer that may be shared: an unfragmented QuickTime movie
-  // whose table of the stream reaches its end.
+  // whose table of the stream reaches its end and whose packets are its
+  // samples as they stand (no parser frames them anew).
   static bool CanShare(const MediaFile& file, const AVFormatContext& format, AVStream& stream);
   // Takes over a demuxer CanShare allows, reading stream (its parameters
   // probed) and setting the others aside.
