@@ -10,7 +10,12 @@
 #
 # Clips (file name: what it is; frame count a full sequential decode gives):
 #   h264_bframes.mp4   H.264 with B-frames, 25 fps, 8 s, keyframe every 50, AAC tone; 200
-#   h264_bframes.mkv   the same video in Matroska (millisecond timestamps), audio as stream 0; 200
+#   h264_bframes.mkv   the same video in Matroska (millisecond timestamps), audio as stream 0; the
+#                      video starts 23 ms after the audio; 200
+#   delayed_video.mkv, delayed_video.mp4  h264_bframes.mp4's streams with the video 0.5 s after the
+#                      audio; 200
+#   video_first.mkv    the same with the audio 0.5 s after the video; 200
+#   remuxed.ts         h264_bframes.mp4 remuxed into MPEG-TS: video at 1.480 s, audio at 1.4568 s; 200
 #   reencoded.mkv      h264_bframes.mp4's first 6 s encoded again: MPEG-4 Part 2 at 240x180 in Matroska, 25 fps; 150
 #   h264_25frames.mp4  H.264, 25 frames at 25 fps (one second); 25
 #   edit_list.mp4      h264_bframes.mp4 cut from 1.3 s for 3 s by stream copy (an edit list)
@@ -39,6 +44,7 @@
 #   three_rate.mkv     H.264 with B-frames, 30 frames at 10 fps, then 90 at 30 fps from 3 s, then 180 at
 #                      60 fps from 6 s (the stated rate is 10 fps; millisecond timestamps); 300
 #   three_rate.webm    VP9 with the same timestamps in WebM; 300
+#   three_rate_delayed.mkv  three_rate.mkv's video 0.5 s after h264_bframes.mp4's audio; 300
 #   open_gop.mkv       H.264 with open GOPs (B-frames before each keyframe lean on the GOP before), a
 #                      keyframe every second, 25 fps, 6 s; 150
 #   open_gop.ts        the same stream in MPEG-TS (start time 1.4 s), where a seek lands on any packet; 150
@@ -110,6 +116,13 @@ x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
 ff -f lavfi -i "$(coded 320 240 25 8)" -f lavfi -i "sine=frequency=440:duration=8" \
   "${x264[@]}" -bf 3 -g 50 -c:a aac -shortest h264_bframes.mp4
 ff -i h264_bframes.mp4 -map 0:a -map 0:v -c copy h264_bframes.mkv
+# The same streams with the video 0.5 s after the audio, and 0.5 s before it,
+# and a remux into MPEG-TS, whose audio priming starts the file 23 ms before
+# the video.
+ff -itsoffset 0.5 -i h264_bframes.mp4 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy delayed_video.mkv
+ff -itsoffset 0.5 -i h264_bframes.mp4 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy delayed_video.mp4
+ff -i h264_bframes.mp4 -itsoffset 0.5 -i h264_bframes.mp4 -map 0:v -map 1:a -c copy video_first.mkv
+ff -i h264_bframes.mp4 -c copy remuxed.ts
 ff -i h264_bframes.mp4 -map 0:v -frames:v 150 -c:v mpeg4 -q:v 3 -s 240x180 reencoded.mkv
 ff -f lavfi -i "$(coded 320 240 25 1)" "${x264[@]}" -bf 2 -g 12 h264_25frames.mp4
 ff -ss 1.3 -i h264_bframes.mp4 -t 3 -map 0:v -c copy edit_list.mp4
@@ -159,6 +172,7 @@ ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough 
   "${x264[@]}" -bf 2 -g 30 -frames:v 300 three_rate.mkv
 ff -f lavfi -i "$(coded 320 240 10 30)" -vf "$three_rate" -fps_mode passthrough -enc_time_base 1/600 \
   -c:v libvpx-vp9 -deadline good -cpu-used 8 -b:v 300k -g 30 -frames:v 300 three_rate.webm
+ff -itsoffset 0.5 -i three_rate.mkv -i h264_bframes.mp4 -map 0:v -map 1:a -c copy three_rate_delayed.mkv
 
 ff -f lavfi -i "$(coded 320 240 25 6)" "${x264[@]}" -bf 2 -x264-params keyint=25:open-gop=1 open_gop.mkv
 ff -i open_gop.mkv -c copy open_gop.ts

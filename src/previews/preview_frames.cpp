@@ -91,10 +91,23 @@ class PreviewFrames {
     // one thread, the workers find it ready (first writes on two threads at
     // once, with no application object, were seen to corrupt the heap).
     JpegBytes(QImage(1, 1, QImage::Format_BGR888), request_.quality);
-    std::vector<std::jthread> threads;
+    // Workers on one demuxer where the container allows (opened here, as
+    // first is not yet in use), else each on the file first opened.
+    std::vector<std::unique_ptr<FrameSource>> siblings;
     for (int w = 1; w < workers && w < static_cast<int>(runs_.size()); ++w) {
+      auto sibling = std::make_unique<FrameSource>();
+      if (!sibling->OpenSibling(first) ||
+          !OpenPreviewSibling(*sibling, request_.shape.tileWidth, request_.shape.tileHeight))
+        sibling.reset();
+      siblings.push_back(std::move(sibling));
+    }
+    std::vector<std::jthread> threads;
+    for (std::unique_ptr<FrameSource>& sibling : siblings) {
       try {
-        threads.emplace_back([this] { WorkOnOwnSource(); });
+        threads.emplace_back([this, &first, source = sibling.get()] {
+          if (source) Work(*source);
+          else WorkOnOwnSource(first);
+        });
       } catch (const std::system_error&) {
         break;  // fewer workers, the same tiles
       }
@@ -107,10 +120,12 @@ class PreviewFrames {
   }
 
  private:
-  void WorkOnOwnSource() {
+  // On the file the first source opened: a file renamed over the video
+  // meanwhile is not read.
+  void WorkOnOwnSource(const FrameSource& first) {
     FrameSource source;
     // A worker that cannot open the file leaves its share to the others.
-    if (OpenPreviewSource(source, request_.videoPath, request_.shape.tileWidth, request_.shape.tileHeight))
+    if (OpenPreviewSource(source, first, request_.shape.tileWidth, request_.shape.tileHeight))
       Work(source);
   }
 
@@ -236,20 +251,29 @@ int DefaultWorkers() {
   return std::max(1, (cores + kMaxDecoderThreads - 1) / kMaxDecoderThreads);
 }
 
-}  // namespace
-
-bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info) {
+bool OpenUpToGetFrame(FrameSource& source, AviFileInfo& info) {
   AviStreamInfo stream;
-  return source.OpenFile(path) && source.GetVideoStream() && source.StreamStart() &&
+  return source.GetVideoStream() && source.StreamStart() &&
          source.StreamLength(LengthNeeded::No) && source.ReadFileInfo(info, LengthNeeded::No) &&
          source.ReadStreamInfo(stream) &&
          (source.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)) ||
           source.OpenGetFrameBestDisplayFormat());
 }
 
-bool OpenPreviewSource(FrameSource& source, const std::string& path, int32_t width, int32_t height) {
+}  // namespace
+
+bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info) {
+  return source.OpenFile(path) && OpenUpToGetFrame(source, info);
+}
+
+bool OpenPreviewSource(FrameSource& source, const FrameSource& first, int32_t width, int32_t height) {
   AviFileInfo info;
-  return OpenVideoSource(source, path, info) && source.SetCellSize(width, height);
+  return source.OpenSameFile(first) && OpenUpToGetFrame(source, info) && source.SetCellSize(width, height);
+}
+
+bool OpenPreviewSibling(FrameSource& sibling, int32_t width, int32_t height) {
+  AviFileInfo info;
+  return OpenUpToGetFrame(sibling, info) && sibling.SetCellSize(width, height);
 }
 
 PreviewFramesResult MakePreviewFrames(const PreviewFramesRequest& request, FrameSource& first) {

@@ -38,9 +38,12 @@ struct PreviewFramesResult {
 // Opens a FrameSource on path up to its get-frame object, with the file info
 // (its displayed size; no frame count); false when it is no readable video.
 bool OpenVideoSource(FrameSource& source, const std::string& path, AviFileInfo& info);
-// Opens a FrameSource on path ready to hand out frames at width x height;
-// false when the file cannot be read as a video or the size cannot be served.
-bool OpenPreviewSource(FrameSource& source, const std::string& path, int32_t width, int32_t height);
+// Opens a FrameSource on the file first opened (FrameSource::OpenSameFile)
+// ready to hand out frames at width x height; false when the file cannot be
+// read as a video or the size cannot be served.
+bool OpenPreviewSource(FrameSource& source, const FrameSource& first, int32_t width, int32_t height);
+// The same steps on a source opened by FrameSource::OpenSibling.
+bool OpenPreviewSibling(FrameSource& sibling, int32_t width, int32_t height);
 
 // first is an open source (OpenPreviewSource at the tile size) that serves
 // the first worker on the calling thread; the others open their own.

@@ -36,10 +36,12 @@ class PreviewsRun {
     StreamTimes times;
     if (!source_.ReadStreamTimes(times)) return Fail(CatalogueText(MessageId::LengthNotMeasured));
     const int64_t duration = TimeInUnits(times.duration, kMicrosecondsPerSecond).value_or(0);
-    if (duration / 1000 / shape_.intervalMs >= kMaxPreviewTiles)
+    // The cues run on the player's clock, from the file's start to the video's end.
+    const int64_t span = duration + TimeInUnits(times.firstFrame, kMicrosecondsPerSecond).value_or(0);
+    if (span / 1000 / shape_.intervalMs >= kMaxPreviewTiles)
       return Fail("a tile every " + std::to_string(shape_.intervalMs) + " ms would make more than " +
                   std::to_string(kMaxPreviewTiles) + " tiles");
-    cues_ = PreviewCues(duration, shape_.intervalMs);
+    cues_ = PreviewCues(span, shape_.intervalMs);
     if (auto problem = PrepareFolder()) return Fail(*problem);
     PreviewFramesResult frames = MakePreviewFrames(FramesRequest(), source_);
     if (!frames.made) return Fail(frames.error);

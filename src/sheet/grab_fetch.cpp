@@ -39,7 +39,8 @@ std::optional<JobError> FrameFetcher::StillOutsideTheVideo(int64_t microseconds)
   StreamTimes times;
   if (!video_.source.ReadStreamTimes(times) || !times.timesKnown) return std::nullopt;
   const std::optional<int64_t> length = TimeInUnits(times.duration, kMicrosecondsPerSecond);
-  if (!length || (microseconds >= 0 && microseconds < *length)) return std::nullopt;
+  const int64_t end = length.value_or(0) + TimeInUnits(times.firstFrame, kMicrosecondsPerSecond).value_or(0);
+  if (!length || (microseconds >= 0 && microseconds < end)) return std::nullopt;
   constexpr int64_t kMicrosecondsPerMillisecond = 1000;
   const bool wholeSeconds = microseconds % kMicrosecondsPerSecond == 0;
   const std::vector<std::string> values{FormatMilliseconds(*length / kMicrosecondsPerMillisecond, true),
@@ -101,7 +102,7 @@ Result<const uint8_t*> FrameFetcher::AtUnevenSlot(int64_t divisor, int64_t i) {
   const std::optional<int64_t> index = FrameNearest(video_.source, slot);
   Result<const uint8_t*> frame =
       index ? AtIndex(*index) : JobError{MessageId::FrameFailure, ShownPath(request_), "", {}};
-  if (frame) record_.NoteCell(video_.source, slot);
+  if (frame) record_.NoteCell(video_.source, FirstFrameMicroseconds() + slot);
   return frame;
 }
 
@@ -117,11 +118,12 @@ Result<const uint8_t*> FrameFetcher::AtIndex(int64_t index) {
 // their rounding (Matroska's are whole milliseconds: 834 where MP4 has
 // 834.166 at 29.97 fps), and the half interval takes either to the same frame.
 // Where frames are not evenly spaced, a recorded time is its frame's own
-// (rounded to the millisecond): the frame nearest it.
+// (rounded to the millisecond, after the file's start): the frame nearest it.
 Result<const uint8_t*> FrameFetcher::AtRecordedTime(int64_t microseconds) {
-  if (std::optional<int64_t> span = UnevenSpanMicroseconds(video_.source); span && microseconds >= 0 &&
-                                                                           microseconds < *span)
-    if (std::optional<int64_t> index = FrameNearest(video_.source, microseconds)) return AtIndex(*index);
+  const int64_t sinceFirstFrame = microseconds - FirstFrameMicroseconds();
+  if (std::optional<int64_t> span = UnevenSpanMicroseconds(video_.source);
+      span && sinceFirstFrame >= 0 && sinceFirstFrame < *span)
+    if (std::optional<int64_t> index = FrameNearest(video_.source, sinceFirstFrame)) return AtIndex(*index);
   const AviFileInfo& info = video_.fileInfo;
   const int64_t halfInterval =
       info.dwRate > 0 ? int64_t{info.dwScale} * kMicrosecondsPerSecond / (2 * int64_t{info.dwRate}) : 0;
@@ -129,11 +131,24 @@ Result<const uint8_t*> FrameFetcher::AtRecordedTime(int64_t microseconds) {
       StreamTime{microseconds + halfInterval, 1, static_cast<int32_t>(kMicrosecondsPerSecond)});
 }
 
-// The time of frame x (not rounded to a whole frame) at the exact rate.
-int64_t FrameFetcher::SlotMicroseconds(double x) const {
+// The time of frame x (not rounded to a whole frame) at the exact rate, after
+// the file's start as every time shown is: the slots lie within the video.
+int64_t FrameFetcher::SlotMicroseconds(double x) {
   const AviFileInfo& info = video_.fileInfo;
   if (info.dwRate <= 0) return 0;
-  return std::llround(x * info.dwScale / info.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+  return FirstFrameMicroseconds() +
+         std::llround(x * info.dwScale / info.dwRate * static_cast<double>(kMicrosecondsPerSecond));
+}
+
+// Where the first frame starts after the file's start, read once.
+int64_t FrameFetcher::FirstFrameMicroseconds() {
+  if (!firstFrameMicroseconds_) {
+    StreamTimes times;
+    firstFrameMicroseconds_ = video_.source.ReadStreamTimes(times)
+                                  ? TimeInUnits(times.firstFrame, kMicrosecondsPerSecond).value_or(0)
+                                  : 0;
+  }
+  return *firstFrameMicroseconds_;
 }
 
 }  // namespace stillreel

@@ -19,8 +19,8 @@ class FrameFetcher {
   FrameFetcher(GrabVideo& video, const GrabRequest& request, GrabRecord& record)
       : video_(video), request_(request), record_(record) {}
 
-  // The frame on screen Position seconds after the first frame's start, or at
-  // the one recorded time.
+  // The frame on screen Position seconds after the file's start (the first
+  // frame for a position before it), or at the one recorded time.
   Result<const uint8_t*> Still();
 
   // Announces the grid's count cells with this divisor and measures the
@@ -46,7 +46,8 @@ class FrameFetcher {
   // The still's failure when the instant lies outside the video, with the
   // video's length and the instant on the reason's lines; nothing otherwise.
   std::optional<JobError> StillOutsideTheVideo(int64_t microseconds);
-  int64_t SlotMicroseconds(double x) const;
+  int64_t SlotMicroseconds(double x);
+  int64_t FirstFrameMicroseconds();
   Result<const uint8_t*> AtUnevenSlot(int64_t divisor, int64_t i);
 
   // The video's own span, when its frames are not evenly spaced (see uneven_slots.h).
@@ -56,6 +57,7 @@ class FrameFetcher {
   const GrabRequest& request_;
   GrabRecord& record_;
   std::vector<ShotCell> shots_;
+  std::optional<int64_t> firstFrameMicroseconds_;
 };
 
 // The frames a grid asks for, in the order it asks.

@@ -33,6 +33,8 @@ struct FrameSource::Impl {
   bool haveGetFrame = false;
   std::string openError;  // the failed open's message, kept as there is no handle to ask
   std::string shownPath;  // the video as the user named it
+  std::string path;       // as opened
+  UniqueFd file;          // the open the table was handed (invalid when it opened the path itself)
 
   // The table's entry, checked before every call (TableEntry): a missing one
   // fails the step, giving `missing`.
@@ -53,23 +55,49 @@ FrameSource::FrameSource() : impl_(std::make_unique<Impl>()) {}
 FrameSource::~FrameSource() { Release(); }
 
 Status FrameSource::OpenFile(const std::string& path, const std::string& shownPath) {
+  // The one open of the file for the job, handed across the table; a path
+  // that is no regular file, or cannot be opened, is left to the table, which
+  // says why in its own words.
+  return OpenOn(path, shownPath,
+                UniqueFd(FileExists(path) ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1));
+}
+
+Status FrameSource::OpenSameFile(const FrameSource& other) {
+  const UniqueFd& theirs = other.impl_->file;
+  return OpenOn(other.impl_->path, other.impl_->shownPath,
+                UniqueFd(theirs.valid() ? fcntl(theirs.get(), F_DUPFD_CLOEXEC, 0) : -1));
+}
+
+bool FrameSource::OpenSibling(const FrameSource& first) {
   Release();
+  if (!first.impl_->video || first.impl_->table != &DirectVideoTable()) return false;
+  impl_->table = first.impl_->table;
+  impl_->video = impl_->Call(&StillreelVideoTable::open_sibling, nullptr, first.impl_->video);
+  if (!impl_->video) {
+    impl_->table = nullptr;
+    return false;
+  }
+  impl_->path = first.impl_->path;
+  impl_->shownPath = first.impl_->shownPath;
+  return true;
+}
+
+Status FrameSource::OpenOn(const std::string& path, const std::string& shownPath, UniqueFd file) {
+  Release();
+  impl_->path = path;
   impl_->shownPath = shownPath.empty() ? path : shownPath;
   if (IsFrameServerScriptPath(path)) impl_->table = LoadFrameServerModule(impl_->module, &impl_->openError);
   else impl_->table = &DirectVideoTable();
   if (!impl_->table) return Failed(MessageId::UnableToOpenFile);
   impl_->CallIfThere(&StillreelVideoTable::set_stop_check, &JobStopRequested);
   char error[kVideoErrorCapacity] = {};
-  // The one open of the file for the job, handed across the table; a path
-  // that is no regular file, or cannot be opened, is left to the table, which
-  // says why in its own words.
-  const UniqueFd file(FileExists(path) ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
   if (file.valid())
     impl_->video = impl_->Call(&StillreelVideoTable::open_file, nullptr, path.c_str(), file.get(), error,
                                uint64_t{sizeof error});
   else
     impl_->video =
         impl_->Call(&StillreelVideoTable::open_reporting, nullptr, path.c_str(), error, uint64_t{sizeof error});
+  impl_->file = std::move(file);  // kept for OpenSameFile
   if (impl_->video) return {};
   impl_->openError = error;
   return Failed(MessageId::UnableToOpenFile);
@@ -225,6 +253,7 @@ void FrameSource::Release() {
   impl_->video = nullptr;
   impl_->table = nullptr;
   impl_->openError.clear();
+  impl_->file = UniqueFd();
   impl_->module.reset();  // last, as the library's exit comes last
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/job_error.h"
+#include "common/unique_fd.h"
 #include "video/core/avi_types.h"
 
 namespace stillreel {
@@ -37,6 +38,14 @@ class FrameSource {
   // MessageId::UnableToOpenFile; a frame-server module whose table the program
   // cannot use fails so, with a reason naming the module.
   Status OpenFile(const std::string& path, const std::string& shownPath = "");
+  // The file other opened, read through its open (a file renamed over the
+  // path since is not read), as OpenFile would open it.
+  Status OpenSameFile(const FrameSource& other);
+  // Another source of first's video for a thread of its own, read through
+  // one demuxer with first's other siblings (video_table.h, open_sibling);
+  // false where the container allows no sharing, or first reads a
+  // frame-server script. first must not be in use on another thread meanwhile.
+  bool OpenSibling(const FrameSource& first);
   // The first video stream; fails as MessageId::NoVideoStream when the file
   // has none.
   Status GetVideoStream();
@@ -81,14 +90,16 @@ class FrameSource {
   // as without a plan). A later plan replaces the one before, whose frames
   // not yet fetched are dropped.
   bool PlanFrames(const std::vector<int64_t>& indexes);
-  // The frame on screen at t0 + position, t0 being the first frame's start:
-  // the last frame starting at or before that instant (exactly; one starting
-  // within a microsecond after it counts as at it); nullptr before the start,
+  // The frame on screen at position after the file's start (the earliest
+  // start of its streams, as players count; see video_table.h): the last
+  // frame starting at or before that instant (exactly; one starting within a
+  // microsecond after it counts as at it; the first frame for an instant
+  // before it); nullptr before the file's start,
   // at or after the end of the last frame, or when it cannot be had (each a
   // MessageId::FrameFailure).
   Result<const uint8_t*> FetchFrameShownAt(const StreamTime& position);
   const uint8_t* GetFrameShownAt(const StreamTime& position) { return FetchFrameShownAt(position).ValueOr(nullptr); }
-  // The presentation time after t0 of the frame the last fetch handed out;
+  // The presentation time after the file's start of the frame the last fetch handed out;
   // false when that fetch gave nothing.
   bool ReadFrameTime(StreamTime& time);
   bool ReadFrameIndex(int64_t& index);
@@ -101,8 +112,9 @@ class FrameSource {
   // A line for the user when the video's colours come out only approximately
   // ("colours are approximate: Dolby Vision profile 5"); "" otherwise.
   std::string ColourWarning() const;
-  // The exact rate, whether the stream states one, and the duration from the
-  // first frame's start to the last frame's end; measures the length.
+  // The exact rate, whether the stream states one, the duration from the
+  // first frame's start to the last frame's end, and where the first frame
+  // starts after the file's start; measures the length.
   Status ReadStreamTimes(StreamTimes& times);
   // The file info's dwRate and dwScale alone, without the work of measuring
   // the length; fails exactly when ReadFileInfo does.
@@ -110,6 +122,7 @@ class FrameSource {
   void Release();
 
  private:
+  Status OpenOn(const std::string& path, const std::string& shownPath, UniqueFd file);
   JobError Failed(MessageId what) const;
 
   struct Impl;

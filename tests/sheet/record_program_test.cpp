@@ -94,11 +94,13 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
     int width, height;
     const char* container;
     const char* codec;
+    int64_t videoAfterFileStart = 0;  // microseconds: the times count from the file's start
   };
   const Case cases[] = {
       {"h264_bframes.mp4", 25, 1, 200, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
       {"ntsc.mp4", 30000, 1001, 90, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
       {"reencoded.mkv", 25, 1, 150, 240, 180, "matroska,webm", "mpeg4"},
+      {"delayed_video.mkv", 25, 1, 200, 320, 240, "matroska,webm", "h264", 523000},
   };
   for (const Case& c : cases) {
     const fs::path video = Copy(c.clip);
@@ -130,12 +132,14 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
       const QJsonObject cell = cells[i].toObject();
       const int code = codes[static_cast<size_t>(i)];
       EXPECT_EQ(cell["frame_index"].toInteger(), code) << c.clip << " cell " << i;
-      EXPECT_EQ(Microseconds(cell["time_ms"]), FrameMicroseconds(code, c.rateNumerator, c.rateDenominator))
+      EXPECT_EQ(Microseconds(cell["time_ms"]),
+                c.videoAfterFileStart + FrameMicroseconds(code, c.rateNumerator, c.rateDenominator))
           << c.clip << " cell " << i;
       // Slot i + 1 of 9 asks for frame L / 10 * (i + 1), not rounded.
       const double slotSeconds = static_cast<double>(c.frames) / 10.0 * static_cast<double>(i + 1) *
                                  static_cast<double>(c.rateDenominator) / static_cast<double>(c.rateNumerator);
-      EXPECT_EQ(Microseconds(cell["slot_time_ms"]), std::llround(slotSeconds * 1e6)) << c.clip << " cell " << i;
+      EXPECT_EQ(Microseconds(cell["slot_time_ms"]), c.videoAfterFileStart + std::llround(slotSeconds * 1e6))
+          << c.clip << " cell " << i;
     }
   }
 }

@@ -193,6 +193,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       .last_error = &NoError,
       .colour_warning = &NoError,
       .nearest_frame = nullptr,
+      .open_sibling = nullptr,
   };
   return &table;
 }

@@ -67,6 +67,14 @@ std::vector<double> ProbedFrameTimesMs(const std::string& path) {
   return times;
 }
 
+// Where the file starts as players count (the earliest start of its streams), in milliseconds.
+double ProbedFileStartMs(const std::string& path) {
+  const std::string command = "ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  double seconds = 0;
+  return pipe && fscanf(pipe.get(), "%lf", &seconds) == 1 ? seconds * 1000.0 : -1.0;
+}
+
 // The frame whose start is nearest t0 + slot, the earlier of two as near.
 int NearestFrame(const std::vector<double>& times, double slotMs) {
   size_t best = 0;
@@ -94,12 +102,18 @@ class FrameTimesProgramTest : public ::testing::Test {
 };
 
 class UnevenFramesProgramTest : public FrameTimesProgramTest, public ::testing::WithParamInterface<const char*> {};
+class UnevenSheetProgramTest : public FrameTimesProgramTest, public ::testing::WithParamInterface<const char*> {};
 
 // 30 frames at 10 fps, 90 at 30 fps, 180 at 60 fps: the stated 10 fps would
 // count 91 frames and put 42 of 64 cells on frames not on screen at their slots.
-TEST_P(UnevenFramesProgramTest, CellsAreTheFramesNearestSlotsEvenlySpacedInTime) {
+// Times shown count from the file's start: with the video 0.5 s after the
+// audio, the slots and times are those of the video alone plus 0.5 s.
+TEST_P(UnevenSheetProgramTest, CellsAreTheFramesNearestSlotsEvenlySpacedInTime) {
   const std::vector<double> times = ProbedFrameTimesMs(Clip(GetParam()));
   ASSERT_EQ(times.size(), 300u);
+  const double fileStartMs = ProbedFileStartMs(Clip(GetParam()));
+  ASSERT_GE(fileStartMs, 0.0);
+  const double videoAfterFileMs = times.front() - fileStartMs;
   const fs::path video = Copy(GetParam(), std::string("sheet") + fs::path(GetParam()).extension().string());
   ProgramRun run = Batch({"--json", "--grid", "8x8", "--size", "160x120", video.string()});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -114,11 +128,11 @@ TEST_P(UnevenFramesProgramTest, CellsAreTheFramesNearestSlotsEvenlySpacedInTime)
   for (int i = 0; i < 64; ++i) {
     const QJsonObject cell = cells[i].toObject();
     const double slotMs = spanMs * (i + 1) / 65.0;
-    EXPECT_NEAR(cell["slot_time_ms"].toDouble(), slotMs, 0.001) << "cell " << i;
+    EXPECT_NEAR(cell["slot_time_ms"].toDouble(), videoAfterFileMs + slotMs, 0.001) << "cell " << i;
     const int expected = NearestFrame(times, slotMs);
     EXPECT_EQ(codes[static_cast<size_t>(i)], expected) << "cell " << i;
     EXPECT_EQ(cell["frame_index"].toInteger(), expected) << "cell " << i;
-    EXPECT_NEAR(cell["time_ms"].toDouble(), times[static_cast<size_t>(expected)] - times.front(), 0.001)
+    EXPECT_NEAR(cell["time_ms"].toDouble(), times[static_cast<size_t>(expected)] - fileStartMs, 0.001)
         << "cell " << i;
   }
 
@@ -167,10 +181,17 @@ TEST_P(UnevenFramesProgramTest, AStillIsTheFrameOnScreenAndItsIndexItsPlace) {
   }
 }
 
+std::string ClipTestName(const ::testing::TestParamInfo<const char*>& info) {
+  const std::string clip = info.param;
+  if (clip.find("delayed") != std::string::npos) return "delayed_mkv";
+  return clip.find("webm") != std::string::npos ? "webm" : "mkv";
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, UnevenFramesProgramTest, ::testing::Values("three_rate.mkv", "three_rate.webm"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param).find("webm") != std::string::npos ? "webm" : "mkv";
-                         });
+                         ClipTestName);
+INSTANTIATE_TEST_SUITE_P(Clips, UnevenSheetProgramTest,
+                         ::testing::Values("three_rate.mkv", "three_rate.webm", "three_rate_delayed.mkv"),
+                         ClipTestName);
 
 // Evenly spaced files whose times the container gets wrong: a raw MPEG-1
 // stream (made-up decode times, a duration guessed from the bit rate) and a

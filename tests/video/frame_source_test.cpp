@@ -359,6 +359,26 @@ TEST(OneOpenOfTheFile, AFileRenamedOverTheVideoMidJobLeavesTheJobOnTheOriginal) 
   }
 }
 
+// A second source opened on the first one's file (as the seek-bar previews'
+// workers are) reads that open, not whatever the path names by then.
+TEST(OneOpenOfTheFile, ASourceOpenedOnAnothersFileReadsItsOpenAfterARename) {
+  test_support::ScratchFolder work;
+  const std::string video = work.PathOf("video.mp4");
+  const std::string other = work.PathOf("other.mp4");
+  std::filesystem::copy_file(Fixture("h264_bframes.mp4"), video);
+  std::filesystem::copy_file(Fixture("h264_25frames.mp4"), other);
+  FrameSource first;
+  ASSERT_TRUE(first.OpenFile(video));
+  std::filesystem::rename(other, video);
+  FrameSource second;
+  ASSERT_TRUE(second.OpenSameFile(first));
+  AviStreamInfo stream;
+  ASSERT_TRUE(second.GetVideoStream() && second.ReadStreamInfo(stream) &&
+              second.OpenGetFrame(FrameSource::MakeFrameRequest(stream.rcFrame)));
+  EXPECT_EQ(second.StreamLength().ValueOr(0), 200);
+  EXPECT_EQ(test_support::ReadBlockCode(second.GetFrame(120)), 120);
+}
+
 // 400 copies of one stream as MPEG-TS, whose program table holds only the
 // first ones: the demuxer meets the rest as it reads. The streams the header
 // declared are all it ever has (each one more would cost a parser, and while

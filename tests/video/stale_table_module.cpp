@@ -116,6 +116,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       STILLREEL_ABORTS(StillreelVideoTable, last_error),
       STILLREEL_ABORTS(StillreelVideoTable, colour_warning),
       STILLREEL_ABORTS(StillreelVideoTable, nearest_frame),
+      STILLREEL_ABORTS(StillreelVideoTable, open_sibling),
   };
   return &table;
 }

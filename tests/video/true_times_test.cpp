@@ -5,6 +5,7 @@
 // and the index drawn into every frame, not the code under test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,9 +152,15 @@ TEST_P(TrueTimes, TheDurationRunsToTheEndOfTheLastFrame) {
 INSTANTIATE_TEST_SUITE_P(Rates, TrueTimes, ::testing::ValuesIn(kTimedClips), ClipName);
 
 // At a whole-number rate the still at P is frame fps x P, byte for byte, also
-// where the first frame starts late (Matroska's 23 ms, the stream's 1.4 s).
+// where the first frame starts late (the stream's 1.4 s). Where the video
+// starts 23 ms after the file (Matroska's audio priming), P counts from the
+// file's start, as players count: the frame before.
 TEST(TrueTimesWholeRates, TheStillAtPIsFrameFpsTimesP) {
-  for (const char* file : {"h264_bframes.mp4", "h264_bframes.mkv", "mpeg2.ts", "mjpeg.avi", "vp9.webm"}) {
+  const struct {
+    const char* file;
+    int64_t framesLate;  // frames of the video that start after P from the file's start
+  } clips[] = {{"h264_bframes.mp4", 0}, {"h264_bframes.mkv", 1}, {"mpeg2.ts", 0}, {"mjpeg.avi", 0}, {"vp9.webm", 0}};
+  for (const auto& [file, late] : clips) {
     FrameSource byTime, byIndex;
     AviFileInfo info;
     OpenForFrames(byTime, Fixture(file), LengthNeeded::No, info);
@@ -163,9 +170,12 @@ TEST(TrueTimesWholeRates, TheStillAtPIsFrameFpsTimesP) {
     for (int64_t p = 0; p < seconds; ++p) {
       const std::vector<uint8_t> still = DibBytes(byTime.GetFrameShownAt(StreamTime{p, 1, 1}));
       ASSERT_FALSE(still.empty()) << file << " at " << p;
-      EXPECT_TRUE(still == DibBytes(byIndex.GetFrame(info.dwRate * p))) << file << " at " << p;
+      EXPECT_TRUE(still == DibBytes(byIndex.GetFrame(std::max<int64_t>(0, info.dwRate * p - late))))
+          << file << " at " << p;
     }
-    EXPECT_EQ(byTime.GetFrameShownAt(StreamTime{seconds, 1, 1}), nullptr) << file << ": the end";
+    if (late == 0) {
+      EXPECT_EQ(byTime.GetFrameShownAt(StreamTime{seconds, 1, 1}), nullptr) << file << ": the end";
+    }
   }
 }
 

@@ -56,6 +56,10 @@ struct StreamTimes {
   // stand-in that times nothing shown to the user.
   int32_t timesKnown = 0;
   StreamTime duration;  // from the first frame's start to the last frame's end
+  // From the file's start (the earliest start of its streams, where the
+  // times shown count from) to the first frame's start: 0 when the file
+  // starts with its video.
+  StreamTime firstFrame{};
 };
 
 // Whether reading the stream length or the file info is to give the frame

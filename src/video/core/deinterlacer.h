@@ -26,12 +26,13 @@ class DeinterlacedFetch {
   // the frame count for k or a neighbour, so does the fetch: asked again
   // once the reader knows it, it gives the answer.
   IndexFetch Fetch(ExactFrameReader& reader, int64_t k);
-  // The frame on screen at t0 + position (ExactFrameReader::FetchShownAt),
+  // The frame on screen at position after the file's start
+  // (ExactFrameReader::FetchShownAt),
   // deinterlaced when it is interlaced. Interlaced video has a constant rate,
   // so the frame's index follows from its time; its neighbour after the
   // stream's last frame may need the count, as above.
   IndexFetch FetchShownAt(ExactFrameReader& reader, const StreamTime& position);
-  // The time after t0 of the frame the last fetch gave: the reader's own
+  // The time after the file's start of the frame the last fetch gave: the reader's own
   // answer for that frame, taken before it read on to the next one.
   StreamTime ShownFrameTime() const { return shownTime_; }
   // After FetchShownAt: the reader's index of the frame it gave

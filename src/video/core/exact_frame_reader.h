@@ -38,14 +38,15 @@ class ExactFrameReader {
   // The decoded frame at index k, valid until the next fetch; null for an
   // index outside 0..frameCount-1 or a frame that cannot be had.
   IndexFetch Fetch(int64_t k);
-  // The decoded frame on screen at t0 + position (see
-  // StreamTiming::LatestStartFor), valid until the next fetch; null before
-  // the start, at or after the end of the last frame, or for a frame that
-  // cannot be had. Needs no frame count.
+  // The decoded frame on screen at position after the file's start (see
+  // StreamTiming::LatestStartFor; the first frame for an instant before it),
+  // valid until the next fetch; null before the file's start, at or after
+  // the end of the last frame, or for a frame that cannot be had. Needs no
+  // frame count.
   const AVFrame* FetchShownAt(const StreamTime& position);
-  // The presentation time, after t0, of the frame the last successful fetch
-  // handed out: the one place every shown time comes from.
-  StreamTime ShownFrameTime() const { return timing_.SinceStart(held_.pts); }
+  // The presentation time, after the file's start, of the frame the last
+  // successful fetch handed out: the one place every shown time comes from.
+  StreamTime ShownFrameTime() const { return timing_.SinceFileStart(held_.pts); }
   // The index whose Fetch gives the frame FetchShownAt last handed out (the
   // first index it is on screen at); nothing when a later frame starts within
   // that index's slot, so that the frame is on screen at no index.

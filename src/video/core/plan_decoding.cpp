@@ -18,8 +18,9 @@ namespace {
 // the asking thread, which then decodes them as it would without a plan.
 class PlanWorker {
  public:
-  PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads)
-      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads) {}
+  PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads,
+             std::shared_ptr<SharedDemuxer> shared)
+      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads), shared_(std::move(shared)) {}
 
   void Run() {
     size_t done = 0;
@@ -34,6 +35,10 @@ class PlanWorker {
   bool OpenDecoder() {
     decoder_.SetInterruptFlag(&frames_.StopFlag());
     decoder_.SetTimeline(stream_.timeline);
+    if (shared_) {
+      decoder_.OpenShared(shared_, stream_.file);
+      return decoder_.OpenCodec(threads_);
+    }
     const bool opened = decoder_.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
                         // a stream the demuxer found only while probing: probed again
                         (decoder_.OpenContainer(stream_.file) && decoder_.ReadStreamParameters() &&
@@ -64,6 +69,7 @@ class PlanWorker {
   PlannedFrames& frames_;
   std::vector<size_t> ids_;
   int threads_;
+  std::shared_ptr<SharedDemuxer> shared_;  // null: a demuxer of the worker's own
   VideoDecoder decoder_;
 };
 
@@ -121,7 +127,7 @@ void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRun
     const std::vector<size_t>& ids = runs[run];
     try {
       workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
-        PlanWorker(stream_, frames_, std::move(ids), threads).Run();
+        PlanWorker(stream_, frames_, std::move(ids), threads, stream_.shared).Run();
       });
     } catch (const std::system_error&) {
       for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them

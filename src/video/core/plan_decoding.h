@@ -1,7 +1,9 @@
 #pragma once
 // Decodes the frames of a plan on worker threads. Each worker reads the job's
-// one open of the file with its own demuxer (taking the stream's parameters
-// from the probed one, without probing again) and decoder, takes one contiguous run of the
+// one open of the file, through the job's demuxer that the workers share
+// where the container allows it (shared_demuxer.h), else with its own demuxer (taking
+// the stream's parameters from the probed one, without probing again), and
+// its own decoder, takes one contiguous run of the
 // plan's sorted indexes (see plan_split.h), fetches them exactly with its own
 // ExactFrameReader and converts them with its own FrameConverter, so its
 // frames are byte for byte those of the single-threaded path (at the cell
@@ -20,6 +22,7 @@
 #include "video/core/media_file.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
+#include "video/core/shared_demuxer.h"
 #include "video/core/planned_frames.h"
 #include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
@@ -37,6 +40,8 @@ struct PlanStream {
   CellSize cell;         // the size the frames leave at; unset: the displayed size
   int64_t dibBytes = 0;  // one frame's packed DIB as handed out, header included
   std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
+  // The demuxer the workers share (shared_demuxer.h); null: each opens its own.
+  std::shared_ptr<SharedDemuxer> shared;
 };
 
 class PlanDecoding {

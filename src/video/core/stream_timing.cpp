@@ -55,14 +55,14 @@ int64_t StreamTiming::LatestStartFor(const StreamTime& position) const {
   Wide microseconds = FloorDiv(Wide{position.ticks} * position.timeBaseNum * kMicrosecondsPerSecond,
                                position.timeBaseDen);
   Wide ticks = FloorDiv((Wide{Clamp64(microseconds)} + 1) * timeBase.den, Wide{kMicrosecondsPerSecond} * timeBase.num);
-  return Clamp64(Wide{firstPts} + ticks);
+  return std::max(firstPts, Clamp64(Wide{FileStart()} + ticks));
 }
 
-// position >= (endPts - t0) x tb, cross-multiplied.
+// position >= (endPts - file start) x tb, cross-multiplied.
 bool StreamTiming::AtOrPast(const StreamTime& position, int64_t endPts) const {
   if (position.timeBaseDen <= 0 || timeBase.den <= 0) return true;
   Wide left = Wide{position.ticks} * position.timeBaseNum * timeBase.den;
-  Wide right = (Wide{endPts} - firstPts) * timeBase.num * position.timeBaseDen;
+  Wide right = (Wide{endPts} - FileStart()) * timeBase.num * position.timeBaseDen;
   return left >= right;
 }
 

@@ -42,6 +42,8 @@ bool VideoDecoder::OpenContainer(const std::string& path, int descriptor) {
 
 bool VideoDecoder::OpenContainer(std::shared_ptr<const MediaFile> file) {
   file_ = std::move(file);
+  sharedReader_.reset();
+  shared_.reset();
   adopted_.reset();
   stream_ = nullptr;
   format_ = OpenMediaInput(file_, error_, interrupt_);
@@ -60,6 +62,28 @@ bool VideoDecoder::OpenAdopting(std::shared_ptr<const MediaFile> file, int strea
   adopted_.reset(avcodec_parameters_alloc());
   if (!adopted_ || avcodec_parameters_copy(adopted_.get(), &parameters) < 0) return false;
   return ReadToFirstPacket();
+}
+
+void VideoDecoder::OpenShared(std::shared_ptr<SharedDemuxer> demuxer, std::shared_ptr<const MediaFile> file) {
+  file_ = std::move(file);
+  adopted_.reset();
+  format_.reset();
+  shared_ = std::move(demuxer);
+  sharedReader_ = std::make_unique<SharedDemuxer::Reader>(shared_, interrupt_);
+  stream_ = shared_->Stream();
+  mustReposition_ = false;
+  ResetPosition(false);
+}
+
+std::shared_ptr<SharedDemuxer> VideoDecoder::ShareDemuxer() {
+  if (shared_) return shared_;
+  if (!format_ || !stream_ || timeline_ || !file_ || !SharedDemuxer::CanShare(*file_, *format_, *stream_))
+    return nullptr;
+  shared_ = SharedDemuxer::Adopt(std::move(format_), stream_);
+  sharedReader_ = std::make_unique<SharedDemuxer::Reader>(shared_, interrupt_);
+  mustReposition_ = false;
+  ResetPosition(false);
+  return shared_;
 }
 
 // The stream at index, given the probed parameters; the others dropped.
@@ -335,11 +359,11 @@ int VideoDecoder::NextStreamPacket(AVPacket& packet, bool& mayDrop) {
 
 int VideoDecoder::ReadStreamPacket(AVPacket& packet) {
   while (true) {
-    const int result = av_read_frame(format_.get(), &packet);
+    const int result = sharedReader_ ? sharedReader_->Read(packet) : av_read_frame(format_.get(), &packet);
     if (result < 0 || packet.stream_index == stream_->index) return result;
     // A stream the demuxer added since the open (MPEG-TS finds streams as
     // it reads) is set aside too, so that its packets are dropped early.
-    format_->streams[packet.stream_index]->discard = AVDISCARD_ALL;
+    Format()->streams[packet.stream_index]->discard = AVDISCARD_ALL;
     av_packet_unref(&packet);
   }
 }
@@ -353,10 +377,12 @@ bool VideoDecoder::IsLeading(const AVFrame& frame, int64_t offset) const {
 }
 
 bool VideoDecoder::SeekBefore(int64_t pts) {
-  if (!format_ || !stream_) return false;
-  if (timeline_) return SeekToPosition(pts);
-  int result = av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
-  if (result < 0) result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
+  if (!Format() || !stream_) return false;
+  if (timeline_ && !sharedReader_) return SeekToPosition(pts);
+  int result = sharedReader_ ? sharedReader_->Seek(pts, AVSEEK_FLAG_BACKWARD)
+                             : av_seek_frame(format_.get(), stream_->index, pts, AVSEEK_FLAG_BACKWARD);
+  if (result < 0 && !sharedReader_)
+    result = avformat_seek_file(format_.get(), stream_->index, INT64_MIN, pts, pts, 0);
   if (result < 0) {
     RecordVideoError(error_, FfmpegErrorMessage("av_seek_frame", result));
     return false;
@@ -385,6 +411,12 @@ bool VideoDecoder::SeekToPosition(int64_t pts) {
 
 // A decoder opened on probed parameters takes them again rather than probing.
 bool VideoDecoder::Rewind() {
+  if (sharedReader_) {
+    sharedReader_->Rewind();
+    mustReposition_ = false;
+    ResetPosition(false);
+    return true;
+  }
   int index = stream_ ? stream_->index : -1;
   FormatContextPtr reopened = OpenMediaInput(file_, error_, interrupt_);
   if (!reopened || (!adopted_ && !ProbeStreams(*reopened, error_))) return false;

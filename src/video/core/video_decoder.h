@@ -15,6 +15,7 @@
 #include "video/core/frame_clock.h"
 #include "video/core/media_file.h"
 #include "video/core/packet_lookahead.h"
+#include "video/core/shared_demuxer.h"
 #include "video/core/stream_timeline.h"
 #include "video/core/stream_timing.h"
 
@@ -46,6 +47,13 @@ class VideoDecoder {
   // the stream's first packet, as probing does, so that timestamps that wrap
   // are read alike; the first read after it follows a seek or a rewind.
   bool OpenAdopting(std::shared_ptr<const MediaFile> file, int streamIndex, const AVCodecParameters& parameters);
+  // Another decoder of a file a decoder has probed, reading the demuxer that
+  // the plan's decoders share (shared_demuxer.h) from a place of its own.
+  void OpenShared(std::shared_ptr<SharedDemuxer> demuxer, std::shared_ptr<const MediaFile> file);
+  // This decoder's demuxer made one that other decoders share (OpenShared),
+  // which this one reads on from the top of the file; null, changing
+  // nothing, where the container allows no sharing (SharedDemuxer::CanShare).
+  std::shared_ptr<SharedDemuxer> ShareDemuxer();
   // While the flag is set, reading the file fails, so that a decode under way
   // ends soon; set before the container is opened. The flag must outlive the decoder.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
@@ -59,7 +67,7 @@ class VideoDecoder {
   // opens it again.
   void CloseCodec();
 
-  AVFormatContext* Format() const { return format_.get(); }
+  AVFormatContext* Format() const { return shared_ ? shared_->Format() : format_.get(); }
   AVStream* Stream() const { return stream_; }
   bool HasCodec() const { return codec_ != nullptr; }
   const std::string& LastError() const { return error_; }
@@ -143,6 +151,8 @@ class VideoDecoder {
   bool mustReposition_ = false;  // after ReadToFirstPacket: the next read seeks or rewinds first
   const std::atomic<bool>* interrupt_ = nullptr;
   FormatContextPtr format_;
+  std::shared_ptr<SharedDemuxer> shared_;  // read through sharedReader_ in place of format_, when set
+  std::unique_ptr<SharedDemuxer::Reader> sharedReader_;
   AVStream* stream_ = nullptr;
   // Outlives codec_, whose frame threads log into it.
   std::unique_ptr<DecodeDamageLog> damage_ = std::make_unique<DecodeDamageLog>();

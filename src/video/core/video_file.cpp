@@ -6,6 +6,7 @@
 #include "video/core/dolby_vision.h"
 #include "video/core/elementary_stream.h"
 #include "video/core/frame_times.h"
+#include "video/core/file_start.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
 #include "video/core/stream_extent.h"
@@ -39,9 +40,29 @@ bool VideoFile::Open(const std::string& path, int descriptor) {
   return HasRead(Read::Container);
 }
 
+bool VideoFile::OpenSibling(VideoFile& first) {
+  if (!first.EnsureStartMeasured()) return false;
+  std::shared_ptr<SharedDemuxer> shared = first.decoder_.ShareDemuxer();
+  if (!shared) return false;
+  if (first.reader_) first.reader_->ForgetPosition();
+  decoder_.OpenShared(std::move(shared), first.decoder_.File());
+  timedStreams_ = first.timedStreams_;
+  shape_ = first.shape_;
+  shownWidth_ = first.shownWidth_;
+  shownHeight_ = first.shownHeight_;
+  timing_ = first.timing_;
+  frameCount_ = first.frameCount_;
+  endPts_ = first.endPts_;
+  state_ = State{first.state_.read, Held::Nothing};
+  return true;
+}
+
 bool VideoFile::EnsureStreamParameters() {
   if (!HasRead(Read::Container)) return false;
-  if (!HasRead(Read::Parameters) && decoder_.ReadStreamParameters()) state_.read = Read::Parameters;
+  if (!HasRead(Read::Parameters)) {
+    timedStreams_ = TimedStreamsOf(*decoder_.Format());  // before probing sets the others aside
+    if (decoder_.ReadStreamParameters()) state_.read = Read::Parameters;
+  }
   return HasRead(Read::Parameters);
 }
 
@@ -81,6 +102,9 @@ bool VideoFile::EnsureStartMeasured() {
   } else {
     EstimateFromHeader();
   }
+  timing_.fileStartPts = FileStartPts(
+      EarliestStreamStart(decoder_.File(), *decoder_.Format(), timedStreams_, decoder_.Stream()->index),
+      timing_.firstPts, timing_.timeBase);
   state_.read = counted ? Read::Count : Read::Start;
   return true;
 }
@@ -313,8 +337,14 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
       cell_.IsSet() ? MakeBgrHeader(cell_.width, cell_.height) : MakeBgrHeader(shownWidth_, shownHeight_);
   std::shared_ptr<const AVCodecParameters> parameters = CopyOfParameters(*decoder_.Stream()->codecpar);
   if (!parameters) return false;
+  // The workers read this decoder's demuxer where the container allows (its
+  // table of every frame is what an open of a long file costs); this
+  // decoder then reads it from a place of its own too.
+  std::shared_ptr<SharedDemuxer> shared = decoder_.ShareDemuxer();
+  if (shared && reader_) reader_->ForgetPosition();
   const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
-                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
+                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
+                          std::move(shared)};
   try {
     // Every worker's decoder threads hold a picture each: huge frames get fewer.
     const int cores = DecoderThreadsWithinBudget(
@@ -431,6 +461,7 @@ bool VideoFile::ReadStreamTimes(StreamTimes& times) {
   times.scale = timing_.frameRate.den;
   times.timesKnown = StatesFrameRate(decoder_.Stream()->avg_frame_rate, decoder_.Stream()->r_frame_rate) ? 1 : 0;
   times.duration = timing_.SinceStart(std::max(endPts_, timing_.firstPts));
+  times.firstFrame = timing_.SinceFileStart(timing_.firstPts);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
 #include "video/core/picture_shape.h"
+#include "video/core/shared_demuxer.h"
 #include "video/core/plan_decoding.h"
 #include "video/core/stream_timing.h"
 #include "video/core/video_decoder.h"
@@ -28,6 +29,12 @@ class VideoFile {
   // The file a caller opened as path: read through a duplicate of descriptor.
   bool Open(const std::string& path, int descriptor);
   bool SelectVideoStream();
+  // Another reader of first's video, its stream selected, its start (and the
+  // count, where first knows it) taken from first, reading first's demuxer,
+  // which first and its siblings then share; false where the container
+  // allows no sharing.
+  // first must not be in use on another thread meanwhile.
+  bool OpenSibling(VideoFile& first);
   int64_t StreamStart();
   // stream_length, or with LengthNeeded::No stream_length_unmeasured.
   int64_t StreamLength(LengthNeeded needed = LengthNeeded::Yes);
@@ -101,6 +108,7 @@ class VideoFile {
   bool Holds(Held step) const { return state_.held >= step; }
 
   State state_;
+  std::vector<int> timedStreams_;  // the header's audio and video streams (file_start.h)
   PictureShape shape_;
   int64_t shownWidth_ = 0, shownHeight_ = 0;
   StreamTiming timing_;

@@ -105,6 +105,14 @@ int NearestFrame(StillreelVideo* video, const StreamTime* position, int64_t* ind
 const char* ContainerName(StillreelVideo* video) { return video ? video->file.ContainerName() : ""; }
 const char* CodecName(StillreelVideo* video) { return video ? video->file.CodecName() : ""; }
 const char* ColourWarning(StillreelVideo* video) { return video ? video->file.ColourWarning() : ""; }
+StillreelVideo* OpenSibling(StillreelVideo* first) {
+  return Guarded<StillreelVideo*>(nullptr, [&]() -> StillreelVideo* {
+    if (!first) return nullptr;
+    auto video = std::make_unique<StillreelVideo>();
+    video->memoryBudget = first->memoryBudget;
+    return video->file.OpenSibling(first->file) ? video.release() : nullptr;
+  });
+}
 int SetCellSize(StillreelVideo* video, int32_t width, int32_t height) {
   return Guarded(0, [&] { return video && video->file.SetCellSize(width, height) ? 1 : 0; });
 }
@@ -179,6 +187,7 @@ StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
       .last_error = &LastError,
       .colour_warning = &ColourWarning,
       .nearest_frame = &NearestFrame,
+      .open_sibling = &OpenSibling,
   };
 }
 

@@ -68,9 +68,9 @@ struct StillreelVideoTable {
   int (*frame_rate)(StillreelVideo* video, int32_t* rate, int32_t* scale);
   // The stream's frame rectangle: the displayed size.
   int (*stream_info)(StillreelVideo* video, stillreel::AviStreamInfo* info);
-  // The exact rate, whether the stream states one, and the duration from the
-  // first frame's start to the last frame's end; measures the length as
-  // stream_length does.
+  // The exact rate, whether the stream states one, the duration from the
+  // first frame's start to the last frame's end, and the first frame's start
+  // after the file's start; measures the length as stream_length does.
   int (*stream_times)(StillreelVideo* video, stillreel::StreamTimes* times);
   // The demuxer's name ("mov,mp4,m4a,3gp,3g2,mj2") and the video stream's
   // codec name ("h264"); "" when there is none. Valid while the handle is.
@@ -97,13 +97,14 @@ struct StillreelVideoTable {
   // A packed DIB of frame index (from 0), owned by the handle until the next
   // fetch or get_frame_close; null when the frame cannot be had.
   const uint8_t* (*get_frame)(StillreelVideo* video, int64_t index);
-  // The frame on screen at t0 + position (t0 the first frame's start): the
-  // last frame starting at or before that instant (a frame starting within a
-  // microsecond after it counts as at it); null before the start, at or
-  // after the end of the last frame, or when the frame cannot be had. Needs
-  // no frame count.
+  // The frame on screen at position after the file's start (the earliest
+  // start of its streams, as players count): the last frame starting at or
+  // before that instant (a frame starting within a microsecond after it
+  // counts as at it; the first frame for an instant before it); null before
+  // the file's start, at or after the end of the last frame, or when the
+  // frame cannot be had. Needs no frame count.
   const uint8_t* (*get_frame_shown_at)(StillreelVideo* video, const stillreel::StreamTime* position);
-  // The presentation time after t0 of the frame the last get_frame or
+  // The presentation time after the file's start of the frame the last get_frame or
   // get_frame_shown_at handed out; 0 when it handed out none.
   int (*frame_time)(StillreelVideo* video, stillreel::StreamTime* time);
   // The index of the frame the last get_frame or get_frame_shown_at handed
@@ -133,6 +134,14 @@ struct StillreelVideoTable {
   // index then follows the rate: frame_index and get_frame as above), or
   // without a stream.
   int (*nearest_frame)(StillreelVideo* video, const stillreel::StreamTime* position, int64_t* index);
+
+  // Another handle on first's video, as open_file gives it, read through the
+  // one demuxer first's siblings share (video/core/shared_demuxer.h), so that
+  // workers fetching frames side by side cost one reading of the container's
+  // index between them; null where the container allows no sharing (the
+  // caller then opens the file itself). first must not be in use on another
+  // thread during the call; each handle is then used by one thread at a time.
+  StillreelVideo* (*open_sibling)(StillreelVideo* first);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
@@ -140,7 +149,7 @@ typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
 
 namespace stillreel {
 
-inline constexpr uint32_t kVideoTableAbiVersion = 6;
+inline constexpr uint32_t kVideoTableAbiVersion = 7;
 inline constexpr const char* kFrameServerEntryName = "StillreelFrameServerTable";
 // Media files opened directly keep about as much as the program's own script asks for.
 inline constexpr int64_t kDefaultMemoryBudgetMegabytes = 32;
