@@ -66,7 +66,8 @@ SizePair CellSizeFor(const GrabRequest& request, const AviFileInfo& info) {
 }
 
 Status CheckSizes(const GrabRequest& request, const SizePair& grid, const AviFileInfo& info) {
-  if (auto refusal = RefuseOversizedJob(grid, CellSizeFor(request, info), {info.dwWidth, info.dwHeight}))
+  if (auto refusal = RefuseOversizedJob(grid, CellSizeFor(request, info), {info.dwWidth, info.dwHeight},
+                                        request.format))
     return *refusal;
   const int64_t cells = int64_t{grid.first} * grid.second;
   const auto times = static_cast<int64_t>(request.cellTimesMicroseconds.size());
