@@ -85,7 +85,7 @@ constexpr std::array kCatalogue = std::to_array<CatalogueEntry>({
     {Id::PathNotExamined, "the path could not be looked at: {reason}", kPiece, Information},
     {Id::PathNotVideoOrFolder, "the path was not taken: it is neither a video file nor a folder", kPiece, Information},
     {Id::PictureShared, "the picture was not made: {file} would also be written for {1}", kPiece, Information},
-    {Id::ListingClosed, "stillreel --batch: standard output was closed, so the run stops", kPiece, Information},
+    {Id::ListingClosed, "stillreel --batch: standard output can no longer be written, so the run stops", kPiece, Information},
     {Id::AboutBox, "{1}\r\n{2}\r\n{3}\r\n\r\nHome page:\r\n{4}", "About", Information},
     {Id::AboutEntry, "&About", kPiece, Information},
     {Id::SelectButton, "&Select", kPiece, Information},  // Alt+S; reads "Select"

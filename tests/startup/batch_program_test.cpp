@@ -295,7 +295,7 @@ TEST_F(BatchProgramTest, AListingClosedEarlyStopsTheRunCleanly) {
                              .Finish();
   EXPECT_EQ(test_support::ReadWholeFile(status), std::to_string(128 + SIGPIPE) + "\n") << run.err;
   EXPECT_EQ(test_support::ReadWholeFile(first), (folder / "a.jpg").string() + "\n");
-  EXPECT_EQ(run.err, "stillreel --batch: standard output was closed, so the run stops\n"
+  EXPECT_EQ(run.err, "stillreel --batch: standard output can no longer be written, so the run stops\n"
                      "3 files: 1 saved, 0 skipped, 0 failed, 1 stopped, 1 not run\n");
   EXPECT_FALSE(CopyRunsFor(folder / "b.mp4")) << "a copy outlived its run";
   EXPECT_FALSE(fs::exists(folder / "b.jpg"));

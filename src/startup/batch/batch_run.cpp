@@ -179,7 +179,7 @@ class BatchRun {
     for (const Running& run : running_)
       if (run.child->errorPipe() >= 0) watched.push_back({run.child->errorPipe(), POLLIN, 0});
     poll(watched.data(), watched.size(), kPollMilliseconds);
-    if (listing >= 0 && (watched[1].revents & POLLERR)) progress_.NoteListingClosed();
+    if (listing >= 0 && (watched[1].revents & (POLLERR | POLLNVAL))) progress_.NoteListingClosed();
     for (Running& run : running_) run.child->ReadErrors();
     if (const int signalNumber = signals_.Read()) Stop(signalNumber);
     progress_.Show();
