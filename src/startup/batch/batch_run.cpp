@@ -19,7 +19,6 @@
 
 #include "common/job_error.h"
 #include "common/path_helpers.h"
-#include "picture/output_check.h"
 #include "record/sheet_record.h"
 #include "picture/picture_mark.h"
 #include "common/program_end.h"
