@@ -9,6 +9,8 @@ namespace stillreel {
 
 inline constexpr int64_t kMaxPictureSide = 32767;
 inline constexpr int64_t kMaxPicturePixels = 400'000'000;
+// WebP's own limit on a side; a larger picture takes another format.
+inline constexpr int64_t kMaxWebpSide = 16383;
 // 100 x 100 cells: far beyond any legible sheet, and a bound on the frames one job decodes.
 inline constexpr int64_t kMaxSheetCells = 10000;
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "common/picture_limits.h"
 #include "picture/encoded_output.h"
 
 namespace stillreel {
@@ -14,6 +15,7 @@ namespace {
 
 // libwebp's effort from 0 (fastest) to 6; 4 is its own default, and 6 makes
 // a sheet only a few per cent smaller, for a slower save.
+static_assert(kMaxWebpSide == WEBP_MAX_DIMENSION, "jobs refuse WebP pictures past the encoder's side");
 constexpr int kWebpMethod = 4;
 // The deblocking filter's strength chosen for the picture rather than fixed:
 // no larger, and the detail of a sheet's frames comes out noticeably closer.

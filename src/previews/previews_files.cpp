@@ -110,7 +110,14 @@ std::string VideoJson(const PreviewsRecord& record) {
   std::string text = "  \"video\": {\n";
   text += "    \"path\": " + Quoted(utf8 ? record.videoPath : UrlPathOf(record.videoPath)) + ",\n";
   text += std::string("    \"path_encoding\": \"") + (utf8 ? "utf-8" : "percent") + "\",\n";
+  if (!record.videoAbsolutePath.empty()) {
+    const bool absoluteUtf8 = IsUtf8Text(record.videoAbsolutePath);
+    const std::string& absolute = record.videoAbsolutePath;
+    text += "    \"absolute_path\": " + Quoted(absoluteUtf8 ? absolute : UrlPathOf(absolute)) + ",\n";
+    text += std::string("    \"absolute_path_encoding\": \"") + (absoluteUtf8 ? "utf-8" : "percent") + "\",\n";
+  }
   text += "    \"size_bytes\": " + std::to_string(record.videoBytes) + ",\n";
+  if (!record.videoModified.empty()) text += "    \"modified\": " + Quoted(record.videoModified) + ",\n";
   text += "    \"container\": " + Quoted(record.container) + ",\n";
   text += "    \"codec\": " + Quoted(record.codec) + ",\n";
   text += "    \"width\": " + std::to_string(record.width) + ",\n";

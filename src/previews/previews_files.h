@@ -48,7 +48,9 @@ struct PreviewTileRecord {
 
 struct PreviewsRecord {
   std::string videoPath;
+  std::string videoAbsolutePath;  // record/video_identity.h's AbsoluteVideoPath; empty: left out
   int64_t videoBytes = 0;
+  std::string videoModified;  // record/video_identity.h's ModifiedTimeText; empty: left out
   std::string container, codec;
   int32_t width = 0, height = 0;  // displayed
   int64_t durationMicroseconds = 0;

@@ -1,6 +1,9 @@
 #include "previews/previews_job.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "common/message_catalogue.h"
@@ -10,6 +13,7 @@
 #include "picture/replace_file.h"
 #include "previews/preview_frames.h"
 #include "previews/previews_files.h"
+#include "record/video_identity.h"
 #include "sheet/sheet_texts.h"
 #include "video/frame_server_module.h"
 #include "video/frame_source.h"
@@ -123,9 +127,11 @@ class PreviewsRun {
   PreviewsRecord RecordOf(const AviFileInfo& info, int64_t duration, const PreviewFramesResult& frames) {
     PreviewsRecord record;
     record.videoPath = request_.videoPath;
-    std::error_code error;
-    const auto bytes = fs::file_size(request_.videoPath, error);
-    record.videoBytes = error ? 0 : static_cast<int64_t>(bytes);
+    record.videoAbsolutePath = AbsoluteVideoPath(request_.videoPath);
+    if (const std::optional<VideoIdentity> identity = IdentityOfVideoFile(request_.videoPath)) {
+      record.videoBytes = identity->bytes;
+      record.videoModified = identity->modified;
+    }
     record.container = source_.ContainerName();
     record.codec = source_.CodecName();
     record.width = info.dwWidth;
@@ -158,9 +164,15 @@ std::string PreviewsFolderIn(const std::string& folder, const std::string& video
   return (fs::path(folder) / (base + kPreviewsFolderSuffix)).native();
 }
 
-bool PreviewsFinished(const std::string& previewsFolder) {
+bool PreviewsFinished(const std::string& previewsFolder, const std::string& videoPath) {
+  const fs::path recordPath = fs::path(previewsFolder) / kPreviewsRecordName;
   std::error_code error;
-  return fs::is_regular_file(fs::path(previewsFolder) / kPreviewsRecordName, error);
+  if (!fs::is_regular_file(recordPath, error)) return false;
+  std::ifstream file(recordPath, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::optional<VideoIdentity> recorded = RecordedVideoIdentity(text);
+  const std::optional<VideoIdentity> now = IdentityOfVideoFile(videoPath);
+  return recorded && now && *recorded == *now;
 }
 
 }  // namespace stillreel

@@ -37,7 +37,9 @@ PreviewsOutcome MakePreviews(const PreviewsRequest& request);
 // Jellyfin looks beside the video.
 std::string PreviewsFolderIn(const std::string& folder, const std::string& videoPath);
 
-// A finished run's folder: its record is there.
-bool PreviewsFinished(const std::string& previewsFolder);
+// A finished run's folder for the video as it is now: its record is there and
+// names the video's size and modification time (records written before the
+// time was kept name none, and count as not finished).
+bool PreviewsFinished(const std::string& previewsFolder, const std::string& videoPath);
 
 }  // namespace stillreel

@@ -24,6 +24,12 @@ bool TooLarge(int64_t width, int64_t height) {
          (width > 0 && height > 0 && width * height > kMaxPicturePixels);
 }
 
+// A WebP picture is refused before any frame is decoded, not at its save.
+std::optional<JobError> RefuseForFormat(const std::string& formatText, int64_t width, int64_t height) {
+  if (formatText != ".webp" || (width <= kMaxWebpSide && height <= kMaxWebpSide)) return std::nullopt;
+  return Refusal(MessageId::WebpTooLarge, {Pair(width, height), std::to_string(kMaxWebpSide)});
+}
+
 std::optional<JobError> RefuseStill(int64_t width, int64_t height) {
   // A still of zero or negative size fails at its load and shows the save failure.
   if (!TooLarge(width, height)) return std::nullopt;
@@ -50,14 +56,19 @@ std::optional<JobError> RefuseHugeFrames(const SizePair& frameSize, const std::s
   return JobError{MessageId::FramesTooLarge, file, *problem, {}};
 }
 
-std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
-                                              const SizePair& frameSize) {
+std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell, const SizePair& frameSize,
+                                           const std::string& formatText) {
   if (auto refusal = RefuseHugeFrames(frameSize, "")) return refusal;
   const bool ownSize = cell.first == -1 || cell.second == -1;
   const int64_t width = ownSize ? frameSize.first : cell.first;
   const int64_t height = ownSize ? frameSize.second : cell.second;
-  if (int64_t{grid.first} * grid.second == 1) return RefuseStill(width, height);
-  return RefuseSheet(grid, width, height);
+  if (int64_t{grid.first} * grid.second == 1) {
+    if (auto refusal = RefuseStill(width, height)) return refusal;
+    return RefuseForFormat(formatText, width, height);
+  }
+  if (auto refusal = RefuseSheet(grid, width, height)) return refusal;
+  const SheetSize sheet = SheetSizeFor(grid.first, grid.second, width, height);
+  return RefuseForFormat(formatText, sheet.width, sheet.height);
 }
 
 }  // namespace stillreel

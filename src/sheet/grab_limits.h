@@ -16,8 +16,9 @@ namespace stillreel {
 std::optional<JobError> RefuseHugeFrames(const SizePair& frameSize, const std::string& file);
 
 // The refusal naming the sizes, or nothing when the job may go ahead. A cell
-// size of -1 on either side stands for the video's own frame size.
-std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell,
-                                              const SizePair& frameSize);
+// size of -1 on either side stands for the video's own frame size. The
+// picture's format text (".webp") adds its own limit on a side.
+std::optional<JobError> RefuseOversizedJob(const SizePair& grid, const SizePair& cell, const SizePair& frameSize,
+                                           const std::string& formatText = ".jpg");
 
 }  // namespace stillreel

@@ -4,6 +4,7 @@
 #include "sheet/grab_limits.h"
 #include "picture/output_check.h"
 #include "picture/standard_output.h"
+#include "record/record_check.h"
 #include "record/sheet_record.h"
 #include "surface/drawing_surface.h"
 
@@ -51,8 +52,9 @@ Status CheckOutputPath(const GrabRequest& request) {
   if (auto refusal = RefuseOutputPath(request.outputPath, request.inputPath, request.openPath)) return *refusal;
   if (auto refusal = RefuseForeignPicture(request.outputPath, request.outputDerived)) return *refusal;
   if (!request.record || IsStandardOutput(request.outputPath)) return {};
-  if (auto refusal = RefuseOutputPath(SheetRecordPath(request.outputPath), request.inputPath, request.openPath))
-    return *refusal;
+  const std::string recordPath = SheetRecordPath(request.outputPath);
+  if (auto refusal = RefuseOutputPath(recordPath, request.inputPath, request.openPath)) return *refusal;
+  if (auto refusal = RefuseForeignRecord(recordPath, request.outputDerived)) return *refusal;
   return {};
 }
 
@@ -64,7 +66,8 @@ SizePair CellSizeFor(const GrabRequest& request, const AviFileInfo& info) {
 }
 
 Status CheckSizes(const GrabRequest& request, const SizePair& grid, const AviFileInfo& info) {
-  if (auto refusal = RefuseOversizedJob(grid, CellSizeFor(request, info), {info.dwWidth, info.dwHeight}))
+  if (auto refusal = RefuseOversizedJob(grid, CellSizeFor(request, info), {info.dwWidth, info.dwHeight},
+                                        request.format))
     return *refusal;
   const int64_t cells = int64_t{grid.first} * grid.second;
   const auto times = static_cast<int64_t>(request.cellTimesMicroseconds.size());

@@ -109,8 +109,13 @@ void ReadArgumentText(std::string_view text, JobSettings& job) {
   for (const std::string& slot : SplitAtOptionMarks(text)) ApplySlot(slot, job);
 }
 
+// The extension is cut from the file's own name only: a dot in a folder's
+// name ("/media/my.videos/clip") is part of the folder, not an extension.
 std::string DefaultOutputPath(const std::string& inputPath, const std::string& formatText) {
-  return TextBefore(inputPath, '.', true) + formatText;
+  const size_t nameStart = inputPath.rfind(kPathSeparator) + 1;  // npos + 1 == 0: no folder
+  const size_t dot = inputPath.rfind('.');
+  const bool dotInName = dot != std::string::npos && dot >= nameStart;
+  return (dotInName ? inputPath.substr(0, dot) : inputPath) + formatText;
 }
 
 }  // namespace stillreel

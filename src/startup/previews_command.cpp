@@ -83,7 +83,7 @@ bool PreviewsOfVideo(const PreviewsCommand& command, const std::string& video, c
   PreviewsRequest request;
   request.videoPath = video;
   request.folder = folder;
-  if (command.skipExisting && PreviewsFinished(request.folder)) return true;
+  if (command.skipExisting && PreviewsFinished(request.folder, request.videoPath)) return true;
   request.shape = command.options.shape;
   request.vtt = command.options.vtt;
   request.playlist = command.options.playlist;

@@ -89,6 +89,7 @@ void TakePreferences(const JobSettings& saved) {
   job.ScreenSize = saved.ScreenSize;
   job.Position = saved.Position;
   job.Quality = saved.Quality;
+  job.Format = saved.Format;
   job.PictureFolder = saved.PictureFolder;
   job.SkipBlank = saved.SkipBlank;
   job.PickShots = saved.PickShots;

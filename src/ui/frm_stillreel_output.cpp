@@ -11,6 +11,7 @@
 #include "common/messages.h"
 #include "common/path_helpers.h"
 #include "picture/output_check.h"
+#include "sheet/record_beside.h"
 #include "startup/picture_folder.h"
 #include "ui/frm_stillreel.h"
 #include "ui/save_dialog.h"
@@ -30,6 +31,9 @@ std::optional<std::string> frmStillreel::OutputPathFor(const std::string& inputP
   if (!services_.folderWritable(derived)) return AskWhereToSave(this, derived);
   // Asked here, so the job is given a path the user chose.
   if (RefuseForeignPicture(derived, true)) return AskToReplaceForeignFile(this, derived);
+  if (CurrentJob().Record == 1)
+    if (const std::optional<std::string> record = ForeignFileAtRecordPath(derived))
+      return AskToReplaceForeignFile(this, derived, *record);
   return derived;
 }
 

@@ -21,6 +21,7 @@
 #include "common/job_error.h"
 #include "common/messages.h"
 #include "common/path_helpers.h"
+#include "common/picture_format.h"
 #include "startup/settings.h"
 #include "startup/settings_writer.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kHighestQuality = 100;
 constexpr const char* kBesideTheVideo = "beside the video";
+constexpr const char* kPictureFormatTexts[] = {".jpg", ".png", ".webp"};
 
 QString FromBytes(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
@@ -56,6 +58,11 @@ PreferencesDialog::PreferencesDialog(const JobSettings& settings, QWidget* paren
   quality_ = Named(new QSpinBox, "Quality");
   quality_->setRange(1, kHighestQuality);
   quality_->setValue(settings.Quality);
+  format_ = Named(new QComboBox, "Format");
+  for (const char* text : kPictureFormatTexts)
+    format_->addItem(QString::fromStdString(PictureFormatTitle(text)), QString::fromLatin1(text));
+  format_->setCurrentIndex(std::max(0, format_->findData(QString::fromStdString(settings.Format))));
+  format_->setToolTip(QStringLiteral("The format of the pictures the window makes, and their extension"));
   folder_ = Named(new QLineEdit(FromBytes(settings.PictureFolder)), "PictureFolder");
   folder_->setPlaceholderText(QString::fromLatin1(kBesideTheVideo));
   auto* choose = Named(new QPushButton(QStringLiteral("&Choose...")), "ChooseFolder");
@@ -78,6 +85,7 @@ PreferencesDialog::PreferencesDialog(const JobSettings& settings, QWidget* paren
   form->addRow(QStringLiteral("Frame &size:"), size_);
   form->addRow(QStringLiteral("Still &position:"), position_);
   form->addRow(QStringLiteral("JPEG &quality:"), quality_);
+  form->addRow(QStringLiteral("Picture fo&rmat:"), format_);
   // A row of two widgets has no buddy of its own: the label names the field.
   auto* folderLabel = new QLabel(QStringLiteral("Pictures &folder:"));
   folderLabel->setBuddy(folder_);
@@ -108,6 +116,7 @@ JobSettings PreferencesDialog::Values() const {
   values.ScreenSize = size_->text().trimmed().toStdString();
   values.Position = position_->value();
   values.Quality = static_cast<uint8_t>(quality_->value());
+  values.Format = format_->currentData().toString().toStdString();
   values.PictureFolder = ToBytes(folder_->text().trimmed());
   values.PickShots = pick_->currentIndex() == 1 ? 1 : 0;
   values.SkipBlank = skipBlank_->isChecked() ? 1 : 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The window's preferences: the grid, the frame picture size, the still's
-// position, the quality, the folder window jobs put their pictures in, how a
+// position, the quality, the picture format (Format), the folder window jobs put their pictures in, how a
 // sheet picks its frames (evenly spaced or one to a shot) and whether its
 // blank cells move.
 // Offered in the window's context menu beside About and on Ctrl+,; saving
@@ -41,6 +41,7 @@ class PreferencesDialog final : public QDialog {
   QLineEdit* size_ = nullptr;
   QSpinBox* position_ = nullptr;
   QSpinBox* quality_ = nullptr;
+  QComboBox* format_ = nullptr;
   QLineEdit* folder_ = nullptr;
   QComboBox* pick_ = nullptr;
   QCheckBox* skipBlank_ = nullptr;

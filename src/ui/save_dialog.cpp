@@ -66,8 +66,11 @@ std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& de
   return chosen;
 }
 
-std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath) {
-  const std::string text = MessageText(JobError{MessageId::ForeignPictureInWindow, derivedPath, "", {}});
+std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath,
+                                                   const std::string& recordPath) {
+  const std::string text = recordPath.empty()
+                               ? MessageText(JobError{MessageId::ForeignPictureInWindow, derivedPath, "", {}})
+                               : MessageText(JobError{MessageId::ForeignRecordInWindow, recordPath, "", {}});
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kForeignPictureTitle), QString::fromStdString(text),
                   QMessageBox::NoButton, parent);
   QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);

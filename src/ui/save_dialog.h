@@ -28,9 +28,11 @@ std::string SaveDialogStartFolder();
 std::optional<std::string> AskWhereToSave(QWidget* parent, const std::string& derivedPath,
                                           const char* title = kSaveDialogTitle);
 
-// A file that is not a picture of ours at derivedPath (picture/output_check.h):
-// a box asks Replace (derivedPath), Save as… (the save dialog's choice) or
-// Cancel (nothing, the file left as it is).
-std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath);
+// A file that is not a picture of ours at derivedPath (picture/output_check.h),
+// or, when recordPath is given, one that is no record of ours there: a box
+// asks Replace (derivedPath), Save as… (the save dialog's choice) or Cancel
+// (nothing, the file left as it is).
+std::optional<std::string> AskToReplaceForeignFile(QWidget* parent, const std::string& derivedPath,
+                                                   const std::string& recordPath = "");
 
 }  // namespace stillreel

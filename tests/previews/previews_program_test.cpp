@@ -5,6 +5,7 @@
 // command lines refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,36 @@ TEST_F(PreviewsProgramTest, UnusableCommandLinesAreRefusedWithTheUsage) {
     EXPECT_NE(run.err.find("usage: stillreel --previews"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+// The record names the video by its absolute path, size and modification
+// time; --skip-existing, alone or in a batch, makes a changed video's
+// previews again and passes an unchanged one by.
+TEST_F(PreviewsProgramTest, SkipExistingNoticesAChangedVideo) {
+  const fs::path out = work_.path() / "out";
+  const fs::path video = Copy("h264_25frames.mp4", "videos/clip.mp4");
+  const fs::path folder = out / "clip.trickplay", sheet = folder / "320 - 10x10/0.jpg";
+  const std::vector<std::string> single = {"--previews", out.string(), "--interval", "500", video.string()};
+  const std::vector<std::string> batch = {"--batch", "--previews", "--output-dir", out.string(), "--interval", "500",
+                                          (work_.path() / "videos").string()};
+  for (const auto& arguments : {single, batch}) {
+    fs::remove_all(out);
+    ASSERT_EQ(program_.Run(arguments).status, 0);
+    const std::string record = test_support::ReadWholeFile(folder / "previews.json");
+    EXPECT_NE(record.find("\"absolute_path\": \"" + fs::absolute(video).string() + "\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"modified\": \""), std::string::npos) << record;
+    EXPECT_EQ(SchemaProblems(folder / "previews.json"), "");
+
+    std::vector<std::string> skipping = arguments;
+    skipping.insert(skipping.begin() + 1, "--skip-existing");
+    fs::remove(sheet);
+    ASSERT_EQ(program_.Run(skipping).status, 0);
+    EXPECT_FALSE(fs::exists(sheet)) << arguments[0] << ": the same video is passed by";
+    fs::last_write_time(video, fs::last_write_time(video) + std::chrono::seconds(5));
+    const ProgramRun changed = program_.Run(skipping);
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_TRUE(fs::exists(sheet)) << arguments[0] << ": a video changed since is made again";
+  }
 }
 
 TEST_F(PreviewsProgramTest, BatchNamesTheFoldersAsPicturesAndSkipsFinishedOnes) {

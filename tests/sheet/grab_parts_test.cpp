@@ -79,6 +79,42 @@ TEST(RefuseOversizedJobTest, NamesTheSizesOfAnImpossibleSheetOrStill) {
   EXPECT_TRUE(RefuseOversizedJob({20, 1}, {-1, 240}, {7680, 4320}));
 }
 
+// WebP holds at most 16383 pixels a side: a larger picture of that format is
+// refused with the sizes before any frame is taken, and the other formats
+// still make it.
+TEST(RefuseOversizedJobTest, AWebpPastItsSideIsRefusedAndOtherFormatsMakeIt) {
+  const SizePair video{1920, 1080};
+  const struct {
+    SizePair grid, cell;
+    const char* format;
+    const char* refusedSize;  // nullptr: made
+  } cases[] = {
+      {{1, 1}, {16383, 100}, ".webp", nullptr},
+      {{1, 1}, {16384, 100}, ".webp", "16384x100"},
+      {{1, 1}, {100, 20000}, ".webp", "100x20000"},
+      {{1, 1}, {16384, 100}, ".jpg", nullptr},
+      {{1, 1}, {16384, 100}, ".png", nullptr},
+      {{3, 1}, {6000, 100}, ".webp", "18020x200"},  // the whole sheet, gaps and header included
+      {{3, 1}, {6000, 100}, ".jpg", nullptr},
+      {{1, 1}, {-1, -1}, ".webp", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto refusal = RefuseOversizedJob(c.grid, c.cell, video, c.format);
+    const std::string name = std::to_string(c.grid.first) + "x" + std::to_string(c.grid.second) + " of " +
+                             std::to_string(c.cell.first) + "x" + std::to_string(c.cell.second) + c.format;
+    if (!c.refusedSize) {
+      EXPECT_FALSE(refusal) << name << ": " << MessageText(*refusal);
+      continue;
+    }
+    ASSERT_TRUE(refusal) << name;
+    const std::string text = MessageText(*refusal);
+    EXPECT_EQ(refusal->what, MessageId::WebpTooLarge) << name;
+    EXPECT_NE(text.find(c.refusedSize), std::string::npos) << text;
+    EXPECT_NE(text.find("16383 pixels a side"), std::string::npos) << text;
+    EXPECT_NE(text.find("JPEG or PNG"), std::string::npos) << text;
+  }
+}
+
 // A frame the record cannot take is the frame failure; a refusal for its
 // colours says so on the reason's line, where the record's own box once stood.
 TEST(TakeFrameTest, AFrameTheRecordRefusesIsTheFrameFailureWithItsReason) {

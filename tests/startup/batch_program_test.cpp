@@ -276,6 +276,32 @@ TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   EXPECT_EQ(statuses, (std::vector<std::string>{"a.mp4 saved", "c.mp4 not_run", "b.mp4 stopped"})) << result.out;
 }
 
+// A listing whose reader goes away (| head -1) stops the run as a stop signal
+// does: the copy under way is stopped and gone, the rest not run, the summary
+// still told, and the status is the one a broken pipe gives.
+TEST_F(BatchProgramTest, AListingClosedEarlyStopsTheRunCleanly) {
+  const fs::path folder = work_.path() / "listed";
+  fs::create_directories(folder);
+  fs::copy_file(Clip("h264_25frames.mp4"), folder / "a.mp4");
+  const std::string slow = "ffmpeg -v error -y -f lavfi -i testsrc2=duration=10:size=1920x1080:rate=30 -c:v libx264 "
+                           "-preset ultrafast -g 300 '" + (folder / "b.mp4").string() + "'";
+  ASSERT_EQ(std::system(slow.c_str()), 0);
+  fs::copy_file(folder / "b.mp4", folder / "c.mp4");
+  const fs::path status = work_.path() / "status", first = work_.path() / "first";
+  const std::string script = "{ \"$@\"; echo $? > '" + status.string() + "'; } | head -n 1 > '" + first.string() + "'";
+  const ProgramRun run = program_
+                             .Start({"--batch", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()},
+                                    {"/bin/sh", "-c", script, "sh"})
+                             .Finish();
+  EXPECT_EQ(test_support::ReadWholeFile(status), std::to_string(128 + SIGPIPE) + "\n") << run.err;
+  EXPECT_EQ(test_support::ReadWholeFile(first), (folder / "a.jpg").string() + "\n");
+  EXPECT_EQ(run.err, "stillreel --batch: standard output can no longer be written, so the run stops\n"
+                     "3 files: 1 saved, 0 skipped, 0 failed, 1 stopped, 1 not run\n");
+  EXPECT_FALSE(CopyRunsFor(folder / "b.mp4")) << "a copy outlived its run";
+  EXPECT_FALSE(fs::exists(folder / "b.jpg"));
+  EXPECT_FALSE(fs::exists(folder / "c.jpg"));
+}
+
 TEST_F(BatchProgramTest, BatchRunsIgnoreTheSingleInstanceRuleAndEachOther) {
   // Two batch runs of the same program copy at once, on disjoint shards.
   fs::path shardOut[2] = {work_.path() / "s0", work_.path() / "s1"};

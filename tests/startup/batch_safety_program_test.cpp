@@ -76,7 +76,7 @@ TEST_F(BatchSafetyTest, VideosTheWalkCannotReachAreNamedAndFailTheRun) {
   ProgramRun run = Batch({"--recursive", "--grid", "2x1", library_.string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Mentions(run, deep.substr(0, deep.rfind('/')))) << run.err.substr(0, 300);
-  EXPECT_TRUE(Mentions(run, ": File name too long\n")) << run.err.substr(0, 300);
+  EXPECT_TRUE(Mentions(run, ": the folder could not be looked at: File name too long\n")) << run.err.substr(0, 300);
   EXPECT_TRUE(fs::exists(library_ / "good.jpg"));
 
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs to run as another user";
@@ -90,7 +90,7 @@ TEST_F(BatchSafetyTest, VideosTheWalkCannotReachAreNamedAndFailTheRun) {
   run = Batch({"--recursive", "--grid", "2x1", library_.string()},
               {"/usr/bin/setpriv", "--reuid", kNobody, "--regid", kNobody, "--clear-groups"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(Mentions(run, (library_ / "locked").string() + ": Permission denied\n")) << run.err;
+  EXPECT_TRUE(Mentions(run, (library_ / "locked").string() + ": the folder could not be read: Permission denied\n")) << run.err;
   EXPECT_TRUE(Mentions(run, "2 files: 1 saved, 0 skipped, 1 failed")) << run.err;
 }
 

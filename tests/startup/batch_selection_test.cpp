@@ -414,7 +414,8 @@ TEST_F(BatchFilesTest, VideosThatWouldShareAPictureBothFailNamingEachOther) {
   const BatchSelection selection = SelectBatchItems(options);
   ASSERT_EQ(selection.problems.size(), 1u);
   EXPECT_EQ(selection.problems[0].path, (root_ / "b.mkv").string());
-  EXPECT_NE(selection.problems[0].reason.find((root_ / "b.mp4").string()), std::string::npos);
+  EXPECT_EQ(selection.problems[0].reason, "the picture was not made: " + (root_ / "b.jpg").string() +
+                                              " would also be written for " + (root_ / "b.mp4").string());
   for (const BatchItem& item : selection.items) EXPECT_NE(item.outputPath, (root_ / "b.jpg").string());
 }
 
@@ -423,8 +424,8 @@ TEST_F(BatchFilesTest, MissingPathsAndOtherFilesAreProblemsAndNamedFilesAreTaken
   options.paths = {(root_ / "missing.mkv").string(), "/dev/null", (root_ / "notes.txt").string()};
   const BatchSelection selection = SelectBatchItems(options);
   ASSERT_EQ(selection.problems.size(), 2u);
-  EXPECT_EQ(selection.problems[0].reason, "No such file or directory");
-  EXPECT_EQ(selection.problems[1].reason, "not a video file or a folder");
+  EXPECT_EQ(selection.problems[0].reason, "the path could not be looked at: No such file or directory");
+  EXPECT_EQ(selection.problems[1].reason, "the path was not taken: it is neither a video file nor a folder");
   ASSERT_EQ(selection.items.size(), 1u);
   EXPECT_EQ(selection.items[0].relativePath, "notes.txt");
 }

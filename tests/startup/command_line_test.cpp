@@ -137,10 +137,15 @@ TEST(ArgumentTextTest, SlotsAreTrimmedOfSpacesOnly) {
   EXPECT_EQ(tokens[3], "");
 }
 
-TEST(DefaultOutputPathTest, CutBeforeTheLastDot) {
+TEST(DefaultOutputPathTest, CutBeforeTheLastDotOfTheFileName) {
   EXPECT_EQ(DefaultOutputPath("/clips/a b.mkv", ".jpg"), "/clips/a b.jpg");
   EXPECT_EQ(DefaultOutputPath("/clips/clip", ".jpg"), "/clips/clip.jpg");
-  EXPECT_EQ(DefaultOutputPath("/my.dir/clip", ".jpg"), "/my.jpg");
+  // A dot in a folder's name is no extension: the picture stays beside the video.
+  EXPECT_EQ(DefaultOutputPath("/media/my.videos/clip", ".jpg"), "/media/my.videos/clip.jpg");
+  EXPECT_EQ(DefaultOutputPath("my.dir/clip", ".png"), "my.dir/clip.png");
+  EXPECT_EQ(DefaultOutputPath("my.dir/clip.mkv", ".jpg"), "my.dir/clip.jpg");
+  EXPECT_EQ(DefaultOutputPath("clip.mkv", ".jpg"), "clip.jpg");
+  EXPECT_EQ(DefaultOutputPath("/media/.hidden", ".jpg"), "/media/.jpg");
   EXPECT_EQ(DefaultOutputPath("", ".jpg"), ".jpg");
   EXPECT_EQ(DefaultOutputPath("/clips/a.b.mkv", ".webp"), "/clips/a.b.webp");
 }

@@ -127,5 +127,60 @@ TEST_P(ForeignPictureTest, Batch) {
 INSTANTIATE_TEST_SUITE_P(DerivedOrNamed, ForeignPictureTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The record beside a picture follows the picture's rule: another program's
+// file at its path is left, unless the picture's path was named (/o,
+// --overwrite); a record of ours is replaced.
+TEST(ForeignRecordTest, AFileAtTheRecordsPathIsLeftUnlessOursOrNamed) {
+  ProgramCopy program;
+  program.InstallRealModule();
+  program.WriteUserSettings("[Setting]\nRecord=1\n");
+  test_support::ScratchFolder work;
+  const fs::path video = work.path() / "clip.mp4", picture = work.path() / "clip.jpg";
+  const fs::path record = work.path() / "clip.jpg.json";
+  fs::copy_file(Clip("h264_25frames.mp4"), video);
+  const std::vector<std::string> single = {"--headless", "/i", video.string(), "/m", "1x1", "/s", "32x24", "/x"};
+  std::vector<std::string> named = single;
+  named.insert(named.end() - 1, {"/o", picture.string()});
+  const std::vector<std::string> batch = {"--batch", "--json", "--grid", "1x1", "--size", "32x24", video.string()};
+  std::vector<std::string> overwrite = batch;
+  overwrite.insert(overwrite.begin() + 1, "--overwrite");
+  const std::string foreign = "{\"tags\": [\"holiday\"]}\n";
+  const struct {
+    const char* name;
+    const std::vector<std::string>& arguments;
+    bool ours;  // the file there is a record an earlier run made
+    bool replaced;
+  } cases[] = {
+      {"single run", single, false, false},
+      {"single run, /o", named, false, true},
+      {"batch", batch, false, false},
+      {"batch --overwrite", overwrite, false, true},
+      {"single run over its own record", single, true, true},
+      {"batch over its own record", batch, true, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove(picture);
+    if (c.ours) {
+      const ProgramRun made = program.Start(named).Finish();
+      ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+      fs::remove(picture);
+    } else {
+      WriteWholeFile(record, foreign);
+    }
+    const std::string before = ReadWholeFile(record);
+    const ProgramRun run = program.Start(c.arguments).Finish();
+    if (c.replaced) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_TRUE(fs::exists(picture)) << c.name;
+      EXPECT_NE(ReadWholeFile(record).find("\"stillreel-sheet-record\""), std::string::npos) << c.name;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    EXPECT_EQ(ReadWholeFile(record), before) << c.name << ": the file is untouched";
+    EXPECT_FALSE(fs::exists(picture)) << c.name << ": no picture without its record";
+    EXPECT_NE(run.err.find(record.string()), std::string::npos) << c.name << ": " << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace stillreel

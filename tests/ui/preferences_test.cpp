@@ -75,6 +75,9 @@ TEST_F(PreferencesTest, SavedValuesGoToTheUsersFileAndServeTheNextJob) {
     FieldOf<QLineEdit>(dialog, "ScreenSize")->setText(QStringLiteral("200x150"));
     FieldOf<QSpinBox>(dialog, "Position")->setValue(7);
     FieldOf<QSpinBox>(dialog, "Quality")->setValue(70);
+    auto* format = FieldOf<QComboBox>(dialog, "Format");
+    EXPECT_EQ(format->currentText(), QStringLiteral("JPEG"));
+    format->setCurrentIndex(format->findText(QStringLiteral("WebP")));
     FieldOf<QLineEdit>(dialog, "PictureFolder")->setText(QString::fromStdString(pictures.string()));
     FieldOf<QComboBox>(dialog, "Pick")->setCurrentIndex(1);
     FieldOf<QCheckBox>(dialog, "SkipBlank")->setChecked(true);
@@ -83,14 +86,15 @@ TEST_F(PreferencesTest, SavedValuesGoToTheUsersFileAndServeTheNextJob) {
   EXPECT_EQ(shownGrid, QStringLiteral("1x1")) << "no settings file: the defaults";
   EXPECT_EQ(shownQuality, 85);
   EXPECT_EQ(test_support::ReadWholeFile(userFile),
-            "[Setting]\nPosition=7\nScreenSize=200x150\nThumbnails=3x2\nQuality=70\nFormat=jpeg\nAVSInput=0\n"
+            "[Setting]\nPosition=7\nScreenSize=200x150\nThumbnails=3x2\nQuality=70\nFormat=webp\nAVSInput=0\n"
             "Record=0\nPictureFolder=" + pictures.string() + "\nSkipBlank=1\nPick=shots\n");
   w.EnqueueVideo(test_support::VideoRequest("/v/Urlaub/clip.final.mkv"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.empty(); }, 5000));
   const GrabRequest& job = jobs[0].request;
   EXPECT_EQ(std::tie(job.grid, job.cellSize, job.position, job.quality, job.skipBlank, job.pickShots),
             std::make_tuple("3x2", "200x150", 7, uint8_t{70}, true, true));
-  EXPECT_EQ(job.outputPath, (pictures / "clip.final.jpg").string());
+  EXPECT_EQ(job.format, ".webp");
+  EXPECT_EQ(job.outputPath, (pictures / "clip.final.webp").string());
   // A video handed over with /o still goes where it was told.
   w.EnqueueVideo(test_support::VideoRequest("/v/b.mkv", "/out/b.jpg"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 2; }, 5000));
@@ -100,17 +104,19 @@ TEST_F(PreferencesTest, SavedValuesGoToTheUsersFileAndServeTheNextJob) {
 // Ctrl+, opens it too, with the values of the file in force; Cancel writes nothing.
 TEST_F(PreferencesTest, CtrlCommaOpensItWithTheFilesValuesAndCancelWritesNothing) {
   std::filesystem::create_directories(userFile.parent_path());
-  const std::string text = "; mine\n[Setting]\nThumbnails=5x5\nQuality=60\n";
+  const std::string text = "; mine\n[Setting]\nThumbnails=5x5\nQuality=60\nFormat=png\n";
   test_support::WriteWholeFile(userFile, text);
   frmStillreel& w = MakeWindow();
   w.Load();
-  QString shownGrid;
+  QString shownGrid, shownFormat;
   ASSERT_TRUE(OpenWith(true, [&](PreferencesDialog& dialog) {
     shownGrid = FieldOf<QLineEdit>(dialog, "Thumbnails")->text();
+    shownFormat = FieldOf<QComboBox>(dialog, "Format")->currentText();
     FieldOf<QLineEdit>(dialog, "Thumbnails")->setText(QStringLiteral("2x2"));
     dialog.reject();
   }));
   EXPECT_EQ(shownGrid, QStringLiteral("5x5"));
+  EXPECT_EQ(shownFormat, QStringLiteral("PNG"));
   EXPECT_EQ(test_support::ReadWholeFile(userFile), text);
   EXPECT_EQ(CurrentJob().Thumbnails, "1x1");
 }

@@ -165,6 +165,45 @@ TEST_F(ForeignFileBoxTest, ReplaceSaveAsAndCancelDoWhatTheySay) {
   }
 }
 
+// With a record asked for, a file of another program at the record's path
+// asks the same question, naming that file; a record of ours does not.
+TEST_F(ForeignFileBoxTest, AForeignFileAtTheRecordsPathAsksToo) {
+  CurrentJob().Record = 1;
+  frmStillreel& w = MakeWindow();
+  w.Load();
+  const fs::path video = scratch.path() / "talk.mkv";
+  const fs::path record = scratch.path() / "talk.jpg.json";
+  const struct {
+    const char* name;
+    std::string text;
+    bool asks;
+  } cases[] = {
+      {"another program's JSON", "{\"tags\": [\"talk\"]}\n", true},
+      {"a record of ours", "{\"format\": \"stillreel-sheet-record\", \"format_version\": 1}\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::WriteWholeFile(record, c.text);
+    const size_t before = jobs.size();
+    boxText.clear();
+    QTimer::singleShot(0, [this, &c] { Press(QStringLiteral("Replace"), {}, c.asks ? 200 : 50); });
+    w.EnqueueVideo(test_support::VideoRequest(video.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pressing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == before + 1; }, 5000));
+    EXPECT_EQ(jobs.back().outputPath, (scratch.path() / "talk.jpg").string());
+    if (c.asks) {
+      EXPECT_NE(boxText.find(record.string()), std::string::npos) << boxText;
+      EXPECT_NE(boxText.find("record"), std::string::npos) << boxText;
+      EXPECT_FALSE(jobs.back().request.outputDerived) << "the user chose to replace it";
+    } else {
+      QTest::qWait(20);  // the watch for a box that never shows runs out before the next case
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !pressing; }, 5000));
+      EXPECT_TRUE(boxText.empty()) << boxText;
+    }
+    EXPECT_EQ(test_support::ReadWholeFile(record), c.text) << "nothing replaced before the job";
+  }
+}
+
 TEST_F(ForeignFileBoxTest, OurOwnPictureIsReplacedWithoutAsking) {
   frmStillreel& w = MakeWindow();
   w.Load();

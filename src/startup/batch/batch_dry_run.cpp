@@ -6,22 +6,11 @@
 
 #include "common/job_error.h"
 #include "common/program_end.h"
-#include "picture/output_check.h"
+#include "startup/batch/batch_foreign.h"
 #include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_skip.h"
 
 namespace stillreel {
-namespace {
-
-// Why the item would fail before its copy starts, or nothing.
-std::optional<std::string> RefusalBeforeStart(const BatchOptions& options, const BatchItem& item) {
-  const bool derived = !options.previews && !options.overwrite;
-  if (auto refusal = RefuseForeignPicture(item.outputPath, derived))
-    return MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}});
-  return std::nullopt;
-}
-
-}  // namespace
 
 int ListDryRun(const BatchOptions& options, const BatchSelection& selection) {
   size_t make = 0, skip = 0, fail = 0;
@@ -32,7 +21,7 @@ int ListDryRun(const BatchOptions& options, const BatchSelection& selection) {
   for (const BatchItem& item : selection.items) {
     const std::string output = options.previews ? BatchPreviewsFolder(item.outputPath) : item.outputPath;
     const bool skipped = SkippedInRun(options, item);
-    const std::optional<std::string> refusal = skipped ? std::nullopt : RefusalBeforeStart(options, item);
+    const std::optional<std::string> refusal = skipped ? std::nullopt : RefuseForeignFiles(options, item);
     if (refusal) {
       std::fprintf(stderr, "%s: %s\n", item.videoPath.c_str(), refusal->c_str());
       ++fail;

@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/message_catalogue.h"
 #include "common/path_helpers.h"
 #include "common/standalone.h"
 #include "startup/batch/batch_extensions.h"
@@ -48,7 +49,7 @@ std::optional<EntryKind> KindOf(const fs::directory_entry& entry, const BatchOpt
     if (!videoName) return EntryKind::Other;
     if (stat(full.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? EntryKind::Video : EntryKind::Other;
     if (errno == ENOENT) return EntryKind::Other;  // a dangling link
-    problems.push_back({full, std::strerror(errno)});
+    problems.push_back({full, FillText(MessageId::FileNotExamined, "", std::strerror(errno))});
     return std::nullopt;
   }
   const int reason = errno;
@@ -56,7 +57,8 @@ std::optional<EntryKind> KindOf(const fs::directory_entry& entry, const BatchOpt
   std::error_code error;
   const bool folder = entry.is_directory(error) && !error;
   if (!videoName && !(folder && recursive)) return EntryKind::Other;
-  problems.push_back({full, std::strerror(reason)});
+  const MessageId what = folder ? MessageId::FolderNotExamined : MessageId::FileNotExamined;
+  problems.push_back({full, FillText(what, "", std::strerror(reason))});
   return std::nullopt;
 }
 
@@ -73,7 +75,7 @@ void WalkFolder(const fs::path& folder, const fs::path& relative, const BatchOpt
     if (kind == EntryKind::Folder && options.recursive) WalkFolder(folder, entryRelative, options, found, problems);
     if (kind == EntryKind::Video) found.push_back(entryRelative.native());
   }
-  if (error) problems.push_back({(folder / relative).native(), error.message()});
+  if (error) problems.push_back({(folder / relative).native(), FillText(MessageId::FolderNotRead, "", error.message())});
 }
 
 // The videos of one PATH; place is its place in the output folder (empty: none of its own).
@@ -91,9 +93,9 @@ void AddPath(const BatchOptions& options, const NamedPath& path, const std::stri
   }
   struct stat info {};
   if (stat(path.path.c_str(), &info) != 0) {
-    problems.push_back({path.path, std::strerror(errno)});
+    problems.push_back({path.path, FillText(MessageId::PathNotExamined, "", std::strerror(errno))});
   } else if (!S_ISREG(info.st_mode)) {
-    problems.push_back({path.path, "not a video file or a folder"});
+    problems.push_back({path.path, FillText(MessageId::PathNotVideoOrFolder)});
   } else {
     const std::string name = fs::path(path.path).filename().native();
     items.push_back({path.path, name, place.empty() ? name : place, {}});
@@ -145,7 +147,7 @@ void RemoveSharedOutputs(const std::vector<BatchItem>& all, std::vector<BatchIte
     std::string others;
     for (const std::string& video : sharing)
       if (video != item.videoPath) others += (others.empty() ? "" : ", ") + video;
-    problems.push_back({item.videoPath, "its picture " + item.outputPath + " would also be written for " + others});
+    problems.push_back({item.videoPath, FillText(MessageId::PictureShared, item.outputPath, "", {others})});
   }
   items = std::move(kept);
 }

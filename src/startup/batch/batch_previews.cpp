@@ -15,8 +15,8 @@ std::string BatchPreviewsFolder(const std::string& outputPath) {
   return base + kPreviewsFolderSuffix;
 }
 
-bool BatchOutputExists(const BatchOptions& options, const std::string& outputPath) {
-  if (options.previews) return PreviewsFinished(BatchPreviewsFolder(outputPath));
+bool BatchOutputExists(const BatchOptions& options, const std::string& videoPath, const std::string& outputPath) {
+  if (options.previews) return PreviewsFinished(BatchPreviewsFolder(outputPath), videoPath);
   return std::filesystem::exists(std::filesystem::symlink_status(outputPath));
 }
 

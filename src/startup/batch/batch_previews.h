@@ -13,8 +13,8 @@ namespace stillreel {
 std::string BatchPreviewsFolder(const std::string& outputPath);
 
 // What --skip-existing finds: the picture, or in the previews mode a
-// finished previews folder (one that holds its record).
-bool BatchOutputExists(const BatchOptions& options, const std::string& outputPath);
+// finished previews folder of the video as it is now (previews/previews_job.h).
+bool BatchOutputExists(const BatchOptions& options, const std::string& videoPath, const std::string& outputPath);
 
 // The arguments of the copy that makes one video's previews, the program first.
 std::vector<std::string> PreviewsItemArguments(const BatchOptions& options, const std::string& program,

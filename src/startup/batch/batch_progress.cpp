@@ -80,7 +80,7 @@ void BatchProgress::Report(const VideoReport& report, Clock::time_point now) {
 }
 
 void BatchProgress::List(const VideoReport& report) {
-  if (!listing_) return;
+  if (!listing_ || listingClosed_) return;
   if (form_ == Listing::JsonLines) {
     std::fprintf(listing_, "%s\n", JsonLineOf(report).c_str());
   } else {
@@ -88,7 +88,7 @@ void BatchProgress::List(const VideoReport& report) {
     std::fwrite(report.picture.data(), 1, report.picture.size(), listing_);
     std::fputc('\n', listing_);
   }
-  std::fflush(listing_);
+  if (std::fflush(listing_) != 0 || std::ferror(listing_)) listingClosed_ = true;
 }
 
 void BatchProgress::Pass(const std::string& lines) {

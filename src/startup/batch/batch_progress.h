@@ -50,6 +50,12 @@ class BatchProgress {
   void Summary();
 
   bool AnyFailed() const { return failed_ > 0; }
+  // The listing's reader has gone (a pipe closed early, as by head -1): once
+  // a write fails, or the run notices it first, nothing more is listed.
+  bool ListingClosed() const { return listingClosed_; }
+  void NoteListingClosed() { listingClosed_ = true; }
+  // The descriptor to watch for a reader that goes away; -1 when none.
+  int ListingDescriptor() const { return listing_ && !listingClosed_ ? fileno(listing_) : -1; }
   // "12/340 files, 2 failed, ETA 0:41" as of now. The estimate is made when
   // a video ends (the time per video so far, for those left) and counts down
   // until the next one ends, so it never grows while a video runs.
@@ -66,6 +72,7 @@ class BatchProgress {
   std::FILE* listing_;
   Listing form_;
   bool lineShown_ = false;
+  bool listingClosed_ = false;
   Clock::time_point start_;
   Clock::time_point lastEnd_;  // when the last video that ran ended
 };

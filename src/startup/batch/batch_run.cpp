@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -18,12 +19,12 @@
 
 #include "common/job_error.h"
 #include "common/path_helpers.h"
-#include "picture/output_check.h"
 #include "record/sheet_record.h"
 #include "picture/picture_mark.h"
 #include "common/program_end.h"
 #include "startup/batch/batch_dry_run.h"
 #include "startup/batch/batch_files.h"
+#include "startup/batch/batch_foreign.h"
 #include "startup/batch/batch_options.h"
 #include "startup/batch/batch_previews.h"
 #include "startup/batch/batch_progress.h"
@@ -108,10 +109,12 @@ class BatchRun {
   // 0, or the number of the signal that stopped the run.
   int Run() {
     while (!queue_.empty() || !running_.empty()) {
+      StopIfListingClosed();
       if (stopSignal_ == 0) StartWhileRoom();
       WaitForEvents();
       ReapFinished();
     }
+    StopIfListingClosed();  // the last lines were lost: the listing is not whole
     return stopSignal_;
   }
 
@@ -140,11 +143,8 @@ class BatchRun {
       progress_.Report(FailedReport(item.videoPath, *problem));
       return;
     }
-    // Every picture path of a batch is derived from its video's.
-    const bool derived = !options_.previews && !options_.overwrite;
-    if (auto refusal = RefuseForeignPicture(item.outputPath, derived)) {
-      progress_.Report(
-          FailedReport(item.videoPath, MessageText(JobError{MessageId::ForeignPictureInBatch, refusal->file, "", {}})));
+    if (auto refusal = RefuseForeignFiles(options_, item)) {
+      progress_.Report(FailedReport(item.videoPath, *refusal));
       return;
     }
     Running run{std::move(item), std::make_unique<ChildProcess>()};
@@ -172,9 +172,13 @@ class BatchRun {
 
   void WaitForEvents() {
     std::vector<pollfd> watched{{signals_.fd(), POLLIN, 0}};
+    // Asked for no event, a pipe's write end still reports POLLERR once its reader is gone.
+    const int listing = progress_.ListingDescriptor();
+    if (listing >= 0) watched.push_back({listing, 0, 0});
     for (const Running& run : running_)
       if (run.child->errorPipe() >= 0) watched.push_back({run.child->errorPipe(), POLLIN, 0});
     poll(watched.data(), watched.size(), kPollMilliseconds);
+    if (listing >= 0 && (watched[1].revents & (POLLERR | POLLNVAL))) progress_.NoteListingClosed();
     for (Running& run : running_) run.child->ReadErrors();
     if (const int signalNumber = signals_.Read()) Stop(signalNumber);
     progress_.Show();
@@ -182,12 +186,21 @@ class BatchRun {
 
   // The first signal asks every copy to stop cleanly and starts no more; a
   // second ends them at once.
-  void Stop(int signalNumber) {
+  void Stop(int signalNumber, int copySignal) {
     const bool again = stopSignal_ != 0;
     stopSignal_ = signalNumber;
     for (const BatchItem& item : queue_) progress_.Report(VideoReport{item.videoPath, "", "", VideoOutcome::NotRun, ""});
     queue_.clear();
-    for (const Running& run : running_) run.child->Signal(again ? SIGKILL : signalNumber);
+    for (const Running& run : running_) run.child->Signal(again ? SIGKILL : copySignal);
+  }
+  void Stop(int signalNumber) { Stop(signalNumber, signalNumber); }
+
+  // Nobody reads the listing any more: the run stops as on SIGTERM, and ends
+  // with the status a pipe's broken write gives (128 + SIGPIPE).
+  void StopIfListingClosed() {
+    if (stopSignal_ != 0 || !progress_.ListingClosed()) return;
+    progress_.Pass(FillText(MessageId::ListingClosed) + "\n");
+    Stop(SIGPIPE, SIGTERM);
   }
 
   void ReapFinished() {
@@ -271,6 +284,10 @@ int RunBatch(const std::vector<std::string>& arguments) {
   }
   BatchSelection selection = SelectBatchItems(*options);
   if (options->dryRun) return ListDryRun(*options, selection);
+  // A listing whose reader has gone is a failed write, which stops the run
+  // cleanly, not a signal that ends it with its copies still running. The
+  // copies start with SIGPIPE at its default again (common/spawn_child.h).
+  std::signal(SIGPIPE, SIG_IGN);
   BatchProgress progress(selection.items.size() + selection.problems.size(), stderr, stdout,
                          options->jsonLines ? Listing::JsonLines : Listing::Pictures);
   for (const BatchProblem& problem : selection.problems) progress.Report(FailedReport(problem.path, problem.reason));

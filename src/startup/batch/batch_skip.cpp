@@ -21,7 +21,7 @@ bool AlreadyMade(const std::string& videoPath, const std::string& picturePath, b
 
 bool SkippedAsMade(const BatchOptions& options, const BatchItem& item) {
   if (!options.skipExisting) return false;
-  if (options.previews) return BatchOutputExists(options, item.outputPath);
+  if (options.previews) return BatchOutputExists(options, item.videoPath, item.outputPath);
   return AlreadyMade(item.videoPath, item.outputPath, options.record);
 }
 
