@@ -87,6 +87,10 @@ enum class MessageId {
   PathNotExamined,
   PathNotVideoOrFolder,
   PictureShared,
+  CopySaidOtherwise,
+  CopyNotStarted,
+  CopyEndedBySignal,
+  CopyEndedWithStatus,
   ListingClosed,
   // The About box and the window's words.
   AboutBox,

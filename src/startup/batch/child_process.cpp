@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/message_catalogue.h"
 #include "common/spawn_child.h"
 
 extern char** environ;
@@ -140,10 +142,15 @@ std::string ChildProcess::FailureReason() const {
       other += (other.empty() ? "" : " ") + line;
   }
   if (!told.empty()) return told;
-  if (!other.empty()) return other;
-  if (pid_ <= 0) return "the program could not be started";
-  if (WIFSIGNALED(status_)) return "ended by signal " + std::to_string(WTERMSIG(status_));
-  return "ended with status " + std::to_string(WEXITSTATUS(status_));
+  if (!other.empty()) return FillText(MessageId::CopySaidOtherwise, "", other);
+  if (pid_ <= 0) return CatalogueText(MessageId::CopyNotStarted);
+  if (WIFSIGNALED(status_)) {
+    const int signalNumber = WTERMSIG(status_);
+    const char* name = sigabbrev_np(signalNumber);
+    return FillText(MessageId::CopyEndedBySignal, "", "",
+                    {std::to_string(signalNumber), name ? std::string("SIG") + name : "unknown"});
+  }
+  return FillText(MessageId::CopyEndedWithStatus, "", "", {std::to_string(WEXITSTATUS(status_))});
 }
 
 }  // namespace stillreel
