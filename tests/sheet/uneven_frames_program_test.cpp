@@ -24,6 +24,12 @@
 #include "support/program_copy.h"
 #include "support/scratch.h"
 
+// The leak check of the sanitizer build reads no thread-local storage in this
+// process: GCC 12's LeakSanitizer crashes walking the dynamic thread-local
+// blocks that the libraries this test loads leave behind (a known fault of
+// its DTLS walk with newer glibc), after every test has passed.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+
 namespace stillreel {
 namespace {
 
@@ -71,8 +77,10 @@ std::vector<double> ProbedFrameTimesMs(const std::string& path) {
 double ProbedFileStartMs(const std::string& path) {
   const std::string command = "ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + path + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  double seconds = 0;
-  return pipe && fscanf(pipe.get(), "%lf", &seconds) == 1 ? seconds * 1000.0 : -1.0;
+  double seconds = -1;
+  double read = 0;
+  while (pipe && fscanf(pipe.get(), "%lf%*[^\n]", &read) == 1) seconds = read;
+  return seconds < 0 ? -1.0 : seconds * 1000.0;
 }
 
 // The frame whose start is nearest t0 + slot, the earlier of two as near.
