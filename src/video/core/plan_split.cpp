@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "video/core/decoder_share.h"
+
 namespace stillreel {
 namespace {
 
@@ -112,6 +114,6 @@ int MachineCores() {
   return std::max(1, cores);
 }
 
-int DecoderThreadCount() { return std::min(MachineCores(), kMaxDecoderThreads); }
+int DecoderThreadCount() { return ShareDecoders({FrameSize{}, 1, MachineCores(), 0}).threads; }
 
 }  // namespace stillreel

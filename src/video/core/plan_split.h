@@ -69,7 +69,8 @@ std::vector<size_t> StartOrder(const std::vector<int64_t>& work);
 // process may run only on some of them; at least 1.
 int MachineCores();
 
-// Threads a lone decoder is given: the machine's cores, at most kMaxDecoderThreads.
+// Threads a lone decoder is given (ShareDecoders): the machine's cores, at
+// most kMaxDecoderThreads.
 int DecoderThreadCount();
 
 }  // namespace stillreel
