@@ -28,11 +28,11 @@ const ShareCase kShareCases[] = {
     {"nothing planned decodes alone", kFullHd, 0, 15, 0, 8},
     {"no core count known", kFullHd, 1, 0, 0, 1},
     {"an 8K still: the threads whose pictures fit the decode budget", k8K, 1, 15, 0, 2},
-    {"10x10 of 1080p: the workers the memory holds, one thread each", kFullHd, 100, 15, 6, 6},
-    {"3x3 of 1080p: the same memory bound", kFullHd, 9, 15, 6, 6},
+    {"10x10 of 1080p: the workers the memory holds, the threads it has left", kFullHd, 100, 15, 5, 7},
+    {"3x3 of 1080p: the same memory bound", kFullHd, 9, 15, 5, 7},
     {"3x3 of 720p: a worker a frame, the cores left over shared", kHd, 9, 15, 9, 15},
     {"40x40 of 720p: memory leaves no threads over", kHd, 1600, 15, 13, 13},
-    {"3x3 of 4K: fewer workers for bigger frames", kUhd, 9, 15, 6, 6},
+    {"3x3 of 4K: a budget that grows with the frame", kUhd, 9, 15, 5, 7},
     {"3x3 of 8K: the decode budget's pictures", k8K, 9, 15, 2, 2},
     {"small frames on 4 cores: a worker a core", kSd, 9, 4, 4, 4},
     {"small frames, few of them: the cores go to their threads", kSd, 3, 15, 3, 15},
@@ -59,8 +59,8 @@ TEST(ShareDecoders, WorkersAndThreadsFollowFrameSizeFramesCoresAndMemory) {
 
 TEST(ShareDecoders, LessMemoryMeansFewerWorkersButNeverNone) {
   const int64_t budget = WorkersMemoryBudget(kFullHd);
-  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget / 2}).workers, 3);
-  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget * 2}).workers, 12);
+  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget / 2}).workers, 2);
+  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget * 2}).workers, 11);
   const DecoderShare starved = ShareDecoders({kFullHd, 100, 15, 0});
   EXPECT_EQ(starved.workers, 1);
   EXPECT_EQ(starved.threads, 1);
@@ -69,7 +69,8 @@ TEST(ShareDecoders, LessMemoryMeansFewerWorkersButNeverNone) {
 TEST(WorkersMemoryBudget, FollowsTheFrameSizeBetweenAFloorAndTheDecodeBudget) {
   EXPECT_EQ(WorkersMemoryBudget(kSd), kMinWorkersMemoryBytes);
   EXPECT_EQ(WorkersMemoryBudget(kHd), kMinWorkersMemoryBytes);
-  EXPECT_EQ(WorkersMemoryBudget(kFullHd), int64_t{1920} * 1080 * kWorkersBytesPerPixel);
+  EXPECT_EQ(WorkersMemoryBudget(kFullHd), kMinWorkersMemoryBytes);
+  EXPECT_EQ(WorkersMemoryBudget(kUhd), int64_t{3840} * 2160 * kWorkersBytesPerPixel);
   EXPECT_EQ(WorkersMemoryBudget(k8K), kDecodeMemoryBudgetBytes);
   EXPECT_EQ(WorkersMemoryBudget({100000, 100000}), kDecodeMemoryBudgetBytes);  // past the pixel limit
 }

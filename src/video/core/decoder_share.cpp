@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "video/core/plan_split.h"
-
 namespace stillreel {
 namespace {
 

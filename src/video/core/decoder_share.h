@@ -18,13 +18,19 @@
 
 namespace stillreel {
 
+// A lone decoder fetching one frame at a time gains nothing from more
+// threads than this; a worker decoding a long run ahead still gains up to
+// kMaxWorkerDecoderThreads (FFmpeg's own advised limit).
+inline constexpr int kMaxDecoderThreads = 8;
+inline constexpr int kMaxWorkerDecoderThreads = 16;
+
 inline constexpr int64_t kWorkerBytesPerPixel = 9;
 inline constexpr int64_t kThreadBytesPerPixel = 5;
 // The memory the workers of one job may take together: this many bytes for
 // every pixel of a frame, but never less than kMinWorkersMemoryBytes (small
 // frames cost little however many workers run) nor more than the one decode
 // budget of frame_size_limit.h.
-inline constexpr int64_t kWorkersBytesPerPixel = 84;
+inline constexpr int64_t kWorkersBytesPerPixel = 80;
 inline constexpr int64_t kMinWorkersMemoryBytes = int64_t{160} << 20;
 
 struct DecodeDemand {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "video/core/decoder_share.h"
-
 namespace stillreel {
 namespace {
 
