@@ -29,7 +29,8 @@ DecoderShare ShareDecoders(const DecodeDemand& demand) {
   const int64_t workers = std::clamp<int64_t>(
       std::min({static_cast<int64_t>(demand.frames), threadsCap, memory / workerCost}), 1, cores);
   const int64_t spare = std::max<int64_t>(memory - workers * workerCost, 0) / threadCost;
-  const int64_t threads = std::min({workers + spare, std::max(threadsCap, workers), workers * kMaxWorkerDecoderThreads});
+  const int64_t threads =
+      std::min({workers + spare, std::max(threadsCap, workers), workers * kMaxWorkerDecoderThreads});
   return {static_cast<int>(workers), static_cast<int>(threads)};
 }
 
