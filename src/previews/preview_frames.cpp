@@ -243,12 +243,12 @@ class PreviewFrames {
   PreviewFramesResult result_;
 };
 
-// Each worker's decoder runs threads of its own, up to kMaxDecoderThreads;
-// enough workers to keep the cores busy, and no more (each one more costs a
+// Each worker's decoder runs the threads a lone decoder is given; enough
+// workers to keep the cores busy, and no more (each one more costs a
 // decoder's memory, some 65 MB at 1080p, and beyond the cores only time).
 int DefaultWorkers() {
-  const int cores = MachineCores();
-  return std::max(1, (cores + kMaxDecoderThreads - 1) / kMaxDecoderThreads);
+  const int cores = MachineCores(), threads = DecoderThreadCount();
+  return std::max(1, (cores + threads - 1) / threads);
 }
 
 bool OpenUpToGetFrame(FrameSource& source, AviFileInfo& info) {

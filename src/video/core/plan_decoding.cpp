@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "video/core/decoder_share.h"
 #include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
@@ -93,22 +94,28 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 // DecodeAll keeps (checked in debug builds); and the asking thread takes a
 // turn only once its frame is settled. A worker that skipped ahead could wait
 // in Admit for room that only the frame it skipped would free.
+//
+// The workers the memory allows are the most the split may use, and their
+// threads in all are shared out by work; where the split runs fewer workers
+// (the waiting frames' budget), those few get the threads.
 void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
   const size_t frames = frames_.SortedIndexes().size();
-  if (const std::optional<PlanDeal> deal = DealPlan(frames, cores, framesInBudget)) {
-    StartRuns(DealtRuns(frames, *deal), keyframes, cores);
+  const FrameSize size{stream_.parameters->width, stream_.parameters->height};
+  const DecoderShare share = ShareDecoders({size, frames, cores, WorkersMemoryBudget(size)});
+  if (const std::optional<PlanDeal> deal = DealPlan(frames, share.workers, framesInBudget)) {
+    StartRuns(DealtRuns(frames, *deal), keyframes, share.threads);
     return;
   }
   std::vector<std::vector<IndexRun>> runs;
-  for (const IndexRun& run :
-       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), keyframes))
+  for (const IndexRun& run : JoinRunsSharingKeyframes(SplitPlan(frames, share.workers, framesInBudget).runs,
+                                                      frames_.SortedIndexes(), keyframes))
     runs.push_back({run});
-  StartRuns(runs, keyframes, cores);
+  StartRuns(runs, keyframes, share.threads);
 }
 
 // Each worker takes its runs' frames in the order they are asked for.
 void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRuns,
-                             const std::vector<int64_t>& keyframes, int cores) {
+                             const std::vector<int64_t>& keyframes, int threadsInAll) {
   std::vector<std::vector<size_t>> runs;  // all read before the first worker starts
   std::vector<int64_t> work;
   for (const std::vector<IndexRun>& own : workerRuns) {
@@ -121,7 +128,7 @@ void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRun
     runs.push_back(frames_.InAskedOrder(std::move(ids)));
     work.push_back(ownWork);
   }
-  const std::vector<int> threads = ThreadsByWork(work, cores);
+  const std::vector<int> threads = ThreadsByWork(work, threadsInAll);
   workers_.reserve(runs.size());
   for (size_t run : StartOrder(work)) {
     const std::vector<size_t>& ids = runs[run];

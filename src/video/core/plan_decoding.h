@@ -61,7 +61,8 @@ class PlanDecoding {
 
  private:
   void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
-  void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes, int cores);
+  void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes,
+                 int threadsInAll);
   void StopAndJoin();
 
   PlanStream stream_;

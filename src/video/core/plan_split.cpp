@@ -112,6 +112,6 @@ int MachineCores() {
   return std::max(1, cores);
 }
 
-int DecoderThreadCount() { return std::min(MachineCores(), kMaxDecoderThreads); }
+int DecoderThreadCount() { return ShareDecoders({FrameSize{}, 1, MachineCores(), 0}).threads; }
 
 }  // namespace stillreel

@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace stillreel {
+#include "video/core/decoder_share.h"  // kMaxDecoderThreads, kMaxWorkerDecoderThreads
 
-// A lone decoder fetching one frame at a time gains nothing from more
-// threads than this; a worker decoding a long run ahead still gains up to
-// kMaxWorkerDecoderThreads (FFmpeg's own advised limit).
-inline constexpr int kMaxDecoderThreads = 8;
-inline constexpr int kMaxWorkerDecoderThreads = 16;
+namespace stillreel {
 
 struct IndexRun {
   size_t begin = 0;  // into the sorted distinct indexes
@@ -69,7 +65,8 @@ std::vector<size_t> StartOrder(const std::vector<int64_t>& work);
 // process may run only on some of them; at least 1.
 int MachineCores();
 
-// Threads a lone decoder is given: the machine's cores, at most kMaxDecoderThreads.
+// Threads a lone decoder is given (ShareDecoders): the machine's cores, at
+// most kMaxDecoderThreads.
 int DecoderThreadCount();
 
 }  // namespace stillreel

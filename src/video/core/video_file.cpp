@@ -346,10 +346,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
                           shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
                           std::move(shared)};
   try {
-    // Every worker's decoder threads hold a picture each: huge frames get fewer.
-    const int cores = DecoderThreadsWithinBudget(
-        MachineCores(), {decoder_.Stream()->codecpar->width, decoder_.Stream()->codecpar->height});
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, cores, IndexedKeyframes());
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }

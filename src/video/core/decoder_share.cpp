@@ -1,0 +1,37 @@
+#include "video/core/decoder_share.h"
+
+#include <algorithm>
+
+namespace stillreel {
+namespace {
+
+int64_t PixelsOf(FrameSize frame) { return std::max<int64_t>(1, frame.width) * std::max<int64_t>(1, frame.height); }
+
+}  // namespace
+
+int64_t WorkersMemoryBudget(FrameSize frame) {
+  const int64_t pixels = PixelsOf(frame);
+  // Sizes beyond the pixel limit are refused before they decode; the cap only
+  // keeps the product in range.
+  const int64_t scaled = std::min(pixels, kMaxDecodedPixels) * kWorkersBytesPerPixel;
+  return std::clamp(scaled, kMinWorkersMemoryBytes, kDecodeMemoryBudgetBytes);
+}
+
+DecoderShare ShareDecoders(const DecodeDemand& demand) {
+  const int cores = std::max(1, demand.cores);
+  // Huge frames: each thread holds a picture of its own within the one budget.
+  const int64_t threadsCap = DecoderThreadsWithinBudget(cores, demand.frame);
+  if (demand.frames <= 1) return {0, static_cast<int>(std::min<int64_t>(threadsCap, kMaxDecoderThreads))};
+  const int64_t pixels = PixelsOf(demand.frame);
+  const int64_t workerCost = pixels * (kWorkerBytesPerPixel + kThreadBytesPerPixel);
+  const int64_t threadCost = pixels * kThreadBytesPerPixel;
+  const int64_t memory = std::max<int64_t>(demand.memoryBytes, 0);
+  const int64_t workers = std::clamp<int64_t>(
+      std::min({static_cast<int64_t>(demand.frames), threadsCap, memory / workerCost}), 1, cores);
+  const int64_t spare = std::max<int64_t>(memory - workers * workerCost, 0) / threadCost;
+  const int64_t threads =
+      std::min({workers + spare, std::max(threadsCap, workers), workers * kMaxWorkerDecoderThreads});
+  return {static_cast<int>(workers), static_cast<int>(threads)};
+}
+
+}  // namespace stillreel
