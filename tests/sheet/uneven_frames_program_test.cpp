@@ -27,8 +27,10 @@
 // The leak check of the sanitizer build reads no thread-local storage in this
 // process: GCC 12's LeakSanitizer crashes walking the dynamic thread-local
 // blocks that the libraries this test loads leave behind (a known fault of
-// its DTLS walk with newer glibc), after every test has passed.
+// its DTLS walk with newer glibc), after every test has passed. GLib's block
+// per thread, which only that storage points to, is then no leak.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace stillreel {
 namespace {
