@@ -80,6 +80,11 @@ class FrameSource {
   // as without a plan). A later plan replaces the one before, whose frames
   // not yet fetched are dropped.
   bool PlanFrames(const std::vector<int64_t>& indexes);
+  // On: each plan's worker decoders stay where their frames left them, so
+  // that a later plan's frames just after those are reached by decoding on
+  // (a search near frames just fetched). Off: the plan under way ends and the
+  // decoders are let go. The frames are the same either way.
+  void KeepPlanDecoders(bool keep);
   // The frame on screen at t0 + position, t0 being the first frame's start:
   // the last frame starting at or before that instant (exactly; one starting
   // within a microsecond after it counts as at it); nullptr before the start,

@@ -192,6 +192,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       .set_stop_check = nullptr,
       .last_error = &NoError,
       .colour_warning = &NoError,
+      .keep_plan_decoders = nullptr,
   };
   return &table;
 }

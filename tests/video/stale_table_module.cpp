@@ -115,6 +115,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       STILLREEL_ABORTS(StillreelVideoTable, set_stop_check),
       STILLREEL_ABORTS(StillreelVideoTable, last_error),
       STILLREEL_ABORTS(StillreelVideoTable, colour_warning),
+      STILLREEL_ABORTS(StillreelVideoTable, keep_plan_decoders),
   };
   return &table;
 }

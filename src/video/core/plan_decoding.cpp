@@ -7,6 +7,7 @@
 #include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/kept_decoders.h"
 #include "video/core/plan_deal.h"
 #include "video/core/video_decoder.h"
 
@@ -18,53 +19,69 @@ namespace {
 // the asking thread, which then decodes them as it would without a plan.
 class PlanWorker {
  public:
-  PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads)
-      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads) {}
+  // own: a decoder a plan before left where it was (see kept_decoders.h), or
+  // an empty one to open here.
+  PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads,
+             PositionedDecoder own = {})
+      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads), own_(std::move(own)) {}
 
   void Run() {
     size_t done = 0;
     try {
-      if (OpenDecoder()) DecodeAll(done);
+      if (own_.reader ? own_.decoder->HasCodec() : OpenDecoder()) DecodeAll(done);
     } catch (const std::exception&) {  // out of memory, or a thread the decoder could not start
     }
     for (size_t i = done; i < ids_.size(); ++i) frames_.HandBack(ids_[i]);
+    if (done == ids_.size() && done > 0 && !frames_.Stopping()) KeepDecoder();
   }
 
  private:
   bool OpenDecoder() {
-    decoder_.SetInterruptFlag(&frames_.StopFlag());
-    decoder_.SetTimeline(stream_.timeline);
-    const bool opened = decoder_.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
+    own_.decoder = std::make_unique<VideoDecoder>();
+    VideoDecoder& decoder = *own_.decoder;
+    decoder.SetInterruptFlag(stream_.keep ? stream_.keep->StopFlag() : &frames_.StopFlag());
+    decoder.SetTimeline(stream_.timeline);
+    const bool opened = decoder.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
                         // a stream the demuxer found only while probing: probed again
-                        (decoder_.OpenContainer(stream_.file) && decoder_.ReadStreamParameters() &&
-                         decoder_.SelectFirstVideoStream());
-    return opened && decoder_.OpenCodec(threads_);
+                        (decoder.OpenContainer(stream_.file) && decoder.ReadStreamParameters() &&
+                         decoder.SelectFirstVideoStream());
+    if (!opened || !decoder.OpenCodec(threads_)) return false;
+    own_.reader = std::make_unique<ExactFrameReader>(decoder, stream_.timing, stream_.frameCount);
+    own_.frameCount = stream_.frameCount;
+    own_.threads = threads_;
+    return true;
   }
 
   void DecodeAll(size_t& done) {
-    ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
-    DeinterlacedFetch deinterlaced;
     FrameConverter converter(stream_.shape, stream_.cell);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
-      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]).frame;  // the count is known
+      const int64_t index = frames_.SortedIndexes()[id];
+      own_.lastIndex = -1;  // until the fetch is whole
+      const AVFrame* picture = own_.deinterlaced.Fetch(*own_.reader, index).frame;  // the count is known
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);
         continue;
       }
+      own_.lastIndex = index;
       if (!frames_.Admit(id, stream_.dibBytes)) return;
-      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), deinterlaced.ShownFrameTime());
+      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), own_.deinterlaced.ShownFrameTime());
       else frames_.PublishFailure(id);
     }
+  }
+
+  // Left for the next plan, where the plan asks for it.
+  void KeepDecoder() {
+    if (stream_.keep && own_.lastIndex >= 0) stream_.keep->Keep(std::move(own_));
   }
 
   const PlanStream& stream_;
   PlannedFrames& frames_;
   std::vector<size_t> ids_;
   int threads_;
-  VideoDecoder decoder_;
+  PositionedDecoder own_;
 };
 
 }  // namespace
@@ -89,6 +106,10 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 // in Admit for room that only the frame it skipped would free.
 void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
   const size_t frames = frames_.SortedIndexes().size();
+  if (stream_.keep) {
+    StartKeeping(keyframes, framesInBudget, cores);
+    return;
+  }
   if (const std::optional<PlanDeal> deal = DealPlan(frames, cores, framesInBudget)) {
     StartRuns(DealtRuns(frames, *deal), keyframes, cores);
     return;
@@ -116,23 +137,67 @@ void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRun
     work.push_back(ownWork);
   }
   const std::vector<int> threads = ThreadsByWork(work, cores);
-  workers_.reserve(runs.size());
-  for (size_t run : StartOrder(work)) {
-    const std::vector<size_t>& ids = runs[run];
-    try {
-      workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
-        PlanWorker(stream_, frames_, std::move(ids), threads).Run();
-      });
-    } catch (const std::system_error&) {
-      for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
-    }
+  workers_.reserve(workers_.size() + runs.size());
+  for (size_t run : StartOrder(work)) StartWorker(runs[run], threads[run]);
+}
+
+void PlanDecoding::StartWorker(std::vector<size_t> ids, int threads, PositionedDecoder own) {
+  try {
+    workers_.emplace_back([this, ids, threads, own = std::make_shared<PositionedDecoder>(std::move(own))]() mutable {
+      PlanWorker(stream_, frames_, std::move(ids), threads, std::move(*own)).Run();
+    });
+  } catch (const std::system_error&) {
+    for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
   }
+}
+
+// A plan whose workers keep their decoders: frames that a kept decoder
+// reaches by decoding on go to it, one worker for each such decoder, in the
+// order they are asked for; the rest are split as usual among new decoders,
+// which share all the cores (the decoders going on have little to do). Runs
+// are not joined, so that each frame's decoder stays where that frame left
+// it, for the frames near it that the next plan may ask for.
+void PlanDecoding::StartKeeping(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
+  std::vector<PositionedDecoder> kept = stream_.keep->TakeAll();
+  stream_.keep->Resume();  // the plan before has joined
+  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
+  const std::vector<std::optional<size_t>> chosen = DecodersGoingOnTo(sorted, kept, keyframes, stream_.frameCount);
+  std::vector<std::vector<size_t>> goingOn(kept.size());
+  std::vector<size_t> fresh;
+  for (size_t id = 0; id < sorted.size(); ++id) {
+    if (chosen[id]) goingOn[*chosen[id]].push_back(id);
+    else fresh.push_back(id);
+  }
+  int busy = 0;  // the cores the decoders going on take
+  for (size_t d = 0; d < kept.size(); ++d) {
+    if (goingOn[d].empty()) continue;
+    busy += kept[d].threads;
+    const int threads = kept[d].threads;
+    StartWorker(frames_.InAskedOrder(std::move(goingOn[d])), threads, std::move(kept[d]));
+  }
+  kept.clear();  // the decoders no frame needs
+  if (fresh.empty()) return;
+  std::vector<std::vector<size_t>> runs;
+  std::vector<int64_t> work;
+  std::vector<int64_t> freshIndexes;
+  for (size_t id : fresh) freshIndexes.push_back(sorted[id]);
+  std::vector<IndexRun> split = SplitPlan(fresh.size(), std::max(cores - busy, 1), framesInBudget).runs;
+  if (split.empty()) split.push_back(IndexRun{0, fresh.size()});  // one frame: a worker all the same
+  for (const IndexRun& run : split) {
+    runs.emplace_back(fresh.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                      fresh.begin() + static_cast<std::ptrdiff_t>(run.end));
+    runs.back() = frames_.InAskedOrder(std::move(runs.back()));
+    work.push_back(RunWork(run, freshIndexes, keyframes));
+  }
+  const std::vector<int> threads = ThreadsByWork(work, std::max(cores - busy, 1));
+  for (size_t run : StartOrder(work)) StartWorker(runs[run], threads[run]);
 }
 
 PlanDecoding::~PlanDecoding() { StopAndJoin(); }
 
 void PlanDecoding::StopAndJoin() {
   frames_.Stop();
+  if (stream_.keep) stream_.keep->Stop();
   for (std::thread& worker : workers_)
     if (worker.joinable()) worker.join();
   workers_.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "video/core/frame_converter.h"
+#include "video/core/kept_decoders.h"
 #include "video/core/media_file.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
@@ -37,6 +38,9 @@ struct PlanStream {
   CellSize cell;         // the size the frames leave at; unset: the displayed size
   int64_t dibBytes = 0;  // one frame's packed DIB as handed out, header included
   std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
+  // Where the workers leave their decoders for the next plan, and take the
+  // ones the plan before left (see kept_decoders.h); null: nothing is kept.
+  KeptDecoders* keep = nullptr;
 };
 
 class PlanDecoding {
@@ -57,6 +61,8 @@ class PlanDecoding {
  private:
   void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
   void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes, int cores);
+  void StartKeeping(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
+  void StartWorker(std::vector<size_t> ids, int threads, PositionedDecoder own = {});
   void StopAndJoin();
 
   PlanStream stream_;

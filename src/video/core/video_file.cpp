@@ -273,7 +273,8 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   std::shared_ptr<const AVCodecParameters> parameters = CopyOfParameters(*decoder_.Stream()->codecpar);
   if (!parameters) return false;
   const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
-                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline()};
+                          shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
+                          kept_.get()};
   try {
     // Every worker's decoder threads hold a picture each: huge frames get fewer.
     const int cores = DecoderThreadsWithinBudget(
@@ -293,6 +294,15 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
     if (HasRead(Read::Count)) decoder_.CloseCodec();
   }
   return true;
+}
+
+void VideoFile::KeepPlanDecoders(bool keep) {
+  if (keep) {
+    if (!kept_) kept_ = std::make_unique<KeptDecoders>();
+    return;
+  }
+  plan_.reset();
+  kept_.reset();
 }
 
 const uint8_t* VideoFile::GetFrame(int64_t index) {
@@ -390,6 +400,7 @@ void VideoFile::CloseGetFrame() {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
   plan_.reset();  // stops and joins the workers
+  kept_.reset();
   planned_.reset();
   reader_.reset();
   deinterlaced_.Forget();

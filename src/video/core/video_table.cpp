@@ -112,6 +112,13 @@ int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   });
 }
 
+void KeepPlanDecoders(StillreelVideo* video, int keep) {
+  Guarded(0, [&] {
+    if (video) video->file.KeepPlanDecoders(keep != 0);
+    return 0;
+  });
+}
+
 }  // namespace
 
 StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes, std::string* error) {
@@ -173,6 +180,7 @@ StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
       .set_stop_check = &SetStopCheck,
       .last_error = &LastError,
       .colour_warning = &ColourWarning,
+      .keep_plan_decoders = &KeepPlanDecoders,
   };
 }
 

@@ -127,6 +127,11 @@ struct StillreelVideoTable {
   // A line to tell the user when the stream's colours cannot be shown right
   // ("" when they can); valid while the handle is.
   const char* (*colour_warning)(StillreelVideo* video);
+  // After get_frame_open: keep 1 leaves each plan's decoders where its frames
+  // left them, for the next plan_frames to decode on from (frames just after
+  // a planned one then cost no seek); keep 0 ends the plan under way and lets
+  // them go, as get_frame_close does. The frames are the same either way.
+  void (*keep_plan_decoders)(StillreelVideo* video, int keep);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
