@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "video/core/kept_decoders.h"
 #include "video/core/plan_split.h"
 #include "video/core/video_file.h"
 #include "video/video_test_support.h"
@@ -170,6 +172,47 @@ TEST(PlannedFetch, AFetchByTimeUnderAPlanByTheStatedCountLandsOnItsFrame) {
   ASSERT_TRUE(file->PlanFrames({10, 190}, 64 * kMegabyte));
   EXPECT_TRUE(DibBytes(file->GetFrameShownAt(StreamTime{7, 1, 1})) == ClipFrames().frames[175].dib);
   ExpectSequentialFrame(*file, 176);
+}
+
+// Plans after a plan whose decoders were kept: frames just after the kept
+// decoders' last ones, before them, in other groups of pictures, repeated, one
+// alone, and after a plan left half taken; each comes out as the sequential
+// decode has it, and turning the keeping off leaves the file usable.
+TEST(PlannedFetch, PlansGoingOnFromKeptDecodersGiveTheSequentialFrames) {
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  file->KeepPlanDecoders(true);
+  const std::vector<std::vector<int64_t>> plans = {
+      {20, 60, 100, 140, 180}, {24, 64, 104, 144, 184}, {16, 57, 99, 190, 0}, {30, 30, 199}, {35}, {36, 120, 5}};
+  for (const std::vector<int64_t>& plan : plans) {
+    ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
+    for (int64_t k : plan) ExpectSequentialFrame(*file, k);
+  }
+  ASSERT_TRUE(file->PlanFrames({10, 50, 90, 130}, 64 * kMegabyte));
+  ExpectSequentialFrame(*file, 10);  // the rest are never taken
+  ASSERT_TRUE(file->PlanFrames({12, 52, 92, 132}, 64 * kMegabyte));
+  for (int64_t k : {12, 52, 92, 132}) ExpectSequentialFrame(*file, k);
+  file->KeepPlanDecoders(false);
+  EXPECT_EQ(file->PlanWorkerCount(), 0u);
+  ExpectSequentialFrame(*file, 77);
+}
+
+TEST(DecodersGoingOnTo, EachFrameTakesTheLatestDecoderBeforeItWithinItsKeyframesPictures) {
+  std::vector<PositionedDecoder> kept(4);
+  const int64_t lastIndexes[] = {20, 60, 70, 130};
+  for (size_t d = 0; d < kept.size(); ++d) {
+    kept[d].lastIndex = lastIndexes[d];
+    kept[d].frameCount = 200;
+  }
+  kept[3].frameCount = 150;  // goes by another count: never chosen
+  const std::vector<int64_t> keyframes = {0, 50, 100, 150};
+  const std::vector<int64_t> indexes = {10, 20, 45, 55, 65, 75, 99, 120, 140};
+  using Chosen = std::vector<std::optional<size_t>>;
+  EXPECT_EQ(DecodersGoingOnTo(indexes, kept, keyframes, 200),
+            (Chosen{std::nullopt, 0, 0, std::nullopt, 1, 2, 2, std::nullopt, std::nullopt}));
+  // Without keyframes, any decoder at or before the frame.
+  EXPECT_EQ(DecodersGoingOnTo(indexes, kept, {}, 200), (Chosen{std::nullopt, 0, 0, 0, 1, 2, 2, 2, 2}));
+  EXPECT_EQ(DecodersGoingOnTo(indexes, {}, keyframes, 200), Chosen(indexes.size()));
 }
 
 }  // namespace
