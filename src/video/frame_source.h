@@ -83,7 +83,8 @@ class FrameSource {
   // On: each plan's worker decoders stay where their frames left them, so
   // that a later plan's frames just after those are reached by decoding on
   // (a search near frames just fetched). Off: the plan under way ends and the
-  // decoders are let go. The frames are the same either way.
+  // decoders are let go. The frames are the same either way; while on, a
+  // plan of one frame starts a worker too, to go on from a kept decoder.
   void KeepPlanDecoders(bool keep);
   // The frame on screen at t0 + position, t0 being the first frame's start:
   // the last frame starting at or before that instant (exactly; one starting
