@@ -154,7 +154,7 @@ void PlanDecoding::StartWorker(std::vector<size_t> ids, int threads, PositionedD
 // A plan whose workers keep their decoders: frames that a kept decoder
 // reaches by decoding on go to it, one worker for each such decoder, in the
 // order they are asked for; the rest are split as usual among new decoders,
-// which share all the cores (the decoders going on have little to do). Runs
+// one core each at least, and the cores the others leave. Runs
 // are not joined, so that each frame's decoder stays where that frame left
 // it, for the frames near it that the next plan may ask for.
 void PlanDecoding::StartKeeping(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
@@ -176,12 +176,22 @@ void PlanDecoding::StartKeeping(const std::vector<int64_t>& keyframes, int64_t f
     StartWorker(frames_.InAskedOrder(std::move(goingOn[d])), threads, std::move(kept[d]));
   }
   kept.clear();  // the decoders no frame needs
-  if (fresh.empty()) return;
+  if (!fresh.empty()) StartFresh(fresh, keyframes, framesInBudget, cores, busy);
+}
+
+// The frames no kept decoder goes on to (ids, ascending), split as a plan of
+// them alone would be.
+void PlanDecoding::StartFresh(const std::vector<size_t>& fresh, const std::vector<int64_t>& keyframes,
+                              int64_t framesInBudget, int cores, int busy) {
+  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
   std::vector<std::vector<size_t>> runs;
   std::vector<int64_t> work;
   std::vector<int64_t> freshIndexes;
   for (size_t id : fresh) freshIndexes.push_back(sorted[id]);
-  std::vector<IndexRun> split = SplitPlan(fresh.size(), std::max(cores - busy, 1), framesInBudget).runs;
+  // As many workers as a plan of these frames alone would start; threads
+  // beyond one a worker only from the cores the decoders going on leave.
+  const int freshCores = std::max(cores - busy, static_cast<int>(std::min<size_t>(fresh.size(), std::max(cores, 1))));
+  std::vector<IndexRun> split = SplitPlan(fresh.size(), freshCores, framesInBudget).runs;
   if (split.empty()) split.push_back(IndexRun{0, fresh.size()});  // one frame: a worker all the same
   for (const IndexRun& run : split) {
     runs.emplace_back(fresh.begin() + static_cast<std::ptrdiff_t>(run.begin),
@@ -189,7 +199,7 @@ void PlanDecoding::StartKeeping(const std::vector<int64_t>& keyframes, int64_t f
     runs.back() = frames_.InAskedOrder(std::move(runs.back()));
     work.push_back(RunWork(run, freshIndexes, keyframes));
   }
-  const std::vector<int> threads = ThreadsByWork(work, std::max(cores - busy, 1));
+  const std::vector<int> threads = ThreadsByWork(work, freshCores);
   for (size_t run : StartOrder(work)) StartWorker(runs[run], threads[run]);
 }
 
