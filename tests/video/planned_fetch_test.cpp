@@ -215,5 +215,35 @@ TEST(DecodersGoingOnTo, EachFrameTakesTheLatestDecoderBeforeItWithinItsKeyframes
   EXPECT_EQ(DecodersGoingOnTo(indexes, {}, keyframes, 200), Chosen(indexes.size()));
 }
 
+// Decoders kept at 353 and 706 (keyframes every 250 frames): the frames
+// just after them go on from them; 198, asked first, needs a decoder of its
+// own; 551 and 904 go to a kept decoder once its own frames are done, as it
+// is done with them sooner than the worker that took 198.
+TEST(ShareAmongKept, FramesGoOnFromKeptDecodersAndTheRestToTheWorkerDoneSoonest) {
+  const auto keptAt = [](std::vector<int64_t> lastIndexes) {
+    std::vector<PositionedDecoder> kept(lastIndexes.size());
+    for (size_t d = 0; d < kept.size(); ++d) {
+      kept[d].lastIndex = lastIndexes[d];
+      kept[d].frameCount = 3000;
+    }
+    return kept;
+  };
+  const std::vector<int64_t> keyframes = {0, 250, 500, 750, 1000};
+  const std::vector<int64_t> indexes = {198, 375, 551, 728, 904};
+  using Ids = std::vector<std::vector<size_t>>;
+  const KeptShare share = ShareAmongKept(indexes, {0, 1, 2, 3, 4}, keptAt({353, 706}), keyframes, 3000, 2);
+  EXPECT_EQ(share.kept, (Ids{{1, 2}, {3, 4}}));
+  EXPECT_EQ(share.fresh, (Ids{{0}}));
+  // Asked in another order, each worker's frames keep it; with room for more
+  // workers, a frame a new decoder is done with sooner gets one.
+  const KeptShare reordered = ShareAmongKept(indexes, {4, 3, 2, 1, 0}, keptAt({353, 706}), keyframes, 3000, 5);
+  EXPECT_EQ(reordered.kept, (Ids{{1}, {3}}));
+  EXPECT_EQ(reordered.fresh, (Ids{{4}, {2}, {0}}));
+  // A kept decoder no frame goes on to takes a frame before a new one would.
+  const KeptShare idle = ShareAmongKept(indexes, {0, 1, 2, 3, 4}, keptAt({353, 706, 2000}), keyframes, 3000, 3);
+  EXPECT_EQ(idle.kept, (Ids{{1, 4}, {3}, {0}}));
+  EXPECT_EQ(idle.fresh, (Ids{{2}}));
+}
+
 }  // namespace
 }  // namespace stillreel

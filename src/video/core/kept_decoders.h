@@ -63,4 +63,21 @@ std::vector<std::optional<size_t>> DecodersGoingOnTo(const std::vector<int64_t>&
                                                      const std::vector<PositionedDecoder>& kept,
                                                      const std::vector<int64_t>& keyframes, int64_t frameCount);
 
+// The frames of a plan shared out among the kept decoders and new ones.
+// order: the positions into indexes (ascending, distinct) in the order the
+// frames are first asked for. Each frame goes, in that order, to its kept
+// decoder (DecodersGoingOnTo); a frame no kept decoder goes on to goes to the
+// worker that would be done with it soonest, counting the frames each has to
+// decode (from its last frame within the same keyframe's pictures, else from
+// the frame's keyframe): a kept decoder with none of its own frames still to
+// come, an earlier new one, or a new one while fewer than maxWorkers work.
+// Every worker's frames stay in the asked order.
+struct KeptShare {
+  std::vector<std::vector<size_t>> kept;   // per kept decoder (empty: let go)
+  std::vector<std::vector<size_t>> fresh;  // per new decoder
+};
+KeptShare ShareAmongKept(const std::vector<int64_t>& indexes, const std::vector<size_t>& order,
+                         const std::vector<PositionedDecoder>& kept, const std::vector<int64_t>& keyframes,
+                         int64_t frameCount, size_t maxWorkers);
+
 }  // namespace stillreel

@@ -107,17 +107,26 @@ PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns,
 void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
   const size_t frames = frames_.SortedIndexes().size();
   if (stream_.keep) {
-    StartKeeping(keyframes, framesInBudget, cores);
-    return;
+    std::vector<PositionedDecoder> kept = stream_.keep->TakeAll();
+    stream_.keep->Resume();  // the plan before has joined
+    if (!kept.empty()) {
+      StartKeeping(std::move(kept), keyframes, cores);
+      return;
+    }
   }
   if (const std::optional<PlanDeal> deal = DealPlan(frames, cores, framesInBudget)) {
     StartRuns(DealtRuns(frames, *deal), keyframes, cores);
     return;
   }
+  // Runs of a plan that keeps its decoders are not joined, so that each
+  // frame's decoder stays where that frame left it, for the frames near it
+  // the next plan may ask for; a single frame gets its worker too.
+  const std::vector<int64_t> joinBy = stream_.keep ? std::vector<int64_t>{} : keyframes;
   std::vector<std::vector<IndexRun>> runs;
   for (const IndexRun& run :
-       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), keyframes))
+       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), joinBy))
     runs.push_back({run});
+  if (runs.empty() && stream_.keep && frames > 0) runs.push_back({IndexRun{0, frames}});
   StartRuns(runs, keyframes, cores);
 }
 
@@ -151,56 +160,39 @@ void PlanDecoding::StartWorker(std::vector<size_t> ids, int threads, PositionedD
   }
 }
 
-// A plan whose workers keep their decoders: frames that a kept decoder
-// reaches by decoding on go to it, one worker for each such decoder, in the
-// order they are asked for; the rest are split as usual among new decoders,
-// one core each at least, and the cores the others leave. Runs
-// are not joined, so that each frame's decoder stays where that frame left
-// it, for the frames near it that the next plan may ask for.
-void PlanDecoding::StartKeeping(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores) {
-  std::vector<PositionedDecoder> kept = stream_.keep->TakeAll();
-  stream_.keep->Resume();  // the plan before has joined
+// A plan after one that kept its decoders: frames that a kept decoder
+// reaches by decoding on go to it; the rest go to whichever worker would be
+// done with them soonest, a kept decoder whose own frames are done or a new
+// one, with no more workers than a plan of all the frames would start
+// (ShareAmongKept), so that no more decoders are held at once. New decoders
+// get the cores the kept ones leave, one each at least.
+void PlanDecoding::StartKeeping(std::vector<PositionedDecoder> kept, const std::vector<int64_t>& keyframes,
+                                int cores) {
   const std::vector<int64_t>& sorted = frames_.SortedIndexes();
-  const std::vector<std::optional<size_t>> chosen = DecodersGoingOnTo(sorted, kept, keyframes, stream_.frameCount);
-  std::vector<std::vector<size_t>> goingOn(kept.size());
-  std::vector<size_t> fresh;
-  for (size_t id = 0; id < sorted.size(); ++id) {
-    if (chosen[id]) goingOn[*chosen[id]].push_back(id);
-    else fresh.push_back(id);
-  }
-  int busy = 0;  // the cores the decoders going on take
+  const size_t maxWorkers =
+      std::max<size_t>(1, std::min(sorted.size(), static_cast<size_t>(std::max(cores, 1))));
+  KeptShare share = ShareAmongKept(sorted, frames_.InAskedOrder(0, sorted.size()), kept, keyframes,
+                                   stream_.frameCount, maxWorkers);
+  int busy = 0;  // the cores the kept decoders take
   for (size_t d = 0; d < kept.size(); ++d) {
-    if (goingOn[d].empty()) continue;
+    if (share.kept[d].empty()) continue;
     busy += kept[d].threads;
     const int threads = kept[d].threads;
-    StartWorker(frames_.InAskedOrder(std::move(goingOn[d])), threads, std::move(kept[d]));
+    StartWorker(frames_.InAskedOrder(std::move(share.kept[d])), threads, std::move(kept[d]));
   }
   kept.clear();  // the decoders no frame needs
-  if (!fresh.empty()) StartFresh(fresh, keyframes, framesInBudget, cores, busy);
-}
-
-// The frames no kept decoder goes on to (ids, ascending), split as a plan of
-// them alone would be.
-void PlanDecoding::StartFresh(const std::vector<size_t>& fresh, const std::vector<int64_t>& keyframes,
-                              int64_t framesInBudget, int cores, int busy) {
-  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
-  std::vector<std::vector<size_t>> runs;
+  if (share.fresh.empty()) return;
   std::vector<int64_t> work;
-  std::vector<int64_t> freshIndexes;
-  for (size_t id : fresh) freshIndexes.push_back(sorted[id]);
-  // As many workers as a plan of these frames alone would start; threads
-  // beyond one a worker only from the cores the decoders going on leave.
-  const int freshCores = std::max(cores - busy, static_cast<int>(std::min<size_t>(fresh.size(), std::max(cores, 1))));
-  std::vector<IndexRun> split = SplitPlan(fresh.size(), freshCores, framesInBudget).runs;
-  if (split.empty()) split.push_back(IndexRun{0, fresh.size()});  // one frame: a worker all the same
-  for (const IndexRun& run : split) {
-    runs.emplace_back(fresh.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                      fresh.begin() + static_cast<std::ptrdiff_t>(run.end));
-    runs.back() = frames_.InAskedOrder(std::move(runs.back()));
-    work.push_back(RunWork(run, freshIndexes, keyframes));
+  for (const std::vector<size_t>& ids : share.fresh) {
+    std::vector<size_t> ascending = ids;
+    std::sort(ascending.begin(), ascending.end());
+    int64_t ownWork = 0;
+    for (size_t id : ascending) ownWork += RunWork(IndexRun{id, id + 1}, sorted, keyframes);
+    work.push_back(ownWork);
   }
+  const int freshCores = std::max(cores - busy, static_cast<int>(share.fresh.size()));
   const std::vector<int> threads = ThreadsByWork(work, freshCores);
-  for (size_t run : StartOrder(work)) StartWorker(runs[run], threads[run]);
+  for (size_t run : StartOrder(work)) StartWorker(frames_.InAskedOrder(share.fresh[run]), threads[run]);
 }
 
 PlanDecoding::~PlanDecoding() { StopAndJoin(); }

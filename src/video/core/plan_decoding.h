@@ -61,9 +61,7 @@ class PlanDecoding {
  private:
   void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
   void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes, int cores);
-  void StartKeeping(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
-  void StartFresh(const std::vector<size_t>& fresh, const std::vector<int64_t>& keyframes, int64_t framesInBudget,
-                  int cores, int busy);
+  void StartKeeping(std::vector<PositionedDecoder> kept, const std::vector<int64_t>& keyframes, int cores);
   void StartWorker(std::vector<size_t> ids, int threads, PositionedDecoder own = {});
   void StopAndJoin();
 
