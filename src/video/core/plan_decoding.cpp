@@ -118,14 +118,11 @@ void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t f
     StartRuns(DealtRuns(frames, *deal), keyframes, cores);
     return;
   }
-  // Runs of a plan that keeps its decoders are not joined, so that each
-  // frame's decoder stays where that frame left it, for the frames near it
-  // the next plan may ask for; a single frame gets its worker too.
-  const std::vector<int64_t> joinBy = stream_.keep ? std::vector<int64_t>{} : keyframes;
   std::vector<std::vector<IndexRun>> runs;
   for (const IndexRun& run :
-       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), joinBy))
+       JoinRunsSharingKeyframes(SplitPlan(frames, cores, framesInBudget).runs, frames_.SortedIndexes(), keyframes))
     runs.push_back({run});
+  // A plan that keeps its decoders gives a single frame its worker too.
   if (runs.empty() && stream_.keep && frames > 0) runs.push_back({IndexRun{0, frames}});
   StartRuns(runs, keyframes, cores);
 }
