@@ -102,6 +102,9 @@ class GrabRun {
       if (auto shots = FindShotCells(request_, count, strip_)) fetcher_.UseShotCells(std::move(*shots));
       if (CancelRequested()) return Stopped();
     }
+    const bool searchBlanks = request_.skipBlank && request_.cellTimesMicroseconds.empty() && !fetcher_.ByShots();
+    // The search near a blank slot goes on from where the slot's decoder stopped.
+    if (searchBlanks) video_.source.KeepPlanDecoders(true);
     if (Status planned = fetcher_.PlanGrid(divisor, count); !planned) return planned;
     SheetPainter painter(canvas_, SheetFor(video_, request_, grid, cell));
     painter.Begin();
@@ -110,7 +113,7 @@ class GrabRun {
     record_.NoteHeaderMissingGlyphs(static_cast<int32_t>(missing.size()));
     const int32_t length = video_.fileInfo.dwLength;
     std::optional<HeldBlankCells> blanks;
-    if (request_.skipBlank && request_.cellTimesMicroseconds.empty() && !fetcher_.ByShots())
+    if (searchBlanks)
       blanks.emplace(video_.source, video_.fileInfo.dwWidth, video_.fileInfo.dwHeight);
     for (int64_t i = 1; i <= count; ++i) {
       if (Status taken = TakeFrame(fetcher_.Cell(divisor, i), dib_, request_); !taken) return taken;
@@ -124,6 +127,7 @@ class GrabRun {
       if (CancelRequested()) return Stopped();
     }
     if (blanks) MoveOffBlanks(*blanks, cell, painter);
+    if (searchBlanks) video_.source.KeepPlanDecoders(false);
     if (CancelRequested()) return Stopped();
     for (int64_t slot = 0; slot < count; ++slot) painter.ReportCell(static_cast<size_t>(slot), strip_);
     strip_.Cls();

@@ -198,6 +198,10 @@ bool FrameSource::PlanFrames(const std::vector<int64_t>& indexes) {
                      static_cast<int64_t>(indexes.size())) != 0;
 }
 
+void FrameSource::KeepPlanDecoders(bool keep) {
+  if (impl_->haveGetFrame) impl_->CallIfThere(&StillreelVideoTable::keep_plan_decoders, impl_->video, keep ? 1 : 0);
+}
+
 Result<const uint8_t*> FrameSource::FetchFrameShownAt(const StreamTime& position) {
   const uint8_t* frame =
       impl_->haveGetFrame ? impl_->Call(&StillreelVideoTable::get_frame_shown_at, nullptr, impl_->video, &position)

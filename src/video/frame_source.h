@@ -90,6 +90,12 @@ class FrameSource {
   // as without a plan). A later plan replaces the one before, whose frames
   // not yet fetched are dropped.
   bool PlanFrames(const std::vector<int64_t>& indexes);
+  // On: each plan's worker decoders stay where their frames left them, so
+  // that a later plan's frames just after those are reached by decoding on
+  // (a search near frames just fetched). Off: the plan under way ends and the
+  // decoders are let go. The frames are the same either way; while on, a
+  // plan of one frame starts a worker too, to go on from a kept decoder.
+  void KeepPlanDecoders(bool keep);
   // The frame on screen at position after the file's start (the earliest
   // start of its streams, as players count; see video_table.h): the last
   // frame starting at or before that instant (exactly; one starting within a

@@ -194,6 +194,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       .colour_warning = &NoError,
       .nearest_frame = nullptr,
       .open_sibling = nullptr,
+      .keep_plan_decoders = nullptr,
   };
   return &table;
 }

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "video/core/kept_decoders.h"
 #include "video/core/plan_split.h"
 #include "video/core/video_file.h"
 #include "video/video_test_support.h"
@@ -170,6 +172,77 @@ TEST(PlannedFetch, AFetchByTimeUnderAPlanByTheStatedCountLandsOnItsFrame) {
   ASSERT_TRUE(file->PlanFrames({10, 190}, 64 * kMegabyte));
   EXPECT_TRUE(DibBytes(file->GetFrameShownAt(StreamTime{7, 1, 1})) == ClipFrames().frames[175].dib);
   ExpectSequentialFrame(*file, 176);
+}
+
+// Plans after a plan whose decoders were kept: frames just after the kept
+// decoders' last ones, before them, in other groups of pictures, repeated, one
+// alone, and after a plan left half taken; each comes out as the sequential
+// decode has it, and turning the keeping off leaves the file usable.
+TEST(PlannedFetch, PlansGoingOnFromKeptDecodersGiveTheSequentialFrames) {
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
+  ASSERT_TRUE(file);
+  file->KeepPlanDecoders(true);
+  const std::vector<std::vector<int64_t>> plans = {
+      {20, 60, 100, 140, 180}, {24, 64, 104, 144, 184}, {16, 57, 99, 190, 0}, {30, 30, 199}, {35}, {36, 120, 5}};
+  for (const std::vector<int64_t>& plan : plans) {
+    ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
+    for (int64_t k : plan) ExpectSequentialFrame(*file, k);
+  }
+  ASSERT_TRUE(file->PlanFrames({10, 50, 90, 130}, 64 * kMegabyte));
+  ExpectSequentialFrame(*file, 10);  // the rest are never taken
+  ASSERT_TRUE(file->PlanFrames({12, 52, 92, 132}, 64 * kMegabyte));
+  for (int64_t k : {12, 52, 92, 132}) ExpectSequentialFrame(*file, k);
+  file->KeepPlanDecoders(false);
+  EXPECT_EQ(file->PlanWorkerCount(), 0u);
+  ExpectSequentialFrame(*file, 77);
+}
+
+TEST(DecodersGoingOnTo, EachFrameTakesTheLatestDecoderBeforeItWithinItsKeyframesPictures) {
+  std::vector<PositionedDecoder> kept(4);
+  const int64_t lastIndexes[] = {20, 60, 70, 130};
+  for (size_t d = 0; d < kept.size(); ++d) {
+    kept[d].lastIndex = lastIndexes[d];
+    kept[d].frameCount = 200;
+  }
+  kept[3].frameCount = 150;  // goes by another count: never chosen
+  const std::vector<int64_t> keyframes = {0, 50, 100, 150};
+  const std::vector<int64_t> indexes = {10, 20, 45, 55, 65, 75, 99, 120, 140};
+  using Chosen = std::vector<std::optional<size_t>>;
+  EXPECT_EQ(DecodersGoingOnTo(indexes, kept, keyframes, 200),
+            (Chosen{std::nullopt, 0, 0, std::nullopt, 1, 2, 2, std::nullopt, std::nullopt}));
+  // Without keyframes, any decoder at or before the frame.
+  EXPECT_EQ(DecodersGoingOnTo(indexes, kept, {}, 200), (Chosen{std::nullopt, 0, 0, 0, 1, 2, 2, 2, 2}));
+  EXPECT_EQ(DecodersGoingOnTo(indexes, {}, keyframes, 200), Chosen(indexes.size()));
+}
+
+// Decoders kept at 353 and 706 (keyframes every 250 frames): the frames
+// just after them go on from them; 198, asked first, needs a decoder of its
+// own; 551 and 904 go to a kept decoder once its own frames are done, as it
+// is done with them sooner than the worker that took 198.
+TEST(ShareAmongKept, FramesGoOnFromKeptDecodersAndTheRestToTheWorkerDoneSoonest) {
+  const auto keptAt = [](std::vector<int64_t> lastIndexes) {
+    std::vector<PositionedDecoder> kept(lastIndexes.size());
+    for (size_t d = 0; d < kept.size(); ++d) {
+      kept[d].lastIndex = lastIndexes[d];
+      kept[d].frameCount = 3000;
+    }
+    return kept;
+  };
+  const std::vector<int64_t> keyframes = {0, 250, 500, 750, 1000};
+  const std::vector<int64_t> indexes = {198, 375, 551, 728, 904};
+  using Ids = std::vector<std::vector<size_t>>;
+  const KeptShare share = ShareAmongKept(indexes, {0, 1, 2, 3, 4}, keptAt({353, 706}), keyframes, 3000, 2);
+  EXPECT_EQ(share.kept, (Ids{{1, 2}, {3, 4}}));
+  EXPECT_EQ(share.fresh, (Ids{{0}}));
+  // Asked in another order, each worker's frames keep it; with room for more
+  // workers, a frame a new decoder is done with sooner gets one.
+  const KeptShare reordered = ShareAmongKept(indexes, {4, 3, 2, 1, 0}, keptAt({353, 706}), keyframes, 3000, 5);
+  EXPECT_EQ(reordered.kept, (Ids{{1}, {3}}));
+  EXPECT_EQ(reordered.fresh, (Ids{{4}, {2}, {0}}));
+  // A kept decoder no frame goes on to takes a frame before a new one would.
+  const KeptShare idle = ShareAmongKept(indexes, {0, 1, 2, 3, 4}, keptAt({353, 706, 2000}), keyframes, 3000, 3);
+  EXPECT_EQ(idle.kept, (Ids{{1, 4}, {3}, {0}}));
+  EXPECT_EQ(idle.fresh, (Ids{{2}}));
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ extern "C" __attribute__((visibility("default"))) const StillreelVideoTable* Sti
       STILLREEL_ABORTS(StillreelVideoTable, colour_warning),
       STILLREEL_ABORTS(StillreelVideoTable, nearest_frame),
       STILLREEL_ABORTS(StillreelVideoTable, open_sibling),
+      STILLREEL_ABORTS(StillreelVideoTable, keep_plan_decoders),
   };
   return &table;
 }

@@ -8,6 +8,7 @@
 #include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
+#include "video/core/kept_decoders.h"
 #include "video/core/plan_deal.h"
 #include "video/core/video_decoder.h"
 
@@ -19,59 +20,77 @@ namespace {
 // the asking thread, which then decodes them as it would without a plan.
 class PlanWorker {
  public:
+  // own: a decoder a plan before left where it was (see kept_decoders.h), or
+  // an empty one to open here.
   PlanWorker(const PlanStream& stream, PlannedFrames& frames, std::vector<size_t> ids, int threads,
-             std::shared_ptr<SharedDemuxer> shared)
-      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads), shared_(std::move(shared)) {}
+             PositionedDecoder own = {})
+      : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads), own_(std::move(own)) {}
 
   void Run() {
     size_t done = 0;
     try {
-      if (OpenDecoder()) DecodeAll(done);
+      if (own_.reader ? own_.decoder->HasCodec() : OpenDecoder()) DecodeAll(done);
     } catch (const std::exception&) {  // out of memory, or a thread the decoder could not start
     }
     for (size_t i = done; i < ids_.size(); ++i) frames_.HandBack(ids_[i]);
+    if (done == ids_.size() && done > 0 && !frames_.Stopping()) KeepDecoder();
   }
 
  private:
   bool OpenDecoder() {
-    decoder_.SetInterruptFlag(&frames_.StopFlag());
-    decoder_.SetTimeline(stream_.timeline);
-    if (shared_) {
-      decoder_.OpenShared(shared_, stream_.file);
-      return decoder_.OpenCodec(threads_);
+    own_.decoder = std::make_unique<VideoDecoder>();
+    VideoDecoder& decoder = *own_.decoder;
+    decoder.SetInterruptFlag(stream_.keep ? stream_.keep->StopFlag() : &frames_.StopFlag());
+    decoder.SetTimeline(stream_.timeline);
+    if (!OpenStream(decoder) || !decoder.OpenCodec(threads_)) return false;
+    own_.reader = std::make_unique<ExactFrameReader>(decoder, stream_.timing, stream_.frameCount);
+    own_.frameCount = stream_.frameCount;
+    own_.threads = threads_;
+    return true;
+  }
+
+  // The job's shared demuxer where there is one, else a demuxer of its own.
+  bool OpenStream(VideoDecoder& decoder) {
+    if (stream_.shared) {
+      decoder.OpenShared(stream_.shared, stream_.file);
+      return true;
     }
-    const bool opened = decoder_.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
-                        // a stream the demuxer found only while probing: probed again
-                        (decoder_.OpenContainer(stream_.file) && decoder_.ReadStreamParameters() &&
-                         decoder_.SelectFirstVideoStream());
-    return opened && decoder_.OpenCodec(threads_);
+    return decoder.OpenAdopting(stream_.file, stream_.streamIndex, *stream_.parameters) ||
+           // a stream the demuxer found only while probing: probed again
+           (decoder.OpenContainer(stream_.file) && decoder.ReadStreamParameters() &&
+            decoder.SelectFirstVideoStream());
   }
 
   void DecodeAll(size_t& done) {
-    ExactFrameReader reader(decoder_, stream_.timing, stream_.frameCount);
-    DeinterlacedFetch deinterlaced;
     FrameConverter converter(stream_.shape, stream_.cell);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
-      const AVFrame* picture = deinterlaced.Fetch(reader, frames_.SortedIndexes()[id]).frame;  // the count is known
+      const int64_t index = frames_.SortedIndexes()[id];
+      own_.lastIndex = -1;  // until the fetch is whole
+      const AVFrame* picture = own_.deinterlaced.Fetch(*own_.reader, index).frame;  // the count is known
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
         frames_.PublishFailure(id);
         continue;
       }
+      own_.lastIndex = index;
       if (!frames_.Admit(id, stream_.dibBytes)) return;
-      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), deinterlaced.ShownFrameTime());
+      if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), own_.deinterlaced.ShownFrameTime());
       else frames_.PublishFailure(id);
     }
+  }
+
+  // Left for the next plan, where the plan asks for it.
+  void KeepDecoder() {
+    if (stream_.keep && own_.lastIndex >= 0) stream_.keep->Keep(std::move(own_));
   }
 
   const PlanStream& stream_;
   PlannedFrames& frames_;
   std::vector<size_t> ids_;
   int threads_;
-  std::shared_ptr<SharedDemuxer> shared_;  // null: a demuxer of the worker's own
-  VideoDecoder decoder_;
+  PositionedDecoder own_;
 };
 
 }  // namespace
@@ -102,6 +121,14 @@ void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t f
   const size_t frames = frames_.SortedIndexes().size();
   const FrameSize size{stream_.parameters->width, stream_.parameters->height};
   const DecoderShare share = ShareDecoders({size, frames, cores, WorkersMemoryBudget(size)});
+  if (stream_.keep) {
+    std::vector<PositionedDecoder> kept = stream_.keep->TakeAll();
+    stream_.keep->Resume();  // the plan before has joined
+    if (!kept.empty()) {
+      StartKeeping(std::move(kept), keyframes, static_cast<size_t>(std::max(share.workers, 1)), share.threads);
+      return;
+    }
+  }
   if (const std::optional<PlanDeal> deal = DealPlan(frames, share.workers, framesInBudget)) {
     StartRuns(DealtRuns(frames, *deal), keyframes, share.threads);
     return;
@@ -110,6 +137,8 @@ void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t f
   for (const IndexRun& run : JoinRunsSharingKeyframes(SplitPlan(frames, share.workers, framesInBudget).runs,
                                                       frames_.SortedIndexes(), keyframes))
     runs.push_back({run});
+  // A plan that keeps its decoders gives a single frame its worker too.
+  if (runs.empty() && stream_.keep && frames > 0) runs.push_back({IndexRun{0, frames}});
   StartRuns(runs, keyframes, share.threads);
 }
 
@@ -129,23 +158,59 @@ void PlanDecoding::StartRuns(const std::vector<std::vector<IndexRun>>& workerRun
     work.push_back(ownWork);
   }
   const std::vector<int> threads = ThreadsByWork(work, threadsInAll);
-  workers_.reserve(runs.size());
-  for (size_t run : StartOrder(work)) {
-    const std::vector<size_t>& ids = runs[run];
-    try {
-      workers_.emplace_back([this, ids, threads = threads[run]]() mutable {
-        PlanWorker(stream_, frames_, std::move(ids), threads, stream_.shared).Run();
-      });
-    } catch (const std::system_error&) {
-      for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
-    }
+  workers_.reserve(workers_.size() + runs.size());
+  for (size_t run : StartOrder(work)) StartWorker(runs[run], threads[run]);
+}
+
+void PlanDecoding::StartWorker(std::vector<size_t> ids, int threads, PositionedDecoder own) {
+  try {
+    workers_.emplace_back([this, ids, threads, own = std::make_shared<PositionedDecoder>(std::move(own))]() mutable {
+      PlanWorker(stream_, frames_, std::move(ids), threads, std::move(*own)).Run();
+    });
+  } catch (const std::system_error&) {
+    for (size_t id : ids) frames_.HandBack(id);  // no thread: the asking thread decodes them
   }
+}
+
+// A plan after one that kept its decoders: frames that a kept decoder
+// reaches by decoding on go to it; the rest go to whichever worker would be
+// done with them soonest, a kept decoder whose own frames are done or a new
+// one, with no more workers than a plan of all the frames would start
+// (ShareAmongKept; maxWorkers, as the memory allows), so that no more
+// decoders are held at once. New decoders get the threads the kept ones
+// leave of threadsInAll, one each at least.
+void PlanDecoding::StartKeeping(std::vector<PositionedDecoder> kept, const std::vector<int64_t>& keyframes,
+                                size_t maxWorkers, int threadsInAll) {
+  const std::vector<int64_t>& sorted = frames_.SortedIndexes();
+  KeptShare share = ShareAmongKept(sorted, frames_.InAskedOrder(0, sorted.size()), kept, keyframes,
+                                   stream_.frameCount, std::max<size_t>(1, std::min(sorted.size(), maxWorkers)));
+  int busy = 0;  // the threads the kept decoders run
+  for (size_t d = 0; d < kept.size(); ++d) {
+    if (share.kept[d].empty()) continue;
+    busy += kept[d].threads;
+    const int threads = kept[d].threads;
+    StartWorker(frames_.InAskedOrder(std::move(share.kept[d])), threads, std::move(kept[d]));
+  }
+  kept.clear();  // the decoders no frame needs
+  if (share.fresh.empty()) return;
+  std::vector<int64_t> work;
+  for (const std::vector<size_t>& ids : share.fresh) {
+    std::vector<size_t> ascending = ids;
+    std::sort(ascending.begin(), ascending.end());
+    int64_t ownWork = 0;
+    for (size_t id : ascending) ownWork += RunWork(IndexRun{id, id + 1}, sorted, keyframes);
+    work.push_back(ownWork);
+  }
+  const int freshThreads = std::max(threadsInAll - busy, static_cast<int>(share.fresh.size()));
+  const std::vector<int> threads = ThreadsByWork(work, freshThreads);
+  for (size_t run : StartOrder(work)) StartWorker(frames_.InAskedOrder(share.fresh[run]), threads[run]);
 }
 
 PlanDecoding::~PlanDecoding() { StopAndJoin(); }
 
 void PlanDecoding::StopAndJoin() {
   frames_.Stop();
+  if (stream_.keep) stream_.keep->Stop();
   for (std::thread& worker : workers_)
     if (worker.joinable()) worker.join();
   workers_.clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "video/core/frame_converter.h"
+#include "video/core/kept_decoders.h"
 #include "video/core/media_file.h"
 #include "video/core/picture_shape.h"
 #include "video/core/plan_split.h"
@@ -42,6 +43,9 @@ struct PlanStream {
   std::shared_ptr<const StreamTimeline> timeline;  // null where the stream's own times hold
   // The demuxer the workers share (shared_demuxer.h); null: each opens its own.
   std::shared_ptr<SharedDemuxer> shared;
+  // Where the workers leave their decoders for the next plan, and take the
+  // ones the plan before left (see kept_decoders.h); null: nothing is kept.
+  KeptDecoders* keep = nullptr;
 };
 
 class PlanDecoding {
@@ -63,6 +67,9 @@ class PlanDecoding {
   void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
   void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes,
                  int threadsInAll);
+  void StartKeeping(std::vector<PositionedDecoder> kept, const std::vector<int64_t>& keyframes, size_t maxWorkers,
+                    int threadsInAll);
+  void StartWorker(std::vector<size_t> ids, int threads, PositionedDecoder own = {});
   void StopAndJoin();
 
   PlanStream stream_;

@@ -344,7 +344,7 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
   if (shared && reader_) reader_->ForgetPosition();
   const PlanStream stream{decoder_.File(), decoder_.Stream()->index, std::move(parameters), timing_, planCount_,
                           shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
-                          std::move(shared)};
+                          std::move(shared), kept_.get()};
   try {
     plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
   } catch (const std::exception&) {
@@ -361,6 +361,15 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
     if (HasRead(Read::Count)) decoder_.CloseCodec();
   }
   return true;
+}
+
+void VideoFile::KeepPlanDecoders(bool keep) {
+  if (keep) {
+    if (!kept_) kept_ = std::make_unique<KeptDecoders>();
+    return;
+  }
+  plan_.reset();
+  kept_.reset();
 }
 
 const uint8_t* VideoFile::GetFrame(int64_t index) {
@@ -466,6 +475,7 @@ void VideoFile::CloseGetFrame() {
   lastFrameTime_.reset();
   lastFrameIndex_.reset();
   plan_.reset();  // stops and joins the workers
+  kept_.reset();
   planned_.reset();
   reader_.reset();
   deinterlaced_.Forget();

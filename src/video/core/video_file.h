@@ -49,6 +49,10 @@ class VideoFile {
   // With at most budgetBytes of frames waiting. A container that states its
   // count is planned by it at once (see stream_length_stated).
   bool PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes);
+  // On: each plan's workers leave their decoders where their last frames
+  // left them, for the next plan (see kept_decoders.h). Off: the plan under
+  // way ends and the kept decoders are let go.
+  void KeepPlanDecoders(bool keep);
   const uint8_t* GetFrame(int64_t index);
   // ExactFrameReader::FetchShownAt.
   const uint8_t* GetFrameShownAt(const StreamTime& position);
@@ -120,6 +124,7 @@ class VideoFile {
   std::unique_ptr<FrameConverter> converter_;
   CellSize cell_;
   DeinterlacedFetch deinterlaced_;
+  std::unique_ptr<KeptDecoders> kept_;  // outlives plan_, whose workers fill it
   std::unique_ptr<PlanDecoding> plan_;
   int64_t planCount_ = 0;  // the frame count plan_ went by
   PlannedFrames::Dib planned_;  // the frame last handed out from the plan

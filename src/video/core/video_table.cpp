@@ -125,6 +125,13 @@ int PlanFrames(StillreelVideo* video, const int64_t* indexes, int64_t count) {
   });
 }
 
+void KeepPlanDecoders(StillreelVideo* video, int keep) {
+  Guarded(0, [&] {
+    if (video) video->file.KeepPlanDecoders(keep != 0);
+    return 0;
+  });
+}
+
 }  // namespace
 
 StillreelVideo* OpenVideoHandle(const std::string& mediaPath, int64_t memoryBudgetBytes, std::string* error) {
@@ -188,6 +195,7 @@ StillreelVideoTable VideoTableWithOpen(const VideoTableOpens& opens) {
       .colour_warning = &ColourWarning,
       .nearest_frame = &NearestFrame,
       .open_sibling = &OpenSibling,
+      .keep_plan_decoders = &KeepPlanDecoders,
   };
 }
 

@@ -142,6 +142,12 @@ struct StillreelVideoTable {
   // caller then opens the file itself). first must not be in use on another
   // thread during the call; each handle is then used by one thread at a time.
   StillreelVideo* (*open_sibling)(StillreelVideo* first);
+
+  // After get_frame_open: keep 1 leaves each plan's decoders where its frames
+  // left them, for the next plan_frames to decode on from (frames just after
+  // a planned one then cost no seek); keep 0 ends the plan under way and lets
+  // them go, as get_frame_close does. The frames are the same either way.
+  void (*keep_plan_decoders)(StillreelVideo* video, int keep);
 };
 
 typedef const StillreelVideoTable* (*StillreelFrameServerEntry)(void);
