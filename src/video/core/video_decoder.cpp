@@ -392,6 +392,20 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
   return true;
 }
 
+bool VideoDecoder::SeekToByte(int64_t pos) {
+  if (!format_ || !stream_ || sharedReader_) return false;
+  if (av_seek_frame(format_.get(), stream_->index, pos, AVSEEK_FLAG_BYTE) < 0) return false;
+  mustReposition_ = false;
+  ResetPosition(true);
+  return true;
+}
+
+int VideoDecoder::ReadPacket(AVPacket& packet) {
+  if (!Format() || !stream_) return AVERROR(EINVAL);
+  if (mustReposition_ && !Rewind()) return AVERROR(EIO);
+  return ReadStreamPacket(packet);
+}
+
 // On a continuous timeline the stream's own times repeat: the seek goes to
 // the byte position of the keyframe the timeline names.
 bool VideoDecoder::SeekToPosition(int64_t pts) {

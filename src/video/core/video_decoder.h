@@ -117,6 +117,14 @@ class VideoDecoder {
 
   // Moves to a keyframe at or before pts; false when the container refuses.
   bool SeekBefore(int64_t pts);
+  // Moves to byte position pos, where the demuxer reads on from the next
+  // unit it recognises; false when the container refuses, or the demuxer is
+  // shared.
+  bool SeekToByte(int64_t pos);
+  // The stream's next packet as the demuxer gives it, for a look at the
+  // packets that decodes nothing (a fetch after it seeks first): 0, or the
+  // failed read's code (AVERROR_EOF at the end).
+  int ReadPacket(AVPacket& packet);
   // Back to the very start: reopens the container, so what follows is exactly
   // what a fresh sequential decode gives.
   bool Rewind();

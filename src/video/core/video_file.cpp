@@ -9,6 +9,7 @@
 #include "video/core/file_start.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
+#include "video/core/packet_tail.h"
 #include "video/core/stream_extent.h"
 #include "video/core/stream_timeline.h"
 
@@ -170,13 +171,14 @@ void VideoFile::EstimateFromHeader() {
   endPts_ = estimate.lastPts;  // the end the container reports
 }
 
-// The count, from decoding the end of the file, once it is wanted. The
+// The count, from the packets of the file's end, else from decoding it, once
+// it is wanted. The
 // decoder moves, so a reader on it seeks at its next fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (HasRead(Read::Count)) return true;
-  std::optional<LastFrame> last;
-  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
+  std::optional<LastFrame> last = LastFrameFromPackets(decoder_, timing_.firstPts);
+  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
     last = MeasureLastFrame(decoder_, timing_.firstPts);
   // Frames the pixel limit refused end a decode early, but not the video:
   // its length is then unknown.
