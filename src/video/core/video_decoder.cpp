@@ -406,6 +406,16 @@ int VideoDecoder::ReadPacket(AVPacket& packet) {
   return ReadStreamPacket(packet);
 }
 
+const AVPacket* VideoDecoder::PacketAhead(size_t i) {
+  if (!Format() || !stream_ || (mustReposition_ && !Rewind())) return nullptr;
+  while (lookahead_.Size() <= i && !lookahead_.End() && !lookahead_.Full()) {
+    const int result = ReadStreamPacket(*packet_);
+    if (result < 0) lookahead_.PushEnd(result);
+    else lookahead_.Push(*packet_);
+  }
+  return lookahead_.At(i);
+}
+
 // On a continuous timeline the stream's own times repeat: the seek goes to
 // the byte position of the keyframe the timeline names.
 bool VideoDecoder::SeekToPosition(int64_t pts) {

@@ -76,6 +76,7 @@ class VideoFile {
   bool EnsureStreamParameters();
   bool EnsureVideoStream();
   bool EnsureStartMeasured();
+  std::optional<int64_t> DecodeFirstFrame();
   bool FollowJumpingTimestamps();
   bool FollowUnevenSpacing();
   bool FollowElementaryStream();
