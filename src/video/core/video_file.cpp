@@ -89,8 +89,9 @@ bool VideoFile::SelectVideoStream() {
 }
 
 // The frame timing: t0 from the top of the file, which every index needs:
-// the container's first packet where it tells, else a decode. Without a decoder, or when the top shows no frame, t0 and the count
-// both come from the container's header, and nothing is left to measure.
+// the container's first packet where it tells, else a decode. When neither
+// tells (no decoder, or the top shows no frame), t0 and the count both come
+// from the container's header, and nothing is left to measure.
 bool VideoFile::EnsureStartMeasured() {
   if (HasRead(Read::Start)) return true;
   if (!EnsureVideoStream()) return false;
@@ -184,8 +185,7 @@ void VideoFile::EstimateFromHeader() {
 }
 
 // The count, from the packets of the file's end, else from decoding it, once
-// it is wanted. The
-// decoder moves, so a reader on it seeks at its next fetch.
+// it is wanted. The decoder moves, so a reader on it seeks at its next fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (HasRead(Read::Count)) return true;
