@@ -16,9 +16,14 @@
 #                      audio; 200
 #   video_first.mkv    the same with the audio 0.5 s after the video; 200
 #   remuxed.ts         h264_bframes.mp4 remuxed into MPEG-TS: video at 1.480 s, audio at 1.4568 s; 200
+#   cueless.mkv        H.264 with B-frames, 640x480, 25 fps, 12 s, keyframe every 50, written to a pipe:
+#                      Matroska without Cues (and without a duration); 300
 #   reencoded.mkv      h264_bframes.mp4's first 6 s encoded again: MPEG-4 Part 2 at 240x180 in Matroska, 25 fps; 150
 #   h264_25frames.mp4  H.264, 25 frames at 25 fps (one second); 25
 #   edit_list.mp4      h264_bframes.mp4 cut from 1.3 s for 3 s by stream copy (an edit list)
+#   short_cut.mp4      h264_bframes.mp4's video cut from 0.3 s for 1.6 s by stream copy: its one keyframe
+#                      before the end lies before the edit list's start, so the packets read from it
+#                      to the end begin with frames flagged to be discarded; 50 packets, 42 frames
 #   mpeg2.ts           MPEG-2, open GOP with B-frames, in MPEG-TS (start time 1.4 s), 25 fps, 6 s; 150
 #   mpeg4_bframes.avi  MPEG-4 Part 2 with B-frames in AVI, 25 fps, 6 s; 150
 #   mjpeg.avi          MJPEG (full-range yuvj420p) in AVI, 25 fps, 3 s; 75
@@ -116,6 +121,8 @@ x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
 ff -f lavfi -i "$(coded 320 240 25 8)" -f lavfi -i "sine=frequency=440:duration=8" \
   "${x264[@]}" -bf 3 -g 50 -c:a aac -shortest h264_bframes.mp4
 ff -i h264_bframes.mp4 -map 0:a -map 0:v -c copy h264_bframes.mkv
+ff -ss 0.3 -i h264_bframes.mp4 -t 1.6 -an -c copy short_cut.mp4
+ff -f lavfi -i "$(coded 640 480 25 12)" "${x264[@]}" -bf 3 -g 50 -f matroska - > cueless.mkv
 # The same streams with the video 0.5 s after the audio, and 0.5 s before it,
 # and a remux into MPEG-TS, whose audio priming starts the file 23 ms before
 # the video.

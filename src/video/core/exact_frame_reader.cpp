@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "video/core/frame_size_limit.h"
+
 namespace stillreel {
 namespace {
 
@@ -57,14 +59,18 @@ std::optional<int64_t> ExactFrameReader::ShownFrameIndex() const {
 // Leaves held_ on the last frame at or before the target; false when there is none.
 // Pictures shown before the target that nothing refers to are dropped
 // unseen; when the frame that plan aimed at did not come out as planned, the
-// target is reached again with every picture decoded.
+// target is reached again with every picture decoded. A decode that the
+// pixel limit ended proves nothing of the frames it did not give: the target
+// may be one of them.
 bool ExactFrameReader::ReachTarget(int64_t target) {
-  const bool reached = ReachTarget(target, DropUnshown::Yes);
+  bool reached = ReachTarget(target, DropUnshown::Yes);
   const bool planHeld = decoder_.DropPlanHeld();
   decoder_.EndDropPlan();
-  if (planHeld) return reached;
-  held_.valid = pending_.valid = false;
-  return ReachTarget(target, DropUnshown::No);
+  if (!planHeld) {
+    held_.valid = pending_.valid = false;
+    reached = ReachTarget(target, DropUnshown::No);
+  }
+  return reached && (pending_.valid || !IsOversizedFrameProblem(decoder_.LastError()));
 }
 
 bool ExactFrameReader::ReachTarget(int64_t target, DropUnshown drop) {

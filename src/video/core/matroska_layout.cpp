@@ -181,6 +181,14 @@ std::vector<int64_t> MatroskaClusterStarts(const MediaFile& file) {
   return starts;
 }
 
+bool MatroskaHasCues(const MediaFile& file) { return !MatroskaCueTimes(file).empty(); }
+
+std::optional<int64_t> MatroskaClusterAfter(const MediaFile& file, int64_t pos) {
+  std::optional<ClusterFound> cluster = FirstClusterAfter(file, pos);
+  if (!cluster) return std::nullopt;
+  return cluster->pos;
+}
+
 // The Cues tell cheaply; without them, the clusters at a few byte positions.
 bool MatroskaClockRestarts(const MediaFile& file, int64_t size) {
   std::vector<uint64_t> cueTimes = MatroskaCueTimes(file);

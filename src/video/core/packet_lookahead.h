@@ -51,6 +51,12 @@ class PacketLookahead {
   // Every queued packet goes to the decoder whole.
   void Unmark();
 
+  size_t Size() const { return queued_.size(); }
+  // Queued packet i (0: the next to be taken); null past the last.
+  const AVPacket* At(size_t i) const { return i < queued_.size() ? queued_[i].packet.get() : nullptr; }
+  // The failed read queued after the packets, if there was one.
+  std::optional<int> End() const { return end_; }
+
   // The next packet: moved into `packet`, with whether its frame may be
   // dropped; false when the queue holds no packet (see TakeEnd).
   bool Take(AVPacket& packet, bool& mayDrop);

@@ -14,7 +14,6 @@ std::optional<int64_t> StartTime(const VideoDecoder& decoder) {
   return std::nullopt;
 }
 
-// Where the container says the stream ends, in the stream's time base.
 std::optional<int64_t> ReportedEnd(const VideoDecoder& decoder) {
   const AVStream& stream = *decoder.Stream();
   int64_t start = StartTime(decoder).value_or(0);
@@ -64,6 +63,8 @@ std::optional<LastFrame> LastFrameTime(VideoDecoder& decoder, int64_t firstPts) 
 }
 
 }  // namespace
+
+std::optional<int64_t> ReportedStreamEnd(const VideoDecoder& decoder) { return ReportedEnd(decoder); }
 
 std::optional<int64_t> MeasureFirstFrame(VideoDecoder& decoder) {
   FramePtr frame = MakeFrame();

@@ -32,6 +32,9 @@ struct LastFrame {
 // earlier than firstPts.
 std::optional<LastFrame> MeasureLastFrame(VideoDecoder& decoder, int64_t firstPts);
 
+// Where the container says the stream ends, in the stream's time base.
+std::optional<int64_t> ReportedStreamEnd(const VideoDecoder& decoder);
+
 // Without a decoder: the first and last times the container's header gives.
 StreamExtent EstimateStreamExtent(const VideoDecoder& decoder);
 

@@ -392,6 +392,30 @@ bool VideoDecoder::SeekBefore(int64_t pts) {
   return true;
 }
 
+bool VideoDecoder::SeekToByte(int64_t pos) {
+  if (!format_ || !stream_ || sharedReader_) return false;
+  if (av_seek_frame(format_.get(), stream_->index, pos, AVSEEK_FLAG_BYTE) < 0) return false;
+  mustReposition_ = false;
+  ResetPosition(true);
+  return true;
+}
+
+int VideoDecoder::ReadPacket(AVPacket& packet) {
+  if (!Format() || !stream_) return AVERROR(EINVAL);
+  if (mustReposition_ && !Rewind()) return AVERROR(EIO);
+  return ReadStreamPacket(packet);
+}
+
+const AVPacket* VideoDecoder::PacketAhead(size_t i) {
+  if (!Format() || !stream_ || (mustReposition_ && !Rewind())) return nullptr;
+  while (lookahead_.Size() <= i && !lookahead_.End() && !lookahead_.Full()) {
+    const int result = ReadStreamPacket(*packet_);
+    if (result < 0) lookahead_.PushEnd(result);
+    else lookahead_.Push(*packet_);
+  }
+  return lookahead_.At(i);
+}
+
 // On a continuous timeline the stream's own times repeat: the seek goes to
 // the byte position of the keyframe the timeline names.
 bool VideoDecoder::SeekToPosition(int64_t pts) {

@@ -117,6 +117,21 @@ class VideoDecoder {
 
   // Moves to a keyframe at or before pts; false when the container refuses.
   bool SeekBefore(int64_t pts);
+  // Moves to byte position pos, where the demuxer reads on from the next
+  // unit it recognises; false when the container refuses, or the demuxer is
+  // shared.
+  bool SeekToByte(int64_t pos);
+  // The stream's next packet as the demuxer gives it, for a look at the
+  // packets that decodes nothing (a fetch after it seeks first): 0, or the
+  // failed read's code (AVERROR_EOF at the end).
+  int ReadPacket(AVPacket& packet);
+  // The stream's packet i ahead of the decoder (0: the next one it takes),
+  // read ahead and kept for it, so that the look moves nothing; null past the
+  // end of the file or a failed read (see EndAhead), or once the packets read
+  // ahead fill PacketLookahead's limits.
+  const AVPacket* PacketAhead(size_t i);
+  // The failed read after the packets read ahead (AVERROR_EOF at the end).
+  std::optional<int> EndAhead() const { return lookahead_.End(); }
   // Back to the very start: reopens the container, so what follows is exactly
   // what a fresh sequential decode gives.
   bool Rewind();

@@ -7,8 +7,10 @@
 #include "video/core/elementary_stream.h"
 #include "video/core/frame_times.h"
 #include "video/core/file_start.h"
+#include "video/core/first_frame_time.h"
 #include "video/core/frame_size_limit.h"
 #include "video/core/packed_dib.h"
+#include "video/core/packet_tail.h"
 #include "video/core/stream_extent.h"
 #include "video/core/stream_timeline.h"
 
@@ -86,15 +88,16 @@ bool VideoFile::SelectVideoStream() {
   return false;
 }
 
-// The frame timing: t0 from decoding the top of the file, which every index
-// needs. Without a decoder, or when the top shows no frame, t0 and the count
-// both come from the container's header, and nothing is left to measure.
+// The frame timing: t0 from the top of the file, which every index needs:
+// the container's first packet where it tells, else a decode. When neither
+// tells (no decoder, or the top shows no frame), t0 and the count both come
+// from the container's header, and nothing is left to measure.
 bool VideoFile::EnsureStartMeasured() {
   if (HasRead(Read::Start)) return true;
   if (!EnsureVideoStream()) return false;
   timing_ = decoder_.BaseTiming();
-  std::optional<int64_t> first;
-  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())) first = MeasureFirstFrame(decoder_);
+  std::optional<int64_t> first = FirstFrameFromPackets(decoder_);
+  if (!first) first = DecodeFirstFrame();
   bool counted = true;
   if (first) {
     timing_.firstPts = *first;
@@ -107,6 +110,17 @@ bool VideoFile::EnsureStartMeasured() {
       timing_.firstPts, timing_.timeBase);
   state_.read = counted ? Read::Count : Read::Start;
   return true;
+}
+
+// One thread gives the first frame soonest (frame threads each take a
+// packet before any frame comes out); a decoder opened here is closed again,
+// so that the fetches get all their threads.
+std::optional<int64_t> VideoFile::DecodeFirstFrame() {
+  if (decoder_.HasCodec()) return MeasureFirstFrame(decoder_);
+  if (!decoder_.OpenCodec(1)) return std::nullopt;
+  std::optional<int64_t> first = MeasureFirstFrame(decoder_);
+  decoder_.CloseCodec();
+  return first;
 }
 
 // A file whose timestamps jump gets one continuous timeline, from a read of
@@ -170,13 +184,13 @@ void VideoFile::EstimateFromHeader() {
   endPts_ = estimate.lastPts;  // the end the container reports
 }
 
-// The count, from decoding the end of the file, once it is wanted. The
-// decoder moves, so a reader on it seeks at its next fetch.
+// The count, from the packets of the file's end, else from decoding it, once
+// it is wanted. The decoder moves, so a reader on it seeks at its next fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (HasRead(Read::Count)) return true;
-  std::optional<LastFrame> last;
-  if (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))
+  std::optional<LastFrame> last = LastFrameFromPackets(decoder_, timing_.firstPts);
+  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
     last = MeasureLastFrame(decoder_, timing_.firstPts);
   // Frames the pixel limit refused end a decode early, but not the video:
   // its length is then unknown.

@@ -80,6 +80,7 @@ class VideoFile {
   bool EnsureStreamParameters();
   bool EnsureVideoStream();
   bool EnsureStartMeasured();
+  std::optional<int64_t> DecodeFirstFrame();
   bool FollowJumpingTimestamps();
   bool FollowUnevenSpacing();
   bool FollowElementaryStream();
