@@ -136,12 +136,8 @@ bool IsElementaryMpegVideo(const AVFormatContext* format) {
 
 std::shared_ptr<const StreamTimeline> ScanElementaryStream(const std::shared_ptr<const MediaFile>& file,
                                                            int streamIndex) {
-  std::string error;
-  if (!file) return nullptr;
-  FormatContextPtr format = OpenMediaInput(file, error);
-  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
-      static_cast<unsigned>(streamIndex) >= format->nb_streams)
-    return nullptr;
+  FormatContextPtr format = OpenOneStream(file, streamIndex);
+  if (!format) return nullptr;
   const AVRational timeBase = format->streams[streamIndex]->time_base;
   if (timeBase.num <= 0 || timeBase.den <= 0) return nullptr;
   Sequence sequence;

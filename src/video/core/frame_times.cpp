@@ -124,14 +124,8 @@ bool SpacingMayVary(AVFormatContext& format, AVStream& stream, AVRational frameR
 
 std::shared_ptr<const FrameTimes> ScanFrameTimes(const std::shared_ptr<const MediaFile>& file, int streamIndex,
                                                  AVRational frameRate, int64_t firstPts) {
-  std::string error;
-  if (!file) return nullptr;
-  FormatContextPtr format = OpenMediaInput(file, error);
-  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
-      static_cast<unsigned>(streamIndex) >= format->nb_streams)
-    return nullptr;
-  for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  FormatContextPtr format = OpenOneStream(file, streamIndex);
+  if (!format) return nullptr;
   const AVStream& stream = *format->streams[streamIndex];
   std::vector<int64_t> times;
   int64_t latest = AV_NOPTS_VALUE, latestDuration = 0;

@@ -170,6 +170,18 @@ bool NamedForOwnOpener(const std::string& url) {
 
 }  // namespace
 
+FormatContextPtr OpenOneStream(const std::shared_ptr<const MediaFile>& file, int streamIndex) {
+  std::string error;
+  if (!file) return nullptr;
+  FormatContextPtr format = OpenMediaInput(file, error);
+  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
+      static_cast<unsigned>(streamIndex) >= format->nb_streams)
+    return nullptr;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  return format;
+}
+
 FormatContextPtr OpenMediaInput(const std::string& path, std::string& error, const std::atomic<bool>* interrupt) {
   std::shared_ptr<const MediaFile> file = MediaFile::Open(path, error);
   return file ? OpenMediaInput(file, error, interrupt) : nullptr;

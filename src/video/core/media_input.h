@@ -42,6 +42,11 @@ FormatContextPtr OpenMediaInput(const std::string& path, std::string& error,
 // the demuxer adds no more streams (StopAddingStreams).
 bool ProbeStreams(AVFormatContext& format, std::string& error);
 
+// A reading of the file of its own for a pass over one stream (a scan of its
+// packets): opened and probed, every other stream set aside; null when a step
+// fails or the file has no stream at streamIndex.
+FormatContextPtr OpenOneStream(const std::shared_ptr<const MediaFile>& file, int streamIndex);
+
 // From now on the demuxer adds no stream it meets (MPEG-TS adds one for
 // every packet identifier its programs do not list): a reader of one stream
 // the header declared needs none of them.

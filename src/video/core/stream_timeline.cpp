@@ -177,14 +177,8 @@ std::shared_ptr<const StreamTimeline> ScanTimeline(const std::string& path, int 
 
 std::shared_ptr<const StreamTimeline> ScanTimeline(const std::shared_ptr<const MediaFile>& file, int streamIndex,
                                                    int64_t frameInterval) {
-  std::string error;
-  if (!file) return nullptr;
-  FormatContextPtr format = OpenMediaInput(file, error);
-  if (!format || !ProbeStreams(*format, error) || streamIndex < 0 ||
-      static_cast<unsigned>(streamIndex) >= format->nb_streams)
-    return nullptr;
-  for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  FormatContextPtr format = OpenOneStream(file, streamIndex);
+  if (!format) return nullptr;
   const bool forward = ForwardJumpsCount(*format);
   const bool matroska = IsMatroska(*format);
   // Matroska's demuxer picks up only at a cluster: its keyframes are sought there.
