@@ -23,22 +23,21 @@
 
 #include "support/frame_code.h"
 #include "support/program_copy.h"
+#include "support/sheet_outputs.h"
 #include "support/scratch.h"
 
 namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LoadSavedPicture;
+using test_support::RecordCells;
+using test_support::Microseconds;
+using test_support::SchemaProblems;
 using test_support::ProgramRun;
 
 constexpr int kCellWidth = 160, kCellHeight = 120;
 constexpr int64_t kFrameMicroseconds = 40000;  // 25 fps
-
-QImage Load(const fs::path& path) {
-  QImageReader reader(QString::fromLocal8Bit(path.c_str()));
-  reader.setDecideFormatFromContent(true);
-  return reader.read();
-}
 
 // The mean grey of a rectangle, below the rows a time label may cover.
 double MeanGrey(const QImage& image, int left, int top, int width, int height) {
@@ -56,26 +55,11 @@ std::optional<int> Shown(const QImage& image, int left, int top, int width, int 
 }
 
 std::vector<std::optional<int>> SheetCells(const fs::path& picture) {
-  const QImage sheet = Load(picture);
+  const QImage sheet = LoadSavedPicture(picture);
   std::vector<std::optional<int>> cells;
   for (int i = 0; i < 4; ++i)
     cells.push_back(Shown(sheet, 5 + (i % 2) * 165, 95 + (i / 2) * 125, kCellWidth, kCellHeight));
   return cells;
-}
-
-QJsonArray RecordCells(const fs::path& picture) {
-  const std::string text = test_support::ReadWholeFile(picture.string() + ".json");
-  return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
-      .object()["cells"]
-      .toArray();
-}
-
-int64_t Microseconds(const QJsonValue& milliseconds) { return std::llround(milliseconds.toDouble() * 1000.0); }
-
-std::string SchemaProblems(const fs::path& record) {
-  const std::string command = std::string("python3 '") + STILLREEL_RECORD_VALIDATOR + "' '" + STILLREEL_RECORD_SCHEMA +
-                              "' '" + record.string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0 ? "" : "invalid record " + record.string();
 }
 
 class BlankCellsProgramTest : public ::testing::Test {
@@ -200,7 +184,7 @@ TEST_F(BlankCellsProgramTest, ThumbnailsAreOneFrameBelow256AndASheetFromThere) {
     arguments.push_back(output.string());
     const ProgramRun run = program_.Run(arguments);
     ASSERT_EQ(run.status, 0) << c.options[1] << run.err;
-    const QImage image = Load(output);
+    const QImage image = LoadSavedPicture(output);
     ASSERT_EQ(image.width(), c.width) << c.options[1];
     ASSERT_EQ(image.height(), c.height) << c.options[1];
     std::vector<std::optional<int>> cells;
@@ -244,7 +228,7 @@ TEST_F(BlankCellsProgramTest, OneFrameThumbnailsTakeTheKeyframeAfterATenth) {
     if (!skip) arguments.push_back("--no-skip-blank");
     arguments.insert(arguments.end(), {video.string(), output.string()});
     ASSERT_EQ(program_.Run(arguments).status, 0);
-    const QImage image = Load(output);
+    const QImage image = LoadSavedPicture(output);
     EXPECT_EQ(test_support::ReadFrameCode(image, 0, 0, image.width(), image.height()), expected) << skip;
   }
 }

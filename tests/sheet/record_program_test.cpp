@@ -20,39 +20,22 @@
 #include "record/sheet_record.h"
 #include "support/frame_code.h"
 #include "support/program_copy.h"
+#include "support/sheet_outputs.h"
 #include "support/scratch.h"
 
 namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LoadSavedPicture;
+using test_support::SheetCellCodes;
+using test_support::ReadJsonObject;
 using test_support::ProgramCopy;
 using test_support::ProgramRun;
 
 constexpr int kCellWidth = 160, kCellHeight = 120;
 
 std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
-
-QImage Load(const fs::path& path) {
-  QImageReader reader(QString::fromLocal8Bit(path.c_str()));
-  reader.setDecideFormatFromContent(true);
-  return reader.read();
-}
-
-// The codes of a sheet of 160x120 cells, row by row.
-std::vector<int> SheetCodes(const fs::path& picture, int columns, int rows) {
-  const QImage sheet = Load(picture);
-  std::vector<int> codes;
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column)
-      codes.push_back(test_support::ReadFrameCode(sheet, 5 + column * 165, 95 + row * 125, kCellWidth, kCellHeight));
-  return codes;
-}
-
-QJsonObject ReadRecord(const fs::path& path) {
-  const std::string text = test_support::ReadWholeFile(path);
-  return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).object();
-}
 
 // "" when the record is valid, else the validator's reasons.
 std::string SchemaProblems(const fs::path& record) {
@@ -109,7 +92,7 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
     const fs::path picture = fs::path(video).replace_extension(".jpg");
     const fs::path recordPath = picture.string() + ".json";
     ASSERT_EQ(SchemaProblems(recordPath), "") << c.clip;
-    const QJsonObject record = ReadRecord(recordPath);
+    const QJsonObject record = ReadJsonObject(recordPath);
     const QJsonObject shown = record["video"].toObject();
     EXPECT_EQ(shown["path"].toString().toStdString(), video.string());
     EXPECT_EQ(shown["path_encoding"].toString(), "utf-8");
@@ -125,7 +108,7 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
     EXPECT_EQ(record["grid"].toObject()["columns"].toInt(), 3);
     EXPECT_EQ(record["cell"].toObject()["width"].toInt(), kCellWidth);
 
-    const std::vector<int> codes = SheetCodes(picture, 3, 3);
+    const std::vector<int> codes = SheetCellCodes(picture, 3, 3);
     const QJsonArray cells = record["cells"].toArray();
     ASSERT_EQ(cells.size(), 9) << c.clip;
     for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -157,7 +140,7 @@ TEST_F(RecordProgramTest, ARelativeVideoPathIsAlsoRecordedAbsolutelyWithItsTime)
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path recordPath = fs::path(video).replace_extension(".jpg").string() + ".json";
   ASSERT_EQ(SchemaProblems(recordPath), "");
-  const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+  const QJsonObject shown = ReadJsonObject(recordPath)["video"].toObject();
   EXPECT_EQ(shown["path"].toString().toStdString(), relative);
   const std::string absolute = shown["absolute_path"].toString().toStdString();
   EXPECT_TRUE(absolute.starts_with('/')) << absolute;
@@ -200,7 +183,7 @@ TEST_F(RecordProgramTest, RecordInTheSettingsFileRecordsASingleRunsStill) {
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path recordPath = picture.string() + ".json";
   ASSERT_EQ(SchemaProblems(recordPath), "");
-  const QJsonObject record = ReadRecord(recordPath);
+  const QJsonObject record = ReadJsonObject(recordPath);
   EXPECT_EQ(record["grid"].toObject()["columns"].toInt(), 1);
   EXPECT_EQ(record["cell"].toObject()["width"].toInt(), 320);
   EXPECT_EQ(record["video"].toObject()["frame_count"].toInt(), 90) << "measured for the record";
@@ -208,7 +191,7 @@ TEST_F(RecordProgramTest, RecordInTheSettingsFileRecordsASingleRunsStill) {
   ASSERT_EQ(cells.size(), 1);
   const QJsonObject cell = cells[0].toObject();
   // At 29.97 fps the frame on screen 2 s in is frame 59, which starts at 1968.633 ms.
-  const int code = test_support::ReadFrameCode(Load(picture), 0, 0, 320, 240);
+  const int code = test_support::ReadFrameCode(LoadSavedPicture(picture), 0, 0, 320, 240);
   EXPECT_EQ(code, 59);
   EXPECT_EQ(cell["frame_index"].toInteger(), code);
   EXPECT_EQ(Microseconds(cell["time_ms"]), 1968633);
@@ -234,7 +217,7 @@ TEST_F(RecordProgramTest, DolbyVisionProfileFiveIsToldOfOnStandardErrorAndInTheR
     EXPECT_EQ(run.err.find(line) != std::string::npos, c.warns) << c.clip << ": " << run.err;
     const fs::path recordPath = picture.string() + ".json";
     ASSERT_EQ(SchemaProblems(recordPath), "") << c.clip;
-    const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+    const QJsonObject shown = ReadJsonObject(recordPath)["video"].toObject();
     EXPECT_EQ(shown["colour_warning"].toString().toStdString(), c.warns ? warning : "") << c.clip;
     EXPECT_EQ(shown.contains("colour_warning"), c.warns) << c.clip;
   }
@@ -260,17 +243,17 @@ TEST_F(RecordProgramTest, HeaderCharactersWithoutAGlyphAreToldOfAndCounted) {
       << run.err;
   fs::path recordPath = work_.path() / ("clip " + noGlyph + ".jpg.json");
   ASSERT_EQ(SchemaProblems(recordPath), "");
-  EXPECT_EQ(ReadRecord(recordPath)["header_missing_glyphs"].toInt(-1), 1);
+  EXPECT_EQ(ReadJsonObject(recordPath)["header_missing_glyphs"].toInt(-1), 1);
 
   const fs::path plain = Copy("h264_25frames.mp4", "plain.mp4");
   run = program_.Run({"/i", plain.string(), "/m", "2x1", "/s", "160x120"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("could not draw"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadRecord(work_.path() / "plain.jpg.json")["header_missing_glyphs"].toInt(-1), 0);
+  EXPECT_EQ(ReadJsonObject(work_.path() / "plain.jpg.json")["header_missing_glyphs"].toInt(-1), 0);
 
   run = program_.Run({"/i", odd.string(), "/p", "0", "/o", (work_.path() / "still.jpg").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_FALSE(ReadRecord(work_.path() / "still.jpg.json").contains("header_missing_glyphs"));
+  EXPECT_FALSE(ReadJsonObject(work_.path() / "still.jpg.json").contains("header_missing_glyphs"));
 }
 
 TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
@@ -280,7 +263,7 @@ TEST_F(RecordProgramTest, AVideoNameThatIsNotUtf8IsWrittenPercentEncoded) {
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path recordPath = work_.path() / "clip \xff\xfe%\xc3\xa9.jpg.json";
   ASSERT_EQ(SchemaProblems(recordPath), "");
-  const QJsonObject shown = ReadRecord(recordPath)["video"].toObject();
+  const QJsonObject shown = ReadJsonObject(recordPath)["video"].toObject();
   EXPECT_EQ(shown["path_encoding"].toString(), "percent");
   EXPECT_EQ(shown["path"].toString().toStdString(),
             work_.path().string() + "/clip%20%FF%FE%25%C3%A9.mp4");
@@ -320,18 +303,18 @@ TEST_F(RecordProgramTest, FramesFromARecordGiveTheSameFramesOfAnotherEncode) {
   ProgramRun run = Batch({"--json", "--grid", "4x2", "--size", "160x120", first.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path record = work_.path() / "reencoded.jpg.json";
-  const std::vector<int> firstCodes = SheetCodes(work_.path() / "reencoded.jpg", 4, 2);
+  const std::vector<int> firstCodes = SheetCellCodes(work_.path() / "reencoded.jpg", 4, 2);
   EXPECT_EQ(firstCodes, (std::vector<int>{17, 33, 50, 67, 83, 100, 117, 133}));
 
   const fs::path other = Copy("h264_bframes.mp4");
   run = Batch({"--frames-from", record.string(), "--json", "--grid", "2x2", "--size", "100x100", other.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path picture = work_.path() / "h264_bframes.jpg";
-  EXPECT_EQ(Load(picture).size(), QSize(665, 345)) << "the recorded 4x2 grid of 160x120 cells";
-  EXPECT_EQ(SheetCodes(picture, 4, 2), firstCodes);
+  EXPECT_EQ(LoadSavedPicture(picture).size(), QSize(665, 345)) << "the recorded 4x2 grid of 160x120 cells";
+  EXPECT_EQ(SheetCellCodes(picture, 4, 2), firstCodes);
   ASSERT_EQ(SchemaProblems(picture.string() + ".json"), "");
-  const QJsonArray before = ReadRecord(record)["cells"].toArray();
-  const QJsonArray after = ReadRecord(picture.string() + ".json")["cells"].toArray();
+  const QJsonArray before = ReadJsonObject(record)["cells"].toArray();
+  const QJsonArray after = ReadJsonObject(picture.string() + ".json")["cells"].toArray();
   ASSERT_EQ(after.size(), before.size());
   for (qsizetype i = 0; i < after.size(); ++i) {
     EXPECT_EQ(after[i].toObject()["time_ms"], before[i].toObject()["time_ms"]) << i;
@@ -364,10 +347,10 @@ TEST_F(RecordProgramTest, FramesFromARecordSurviveMillisecondStamps) {
       run = Batch({"--frames-from", fromPicture.string() + ".json", to.string()});
       ASSERT_EQ(run.status, 0) << run.err;
       if (g.columns == 1) {
-        EXPECT_EQ(test_support::ReadFrameCode(Load(toPicture), 0, 0, kCellWidth, kCellHeight), 59) << from << " to " << to;
-        EXPECT_EQ(test_support::ReadFrameCode(Load(fromPicture), 0, 0, kCellWidth, kCellHeight), 59) << from;
+        EXPECT_EQ(test_support::StillCode(toPicture), 59) << from << " to " << to;
+        EXPECT_EQ(test_support::StillCode(fromPicture), 59) << from;
       } else {
-        EXPECT_EQ(SheetCodes(toPicture, g.columns, g.rows), SheetCodes(fromPicture, g.columns, g.rows))
+        EXPECT_EQ(SheetCellCodes(toPicture, g.columns, g.rows), SheetCellCodes(fromPicture, g.columns, g.rows))
             << from << " to " << to;
       }
     }

@@ -19,38 +19,22 @@
 
 #include "support/frame_code.h"
 #include "support/program_copy.h"
+#include "support/sheet_outputs.h"
 #include "support/scratch.h"
 
 namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LoadSavedPicture;
+using test_support::RecordCells;
+using test_support::Microseconds;
+using test_support::SchemaProblems;
 using test_support::ProgramRun;
 
 constexpr int kCellWidth = 160, kCellHeight = 120;
 constexpr int64_t kFrameMicroseconds = 40000;  // 25 fps
 const std::vector<int64_t> kCuts = {0, 13, 513, 538, 688, 708, 1008, 1058, 1158};  // shot starts, then the end
-
-QImage Load(const fs::path& path) {
-  QImageReader reader(QString::fromLocal8Bit(path.c_str()));
-  reader.setDecideFormatFromContent(true);
-  return reader.read();
-}
-
-QJsonArray RecordCells(const fs::path& picture) {
-  const std::string text = test_support::ReadWholeFile(picture.string() + ".json");
-  return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
-      .object()["cells"]
-      .toArray();
-}
-
-int64_t Microseconds(const QJsonValue& milliseconds) { return std::llround(milliseconds.toDouble() * 1000.0); }
-
-std::string SchemaProblems(const fs::path& record) {
-  const std::string command = std::string("python3 '") + STILLREEL_RECORD_VALIDATOR + "' '" + STILLREEL_RECORD_SCHEMA +
-                              "' '" + record.string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0 ? "" : "invalid record " + record.string();
-}
 
 // The shot (from 0) that frame lies in.
 size_t ShotOf(int64_t frame) {
@@ -72,7 +56,7 @@ class ShotCellsProgramTest : public ::testing::Test {
   std::vector<size_t> CheckSheet(const fs::path& picture, int columns, const std::vector<int64_t>& frames) {
     EXPECT_EQ(SchemaProblems(picture.string() + ".json"), "");
     const QJsonArray cells = RecordCells(picture);
-    const QImage sheet = Load(picture);
+    const QImage sheet = LoadSavedPicture(picture);
     std::vector<size_t> shots;
     EXPECT_EQ(cells.size(), static_cast<qsizetype>(frames.size())) << picture;
     for (qsizetype i = 0; i < cells.size() && i < static_cast<qsizetype>(frames.size()); ++i) {

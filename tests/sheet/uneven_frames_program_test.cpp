@@ -22,6 +22,7 @@
 
 #include "support/frame_code.h"
 #include "support/program_copy.h"
+#include "support/sheet_outputs.h"
 #include "support/scratch.h"
 
 // The leak check of the sanitizer build reads no thread-local storage in this
@@ -36,32 +37,15 @@ namespace stillreel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LoadSavedPicture;
+using test_support::SheetCellCodes;
+using test_support::ReadJsonObject;
 using test_support::ProgramCopy;
 using test_support::ProgramRun;
 
 constexpr int kCellWidth = 160, kCellHeight = 120;
 
 std::string Clip(const std::string& name) { return std::string(STILLREEL_VIDEO_FIXTURES) + "/" + name; }
-
-QImage Load(const fs::path& path) {
-  QImageReader reader(QString::fromLocal8Bit(path.c_str()));
-  reader.setDecideFormatFromContent(true);
-  return reader.read();
-}
-
-std::vector<int> SheetCodes(const fs::path& picture, int columns, int rows) {
-  const QImage sheet = Load(picture);
-  std::vector<int> codes;
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column)
-      codes.push_back(test_support::ReadFrameCode(sheet, 5 + column * 165, 95 + row * 125, kCellWidth, kCellHeight));
-  return codes;
-}
-
-QJsonObject ReadRecord(const fs::path& path) {
-  const std::string text = test_support::ReadWholeFile(path);
-  return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).object();
-}
 
 // Every frame's presentation time in milliseconds, in presentation order, as
 // the FFmpeg probe decodes them.
@@ -128,11 +112,11 @@ TEST_P(UnevenSheetProgramTest, CellsAreTheFramesNearestSlotsEvenlySpacedInTime) 
   ProgramRun run = Batch({"--json", "--grid", "8x8", "--size", "160x120", video.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path picture = fs::path(video).replace_extension(".jpg");
-  const QJsonObject record = ReadRecord(picture.string() + ".json");
+  const QJsonObject record = ReadJsonObject(picture.string() + ".json");
   EXPECT_EQ(record["video"].toObject()["frame_count"].toInteger(), 300);
   const double spanMs = record["video"].toObject()["duration_ms"].toDouble();
   EXPECT_NEAR(spanMs, times.back() - times.front(), 101.0) << "to the end of the last frame";
-  const std::vector<int> codes = SheetCodes(picture, 8, 8);
+  const std::vector<int> codes = SheetCellCodes(picture, 8, 8);
   const QJsonArray cells = record["cells"].toArray();
   ASSERT_EQ(cells.size(), 64);
   for (int i = 0; i < 64; ++i) {
@@ -151,8 +135,8 @@ TEST_P(UnevenSheetProgramTest, CellsAreTheFramesNearestSlotsEvenlySpacedInTime) 
   run = Batch({"--frames-from", picture.string() + ".json", "--json", again.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path againPicture = fs::path(again).replace_extension(".jpg");
-  EXPECT_EQ(SheetCodes(againPicture, 8, 8), codes);
-  const QJsonArray againCells = ReadRecord(againPicture.string() + ".json")["cells"].toArray();
+  EXPECT_EQ(SheetCellCodes(againPicture, 8, 8), codes);
+  const QJsonArray againCells = ReadJsonObject(againPicture.string() + ".json")["cells"].toArray();
   ASSERT_EQ(againCells.size(), 64);
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(againCells[i].toObject()["frame_index"], cells[i].toObject()["frame_index"]) << "cell " << i;
@@ -174,8 +158,8 @@ TEST_P(UnevenFramesProgramTest, AStillIsTheFrameOnScreenAndItsIndexItsPlace) {
     fs::remove(picture);
     ProgramRun run = Batch({"--json", "--grid", "1x1", "--position", c.position, "--size", "160x120", video.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test_support::ReadFrameCode(Load(picture), 0, 0, kCellWidth, kCellHeight), c.frame) << c.position;
-    const QJsonObject cell = ReadRecord(picture.string() + ".json")["cells"].toArray()[0].toObject();
+    EXPECT_EQ(test_support::StillCode(picture), c.frame) << c.position;
+    const QJsonObject cell = ReadJsonObject(picture.string() + ".json")["cells"].toArray()[0].toObject();
     EXPECT_EQ(cell["frame_index"].toInteger(), c.frame) << c.position;
     EXPECT_NEAR(cell["time_ms"].toDouble(), c.timeMs, 1.0) << c.position;
     // And a still of that record's time is the same frame.
@@ -185,7 +169,7 @@ TEST_P(UnevenFramesProgramTest, AStillIsTheFrameOnScreenAndItsIndexItsPlace) {
     fs::remove(work_.path() / "again_still.jpg");
     run = Batch({"--frames-from", picture.string() + ".json", again.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test_support::ReadFrameCode(Load(work_.path() / "again_still.jpg"), 0, 0, kCellWidth, kCellHeight),
+    EXPECT_EQ(test_support::StillCode(work_.path() / "again_still.jpg"),
               c.frame)
         << c.position;
   }
@@ -218,10 +202,10 @@ TEST_F(FrameTimesProgramTest, SheetsOfStreamsWithoutTrueTimesShowTheirFramesByTh
     const ProgramRun run = Batch({"--json", "--grid", "4x2", "--size", "160x120", video.string()});
     ASSERT_EQ(run.status, 0) << c.clip << run.err;
     const fs::path picture = fs::path(video).replace_extension(".jpg");
-    const QJsonObject record = ReadRecord(picture.string() + ".json");
+    const QJsonObject record = ReadJsonObject(picture.string() + ".json");
     EXPECT_EQ(record["video"].toObject()["frame_count"].toInteger(), c.frames) << c.clip;
     EXPECT_NEAR(record["video"].toObject()["duration_ms"].toDouble(), c.frames * 40.0, 0.001) << c.clip;
-    const std::vector<int> codes = SheetCodes(picture, 4, 2);
+    const std::vector<int> codes = SheetCellCodes(picture, 4, 2);
     const QJsonArray cells = record["cells"].toArray();
     ASSERT_EQ(cells.size(), 8) << c.clip;
     for (int i = 0; i < 8; ++i) {
