@@ -136,9 +136,13 @@ void frmStillreel::SetUpWindow() {
   setFont(layout::WidgetFont(QString::fromLatin1(kLayoutFontFamily), layout::kWindowFontPoints, false));
   SetColour(this, QPalette::Window, layout::kButtonFace);
   setAutoFillBackground(true);
-  QIcon icon;
-  for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
-  setWindowIcon(icon);
+  // A headless run never shows the window: its icon (whose files make Qt
+  // load every image plug-in to tell their format) is left out.
+  if (!IsHeadless()) {
+    QIcon icon;
+    for (const char* resource : kIconResources) icon.addFile(QString::fromLatin1(resource));
+    setWindowIcon(icon);
+  }
   setAcceptDrops(true);
 }
 
@@ -154,7 +158,7 @@ void frmStillreel::CreateControls() {
 void frmStillreel::CreateBackdrop() {
   Picture1 = AddControl<QLabel>(this, "Picture1", layout::kPicture1);
   Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Picture1->setPixmap(Backdrop());
+  if (!IsHeadless()) Picture1->setPixmap(Backdrop());  // a JPEG to decode that a headless run never shows
   SetColour(Picture1, QPalette::Window, Qt::white);
   Picture1->setAutoFillBackground(true);
 
