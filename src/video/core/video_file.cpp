@@ -32,12 +32,14 @@ std::shared_ptr<const AVCodecParameters> CopyOfParameters(const AVCodecParameter
 
 bool VideoFile::Open(const std::string& path) {
   ForgetRefusedFrameSize();
+  count_.reset();
   state_ = State{decoder_.OpenContainer(path) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
 
 bool VideoFile::Open(const std::string& path, int descriptor) {
   ForgetRefusedFrameSize();
+  count_.reset();
   state_ = State{decoder_.OpenContainer(path, descriptor) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
@@ -47,6 +49,7 @@ bool VideoFile::OpenSibling(VideoFile& first) {
   std::shared_ptr<SharedDemuxer> shared = first.decoder_.ShareDemuxer();
   if (!shared) return false;
   if (first.reader_) first.reader_->ForgetPosition();
+  count_.reset();
   decoder_.OpenShared(std::move(shared), first.decoder_.File());
   timedStreams_ = first.timedStreams_;
   shape_ = first.shape_;
@@ -109,6 +112,9 @@ bool VideoFile::EnsureStartMeasured() {
       EarliestStreamStart(decoder_.File(), *decoder_.Format(), timedStreams_, decoder_.Stream()->index),
       timing_.firstPts, timing_.timeBase);
   state_.read = counted ? Read::Count : Read::Start;
+  // The count is read from the packets of the file's end meanwhile, so that
+  // a plan made by the stated count need not wait for it.
+  if (!counted) count_ = BackgroundCount::Start(decoder_, timing_.firstPts);
   return true;
 }
 
@@ -184,14 +190,29 @@ void VideoFile::EstimateFromHeader() {
   endPts_ = estimate.lastPts;  // the end the container reports
 }
 
+// The packets' last frame: the read started with the start where there is
+// one, else a read on this decoder.
+std::optional<LastFrame> VideoFile::LastFrameOfPackets(bool& decoderMoved) {
+  if (const std::unique_ptr<BackgroundCount> count = std::move(count_)) {
+    BackgroundCount::Outcome outcome = count->Result();
+    if (outcome.read) return outcome.last;
+  }
+  decoderMoved = true;
+  return LastFrameFromPackets(decoder_, timing_.firstPts);
+}
+
 // The count, from the packets of the file's end, else from decoding it, once
-// it is wanted. The decoder moves, so a reader on it seeks at its next fetch.
+// it is wanted. Where this decoder moves, a reader on it seeks at its next
+// fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (HasRead(Read::Count)) return true;
-  std::optional<LastFrame> last = LastFrameFromPackets(decoder_, timing_.firstPts);
-  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
+  bool decoderMoved = false;
+  std::optional<LastFrame> last = LastFrameOfPackets(decoderMoved);
+  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) {
+    decoderMoved = true;
     last = MeasureLastFrame(decoder_, timing_.firstPts);
+  }
   // Frames the pixel limit refused end a decode early, but not the video:
   // its length is then unknown.
   if (IsOversizedFrameProblem(decoder_.LastError())) return false;
@@ -204,7 +225,7 @@ bool VideoFile::EnsureLengthMeasured() {
   }
   state_.read = Read::Count;
   if (reader_) {
-    reader_->ForgetPosition();
+    if (decoderMoved) reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
   DropPlanUnlessCounted(frameCount_);
