@@ -228,7 +228,9 @@ bool VideoFile::EnsureLengthMeasured() {
     if (decoderMoved) reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
-  DropPlanUnlessCounted(frameCount_);
+  // A plan made by the stated count goes on while another count is measured:
+  // the plan that replaces it takes over its frames (PlanFrames), or the next
+  // fetch lets it go (FetchIndex).
   // The plan's workers decode; a fetch outside the plan opens this decoder
   // again. A reader on it (one whose fetch asked for the count and is to be
   // asked again) keeps it.
@@ -236,12 +238,9 @@ bool VideoFile::EnsureLengthMeasured() {
   return true;
 }
 
-// A plan made by the stated count decodes exactly the frames of the measured
-// one only when the two agree.
-void VideoFile::DropPlanUnlessCounted(int64_t frameCount) {
-  if (!plan_ || planCount_ == frameCount) return;
-  plan_.reset();  // stops and joins the workers
-}
+// A plan made by a count the measured one proved wrong: its frames past the
+// end are not the video's.
+bool VideoFile::PlanOutcounted() const { return plan_ && HasRead(Read::Count) && planCount_ != frameCount_; }
 
 // The frame indexes of the keyframes the container's index lists, ascending:
 // only a guide to how much each planned run must decode (an index may time
@@ -362,6 +361,9 @@ bool VideoFile::PastReportedEnd(int64_t index) const {
 }
 
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
+  // The frames a plan made by the stated count shares with this one are not
+  // decoded again.
+  std::unique_ptr<PlanDecoding> before = PlanOutcounted() ? std::move(plan_) : nullptr;
   plan_.reset();
   planned_.reset();
   if (!Holds(Held::GetFrame) || !EnsureStartMeasured()) return false;
@@ -381,7 +383,8 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
                           shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
                           std::move(shared), kept_.get()};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes(),
+                                           std::move(before));
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
@@ -423,6 +426,7 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
   // measured: only the measured count says which indexes lie past the end,
   // and measuring drops the plan when the two differ.
   if (plan_ && !HasRead(Read::Count)) EnsureLengthMeasured();
+  if (PlanOutcounted()) plan_.reset();  // stops and joins the workers
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {

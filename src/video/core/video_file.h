@@ -88,7 +88,7 @@ class VideoFile {
   bool EnsureLengthMeasured();
   std::optional<LastFrame> LastFrameOfPackets(bool& decoderMoved);
   void EstimateFromHeader();
-  void DropPlanUnlessCounted(int64_t frameCount);
+  bool PlanOutcounted() const;
   std::vector<int64_t> IndexedKeyframes() const;
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
