@@ -213,6 +213,42 @@ TEST(PlannedFetch, APlanMadeAgainAfterTheCountKeepsTheFramesBothPlansShare) {
   }
 }
 
+// The count is read beside the caller from the moment the start is known:
+// every way out while it is read (the object gone, the get-frame object
+// closed, the stream released, another file opened, a plan started and let
+// go) leaves nothing running and the file usable, with the count a decode
+// gives. The clips take each reader: the demuxer the decoders share (MP4),
+// one of its own (Matroska without Cues), and packets that cannot be
+// believed, where the caller decodes the end.
+TEST(CountAtOpen, EveryWayOutWhileTheCountIsReadLeavesTheFileUsable) {
+  struct Clip {
+    const char* name;
+    int64_t frames;
+  } clips[] = {{"h264_bframes.mp4", 200}, {"cueless.mkv", 300}, {"short_cut.mp4", 42}};
+  for (const Clip& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const std::string path = Fixture(clip.name);
+    {
+      std::unique_ptr<VideoFile> gone = OpenForFrames(path);
+      ASSERT_TRUE(gone);
+    }  // destroyed while the count may still be read
+    std::unique_ptr<VideoFile> file = OpenForFrames(path);
+    ASSERT_TRUE(file);
+    file->CloseGetFrame();
+    ASSERT_TRUE(file->OpenGetFrame(nullptr));
+    file->ReleaseStream();
+    ASSERT_TRUE(file->SelectVideoStream());
+    EXPECT_EQ(file->StreamLength(), clip.frames);
+    ASSERT_TRUE(file->Open(Fixture("h264_25frames.mp4")) && file->SelectVideoStream() &&
+                file->OpenGetFrame(nullptr));
+    ASSERT_TRUE(file->Open(path) && file->SelectVideoStream() && file->OpenGetFrame(nullptr));
+    ASSERT_TRUE(file->PlanFrames({1, clip.frames / 2, clip.frames - 1}, 64 * kMegabyte));
+    file->CloseGetFrame();
+    EXPECT_EQ(file->PlanWorkerCount(), 0u);
+    EXPECT_EQ(file->StreamLength(), clip.frames);
+  }
+}
+
 // A fetch by time under a plan made by the stated count measures the count in
 // the middle of its own decode; the decoder it reads stays open for it.
 TEST(PlannedFetch, AFetchByTimeUnderAPlanByTheStatedCountLandsOnItsFrame) {
