@@ -213,6 +213,27 @@ TEST(PlannedFetch, APlanMadeAgainAfterTheCountKeepsTheFramesBothPlansShare) {
   }
 }
 
+// The same with the decoders kept for a search that follows: the decoders
+// the plan by the stated count leaves go on to the search's frames by the
+// measured count.
+TEST(PlannedFetch, KeptDecodersOfAPlanByTheStatedCountServeTheSearchAfterIt) {
+  const test_support::SequentialDecode decode = test_support::DecodeSequentially(Fixture("one_cut.mp4"));
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture("one_cut.mp4"));
+  ASSERT_TRUE(file);
+  file->KeepPlanDecoders(true);
+  const std::vector<std::vector<int64_t>> plans = {
+      {20, 40, 60, 80, 100, 120, 140, 160, 180}, {20, 40, 60, 80, 100, 119, 139, 159, 179}, {22, 43, 121, 198}};
+  ASSERT_TRUE(file->PlanFrames(plans[0], 64 * kMegabyte));
+  EXPECT_EQ(file->StreamLength(), 199);
+  for (size_t p = 1; p < plans.size(); ++p) {
+    ASSERT_TRUE(file->PlanFrames(plans[p], 64 * kMegabyte));
+    for (int64_t k : plans[p])
+      EXPECT_TRUE(DibBytes(file->GetFrame(k)) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+  }
+  file->KeepPlanDecoders(false);
+  EXPECT_EQ(file->GetFrame(199), nullptr);
+}
+
 // The count is read beside the caller from the moment the start is known:
 // every way out while it is read (the object gone, the get-frame object
 // closed, the stream released, another file opened, a plan started and let
