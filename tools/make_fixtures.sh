@@ -24,6 +24,8 @@
 #   short_cut.mp4      h264_bframes.mp4's video cut from 0.3 s for 1.6 s by stream copy: its one keyframe
 #                      before the end lies before the edit list's start, so the packets read from it
 #                      to the end begin with frames flagged to be discarded; 50 packets, 42 frames
+#   one_cut.mp4        h264_bframes.mp4's video from 0.04 s by stream copy: the edit list drops the
+#                      first frame, and the container still states 200; 199 (frame k is the clip's k+1)
 #   mpeg2.ts           MPEG-2, open GOP with B-frames, in MPEG-TS (start time 1.4 s), 25 fps, 6 s; 150
 #   mpeg4_bframes.avi  MPEG-4 Part 2 with B-frames in AVI, 25 fps, 6 s; 150
 #   mjpeg.avi          MJPEG (full-range yuvj420p) in AVI, 25 fps, 3 s; 75
@@ -122,6 +124,7 @@ ff -f lavfi -i "$(coded 320 240 25 8)" -f lavfi -i "sine=frequency=440:duration=
   "${x264[@]}" -bf 3 -g 50 -c:a aac -shortest h264_bframes.mp4
 ff -i h264_bframes.mp4 -map 0:a -map 0:v -c copy h264_bframes.mkv
 ff -ss 0.3 -i h264_bframes.mp4 -t 1.6 -an -c copy short_cut.mp4
+ff -ss 0.04 -i h264_bframes.mp4 -an -c copy one_cut.mp4
 ff -f lavfi -i "$(coded 640 480 25 12)" "${x264[@]}" -bf 3 -g 50 -f matroska - > cueless.mkv
 # The same streams with the video 0.5 s after the audio, and 0.5 s before it,
 # and a remux into MPEG-TS, whose audio priming starts the file 23 ms before

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("h264_bframes.mp4", "h264_bframes.mkv", "h264_25frames.mp4", "edit_list.mp4", "mpeg2.ts",
                       "mpeg4_bframes.avi", "mjpeg.avi", "vp9.webm", "hevc10.mkv", "rotated.mp4", "truncated.ts",
                       "odd641.mkv", "ntsc.mp4", "intra_refresh.mkv", "open_gop.mkv", "open_gop.ts", "joined.ts",
-                      "restarted.mkv", "leap.ts", "lying_keyframes.mp4", "program_stream.mpg", "spliced.mp4"),
+                      "restarted.mkv", "leap.ts", "lying_keyframes.mp4", "program_stream.mpg", "spliced.mp4",
+                      "one_cut.mp4"),
     [](const ::testing::TestParamInfo<const char*>& info) {
       std::string name = info.param;
       for (char& c : name)

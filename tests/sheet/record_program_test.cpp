@@ -78,12 +78,16 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
     const char* container;
     const char* codec;
     int64_t videoAfterFileStart = 0;  // microseconds: the times count from the file's start
+    int firstCode = 0;                // the code drawn in frame 0
   };
   const Case cases[] = {
       {"h264_bframes.mp4", 25, 1, 200, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
       {"ntsc.mp4", 30000, 1001, 90, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
       {"reencoded.mkv", 25, 1, 150, 240, 180, "matroska,webm", "mpeg4"},
       {"delayed_video.mkv", 25, 1, 200, 320, 240, "matroska,webm", "h264", 523000},
+      // states 200 frames: the cells planned by that count at once, five of
+      // them kept once 199 are measured
+      {"one_cut.mp4", 25, 1, 199, 320, 240, "mov,mp4,m4a,3gp,3g2,mj2", "h264", 0, 1},
   };
   for (const Case& c : cases) {
     const fs::path video = Copy(c.clip);
@@ -113,7 +117,7 @@ TEST_F(RecordProgramTest, BatchRecordValidatesAndItsCellsAreTheDrawnFrames) {
     ASSERT_EQ(cells.size(), 9) << c.clip;
     for (qsizetype i = 0; i < cells.size(); ++i) {
       const QJsonObject cell = cells[i].toObject();
-      const int code = codes[static_cast<size_t>(i)];
+      const int code = codes[static_cast<size_t>(i)] - c.firstCode;
       EXPECT_EQ(cell["frame_index"].toInteger(), code) << c.clip << " cell " << i;
       EXPECT_EQ(Microseconds(cell["time_ms"]),
                 c.videoAfterFileStart + FrameMicroseconds(code, c.rateNumerator, c.rateDenominator))

@@ -46,6 +46,7 @@ const ExactCase kConstantRateClips[] = {
     {"small_restart.mkv", 147, true}, {"early_restart.mkv", 147, true}, {"midgop_restart.mkv", 147, true},
     {"mpeg1_raw.m1v", 250, true},     {"mpeg2_raw.m2v", 150, true},
     {"cueless.mkv", 300, true},       {"short_cut.mp4", 42, false},
+    {"one_cut.mp4", 199, false},
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "video/core/kept_decoders.h"
+#include "video/core/plan_decoding.h"
 #include "video/core/plan_split.h"
 #include "video/core/video_file.h"
 #include "video/video_test_support.h"
@@ -128,9 +131,10 @@ namespace stillreel {
 namespace {
 
 // A plan made before the count is measured goes by the count the container
-// states, so its workers start at once; measuring keeps it only when the two
-// agree (h264_bframes.mp4 states its 200 frames; edit_list.mp4's container
-// counts the frames its edit list cuts away). Either way frame k is frame k.
+// states, so its workers start at once; it outlasts measuring (for a plan
+// that takes its place), but the fetches keep it only when the two agree
+// (h264_bframes.mp4 states its 200 frames; edit_list.mp4's container counts
+// the frames its edit list cuts away). Either way frame k is frame k.
 TEST(PlannedFetch, APlanByTheStatedCountLastsOnlyWhileTheMeasuredCountAgrees) {
   struct Case {
     const char* clip;
@@ -149,9 +153,10 @@ TEST(PlannedFetch, APlanByTheStatedCountLastsOnlyWhileTheMeasuredCountAgrees) {
     ASSERT_TRUE(file->PlanFrames(plan, 64 * kMegabyte));
     EXPECT_GT(file->PlanWorkerCount(), 0u);
     EXPECT_EQ(file->StreamLength(), count);
-    EXPECT_EQ(file->PlanWorkerCount() > 0, c.countsAgree);
+    EXPECT_GT(file->PlanWorkerCount(), 0u);
     for (int64_t k : plan) {
       const uint8_t* frame = file->GetFrame(k);
+      EXPECT_EQ(file->PlanWorkerCount() > 0, c.countsAgree);
       if (k >= count) EXPECT_EQ(frame, nullptr) << "frame " << k;
       else EXPECT_TRUE(DibBytes(frame) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
     }
@@ -163,6 +168,107 @@ TEST(PlannedFetch, APlanByTheStatedCountLastsOnlyWhileTheMeasuredCountAgrees) {
 
 namespace stillreel {
 namespace {
+
+// A plan made again after the count (one_cut.mp4 states 200 frames and shows
+// 199) goes on with the frames the plan by the stated count shares with it,
+// short of the last frame of the two counts (whose neighbour after it only
+// the stated count has): those are fetched once, the rest anew, and every
+// frame is the sequential decode's. A plan that asks for the shared frames
+// in another order is let go and made whole again. The first plan's fetches
+// are all under way before the plan is made again, so a second fetch of a
+// shared frame would show.
+TEST(PlannedFetch, APlanMadeAgainAfterTheCountKeepsTheFramesBothPlansShare) {
+  const test_support::SequentialDecode decode = test_support::DecodeSequentially(Fixture("one_cut.mp4"));
+  ASSERT_EQ(decode.frames.size(), 199u);
+  struct Case {
+    const char* what;
+    std::vector<int64_t> byStated, byMeasured;
+    int64_t fetchedAgain;  // by workers
+  } cases[] = {
+      // a 3x3 sheet's cells by 200 and by 199 frames: the first five agree
+      {"sheet", {20, 40, 60, 80, 100, 120, 140, 160, 180}, {20, 40, 60, 80, 100, 119, 139, 159, 179}, 4},
+      // 198 alone is left, to the calling thread
+      {"last frames", {199, 100, 198}, {100, 198, 199}, 0},
+      {"asked in another order", {40, 100}, {100, 40}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<VideoFile> file = OpenForFrames(Fixture("one_cut.mp4"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->StatedFrameCount(), 200);
+    const int64_t before = PlannedFetchesSoFar();
+    ASSERT_TRUE(file->PlanFrames(c.byStated, 64 * kMegabyte));
+    EXPECT_EQ(file->StreamLength(), 199);
+    const auto planned = static_cast<int64_t>(c.byStated.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (PlannedFetchesSoFar() - before < planned && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(file->PlanFrames(c.byMeasured, 64 * kMegabyte));
+    for (int64_t k : c.byMeasured) {
+      const uint8_t* frame = file->GetFrame(k);
+      if (k >= 199) EXPECT_EQ(frame, nullptr) << "frame " << k;
+      else EXPECT_TRUE(DibBytes(frame) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+    }
+    EXPECT_EQ(PlannedFetchesSoFar() - before, planned + c.fetchedAgain);
+  }
+}
+
+// The same with the decoders kept for a search that follows: the decoders
+// the plan by the stated count leaves go on to the search's frames by the
+// measured count.
+TEST(PlannedFetch, KeptDecodersOfAPlanByTheStatedCountServeTheSearchAfterIt) {
+  const test_support::SequentialDecode decode = test_support::DecodeSequentially(Fixture("one_cut.mp4"));
+  std::unique_ptr<VideoFile> file = OpenForFrames(Fixture("one_cut.mp4"));
+  ASSERT_TRUE(file);
+  file->KeepPlanDecoders(true);
+  const std::vector<std::vector<int64_t>> plans = {
+      {20, 40, 60, 80, 100, 120, 140, 160, 180}, {20, 40, 60, 80, 100, 119, 139, 159, 179}, {22, 43, 121, 198}};
+  ASSERT_TRUE(file->PlanFrames(plans[0], 64 * kMegabyte));
+  EXPECT_EQ(file->StreamLength(), 199);
+  for (size_t p = 1; p < plans.size(); ++p) {
+    ASSERT_TRUE(file->PlanFrames(plans[p], 64 * kMegabyte));
+    for (int64_t k : plans[p])
+      EXPECT_TRUE(DibBytes(file->GetFrame(k)) == decode.frames[static_cast<size_t>(k)].dib) << "frame " << k;
+  }
+  file->KeepPlanDecoders(false);
+  EXPECT_EQ(file->GetFrame(199), nullptr);
+}
+
+// The count is read beside the caller from the moment the start is known:
+// every way out while it is read (the object gone, the get-frame object
+// closed, the stream released, another file opened, a plan started and let
+// go) leaves nothing running and the file usable, with the count a decode
+// gives. The clips take each reader: the demuxer the decoders share (MP4),
+// one of its own (Matroska without Cues), and packets that cannot be
+// believed, where the caller decodes the end.
+TEST(CountAtOpen, EveryWayOutWhileTheCountIsReadLeavesTheFileUsable) {
+  struct Clip {
+    const char* name;
+    int64_t frames;
+  } clips[] = {{"h264_bframes.mp4", 200}, {"cueless.mkv", 300}, {"short_cut.mp4", 42}};
+  for (const Clip& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const std::string path = Fixture(clip.name);
+    {
+      std::unique_ptr<VideoFile> gone = OpenForFrames(path);
+      ASSERT_TRUE(gone);
+    }  // destroyed while the count may still be read
+    std::unique_ptr<VideoFile> file = OpenForFrames(path);
+    ASSERT_TRUE(file);
+    file->CloseGetFrame();
+    ASSERT_TRUE(file->OpenGetFrame(nullptr));
+    file->ReleaseStream();
+    ASSERT_TRUE(file->SelectVideoStream());
+    EXPECT_EQ(file->StreamLength(), clip.frames);
+    ASSERT_TRUE(file->Open(Fixture("h264_25frames.mp4")) && file->SelectVideoStream() &&
+                file->OpenGetFrame(nullptr));
+    ASSERT_TRUE(file->Open(path) && file->SelectVideoStream() && file->OpenGetFrame(nullptr));
+    ASSERT_TRUE(file->PlanFrames({1, clip.frames / 2, clip.frames - 1}, 64 * kMegabyte));
+    file->CloseGetFrame();
+    EXPECT_EQ(file->PlanWorkerCount(), 0u);
+    EXPECT_EQ(file->StreamLength(), clip.frames);
+  }
+}
 
 // A fetch by time under a plan made by the stated count measures the count in
 // the middle of its own decode; the decoder it reads stays open for it.

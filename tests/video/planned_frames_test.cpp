@@ -102,5 +102,34 @@ TEST(PlannedFrames, AWorkerThatLeavesTheAskedOrderFailsItsCheckInDebugBuilds) {
 #endif
 }
 
+// New turns over the same frames: the frames no turn asks for any more give
+// their room back and refuse a waiting worker; the others are handed out in
+// the new turns. Refused, changing nothing, where the asked order of the
+// frames kept would change or a turn has been taken.
+TEST(PlannedFrames, NewTurnsKeepTheirFramesAndLetTheOthersGo) {
+  PlannedFrames frames({10, 20, 30, 40}, 100, 100);  // ids: 10 -> 0, 20 -> 1, 30 -> 2, 40 -> 3
+  ASSERT_TRUE(frames.Admit(1, 100));
+  frames.Publish(1, Bytes(100, 2));  // the budget is full
+  std::future<bool> forty = AdmitElsewhere(frames, 3, 100);
+  std::future<bool> thirty = AdmitElsewhere(frames, 2, 100);
+  ASSERT_TRUE(Blocked(forty) && Blocked(thirty));
+  EXPECT_FALSE(frames.Retarget({40, 5})) << "5 is not one of the plan's frames";
+  EXPECT_FALSE(frames.Retarget({40, 10})) << "10 and 40 would change places";
+  ASSERT_TRUE(frames.Retarget({10, 30, 30}));
+  EXPECT_FALSE(frames.Wanted(1));
+  EXPECT_FALSE(frames.Wanted(3));
+  ASSERT_TRUE(Released(forty));
+  EXPECT_FALSE(forty.get()) << "a frame no longer wanted is refused";
+  ASSERT_TRUE(Released(thirty)) << "frame 20's room is free again";
+  EXPECT_TRUE(thirty.get());
+  frames.Publish(2, Bytes(100, 3));
+  frames.Publish(0, Bytes(100, 1));
+  EXPECT_FALSE(frames.Take(20).planned) << "20 is no turn's any more";
+  EXPECT_EQ(frames.Take(10).dib->front(), 1);
+  EXPECT_FALSE(frames.Retarget({30})) << "a turn has been taken";
+  EXPECT_EQ(frames.Take(30).dib->front(), 3);
+  EXPECT_EQ(frames.Take(30).dib->front(), 3);
+}
+
 }  // namespace
 }  // namespace stillreel

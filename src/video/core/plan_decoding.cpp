@@ -1,6 +1,7 @@
 #include "video/core/plan_decoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 
@@ -15,6 +16,8 @@
 namespace stillreel {
 namespace {
 
+std::atomic<int64_t> plannedFetches{0};
+
 // Decodes one worker's frames in the order they are asked for. A worker that
 // cannot open its decoder, or runs out of memory, hands its frames back to
 // the asking thread, which then decodes them as it would without a plan.
@@ -27,6 +30,7 @@ class PlanWorker {
       : stream_(stream), frames_(frames), ids_(std::move(ids)), threads_(threads), own_(std::move(own)) {}
 
   void Run() {
+    LearnCount();
     size_t done = 0;
     try {
       if (own_.reader ? own_.decoder->HasCodec() : OpenDecoder()) DecodeAll(done);
@@ -49,6 +53,15 @@ class PlanWorker {
     return true;
   }
 
+  // A decoder kept from a plan of another frame count bounds its indexes by
+  // this plan's; the neighbours its deinterlacer kept were read by the other.
+  void LearnCount() {
+    if (!own_.reader || own_.frameCount == stream_.frameCount) return;
+    own_.reader->LearnFrameCount(stream_.frameCount);
+    own_.deinterlaced.Forget();
+    own_.frameCount = stream_.frameCount;
+  }
+
   // The job's shared demuxer where there is one, else a demuxer of its own.
   bool OpenStream(VideoDecoder& decoder) {
     if (stream_.shared) {
@@ -65,9 +78,11 @@ class PlanWorker {
     FrameConverter converter(stream_.shape, stream_.cell);
     for (; done < ids_.size(); ++done) {
       const size_t id = ids_[done];
+      if (!frames_.Wanted(id)) continue;  // the plan gone on with asks for it no more
       if (done > 0) frames_.ExpectAskedAfter(ids_[done - 1], id);  // see StartWorkers
       const int64_t index = frames_.SortedIndexes()[id];
       own_.lastIndex = -1;  // until the fetch is whole
+      plannedFetches.fetch_add(1, std::memory_order_relaxed);
       const AVFrame* picture = own_.deinterlaced.Fetch(*own_.reader, index).frame;  // the count is known
       if (frames_.Stopping()) return;  // a decode cut short proves nothing
       if (!picture) {
@@ -75,7 +90,10 @@ class PlanWorker {
         continue;
       }
       own_.lastIndex = index;
-      if (!frames_.Admit(id, stream_.dibBytes)) return;
+      if (!frames_.Admit(id, stream_.dibBytes)) {
+        if (frames_.Stopping()) return;
+        continue;  // no longer wanted
+      }
       if (converter.Convert(*picture)) frames_.Publish(id, converter.TakeDib(), own_.deinterlaced.ShownFrameTime());
       else frames_.PublishFailure(id);
     }
@@ -95,16 +113,62 @@ class PlanWorker {
 
 }  // namespace
 
+int64_t PlannedFetchesSoFar() { return plannedFetches.load(std::memory_order_relaxed); }
+
 PlanDecoding::PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
-                           const std::vector<int64_t>& keyframes)
-    : stream_(stream), frames_(std::move(turns), stream.frameCount, budgetBytes) {
+                           const std::vector<int64_t>& keyframes, std::unique_ptr<PlanDecoding> before)
+    : stream_(stream),
+      carried_(GoOnWith(std::move(before), turns)),
+      frames_(TurnsLeft(std::move(turns)), stream.frameCount, budgetBytes) {
   const int64_t framesInBudget = stream.dibBytes > 0 ? budgetBytes / stream.dibBytes : 0;
   try {
     StartWorkers(keyframes, framesInBudget, cores);
+    // A frame too few for workers of its own, beside the plan gone on with:
+    // the asking thread decodes it.
+    if (workers_.empty())
+      for (size_t id = 0; id < frames_.SortedIndexes().size(); ++id) frames_.HandBack(id);
   } catch (...) {
     StopAndJoin();  // the destructor does not run for a constructor that throws
     throw;
   }
+}
+
+// The frames the plan before goes on with: those it plans too, short of the
+// last frame of the smaller count, whose deinterlaced picture leans on the
+// frame after it, which only one of the counts has. Its budget stays its own,
+// so while both run, up to twice the budget's frames may wait. The asking
+// thread waits for one plan's next frame at a time, each plan's own next
+// turn is always admitted and each worker keeps its asked order (Retarget
+// checks it), so the facts of planned_frames.h hold in each plan.
+std::unique_ptr<PlanDecoding> PlanDecoding::GoOnWith(std::unique_ptr<PlanDecoding> before,
+                                                     const std::vector<int64_t>& turns) {
+  if (!before || before->carried_ || before->stream_.dibBytes != stream_.dibBytes ||
+      before->stream_.cell.width != stream_.cell.width || before->stream_.cell.height != stream_.cell.height)
+    return nullptr;  // let go here
+  const int64_t alike = std::min(before->stream_.frameCount, stream_.frameCount) - 1;
+  const std::vector<int64_t>& had = before->frames_.SortedIndexes();
+  std::vector<int64_t> carriedTurns;
+  for (int64_t index : turns)
+    if (index >= 0 && index < alike && std::binary_search(had.begin(), had.end(), index))
+      carriedTurns.push_back(index);
+  if (carriedTurns.empty() || !before->frames_.Retarget(carriedTurns)) return nullptr;
+  carriedIndexes_ = std::move(carriedTurns);
+  std::sort(carriedIndexes_.begin(), carriedIndexes_.end());
+  carriedIndexes_.erase(std::unique(carriedIndexes_.begin(), carriedIndexes_.end()), carriedIndexes_.end());
+  return before;
+}
+
+std::vector<int64_t> PlanDecoding::TurnsLeft(std::vector<int64_t> turns) const {
+  std::erase_if(turns, [this](int64_t index) {
+    return std::binary_search(carriedIndexes_.begin(), carriedIndexes_.end(), index);
+  });
+  return turns;
+}
+
+PlannedFrames::Taken PlanDecoding::Take(int64_t index) {
+  if (carried_ && std::binary_search(carriedIndexes_.begin(), carriedIndexes_.end(), index))
+    return carried_->Take(index);
+  return frames_.Take(index);
 }
 
 // The workers cannot deadlock with the asking thread only because three facts
@@ -206,7 +270,10 @@ void PlanDecoding::StartKeeping(std::vector<PositionedDecoder> kept, const std::
   for (size_t run : StartOrder(work)) StartWorker(frames_.InAskedOrder(share.fresh[run]), threads[run]);
 }
 
-PlanDecoding::~PlanDecoding() { StopAndJoin(); }
+PlanDecoding::~PlanDecoding() {
+  if (carried_) carried_->frames_.Stop();  // both plans' workers stop at once; carried_ joins its own
+  StopAndJoin();
+}
 
 void PlanDecoding::StopAndJoin() {
   frames_.Stop();

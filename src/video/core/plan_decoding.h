@@ -10,6 +10,14 @@
 // size when one is set, so the budget counts the frames as they are held). The frames meet
 // the asking thread in PlannedFrames.
 //
+// A plan may go on with the frames of the plan before it (one of the same
+// stream made by another frame count, nothing taken from it yet): the frames
+// both want alike, and that the two counts cannot tell apart, stay with the
+// workers of the plan before (ready, or decoded as they were to be); only the
+// others are decoded by new workers. The plan before then hands out its
+// frames in this plan's order of them, and its workers pass over the frames
+// no longer wanted.
+//
 // The destructor stops the workers (a decode under way is cut short) and
 // joins them: no worker outlives the object.
 #include <cstdint>
@@ -48,22 +56,34 @@ struct PlanStream {
   KeptDecoders* keep = nullptr;
 };
 
+// The fetches the workers of every plan in this process have set out on: a
+// measure of the work done, as VideoDecoder::FramesDecoded is of one decoder's.
+int64_t PlannedFetchesSoFar();
+
 class PlanDecoding {
  public:
   // keyframes: the frame indexes of the stream's keyframes as its index
   // gives them, ascending (empty when unknown). A run whose frames lie far
   // past their keyframes is given more decoder threads and starts first.
+  // before: the plan this one takes the place of, to go on with where it
+  // can (see above); null, or let go (stopped and joined) before any new
+  // worker starts where it cannot.
   PlanDecoding(const PlanStream& stream, std::vector<int64_t> turns, int64_t budgetBytes, int cores,
-               const std::vector<int64_t>& keyframes = {});
+               const std::vector<int64_t>& keyframes = {}, std::unique_ptr<PlanDecoding> before = nullptr);
   ~PlanDecoding();
   PlanDecoding(const PlanDecoding&) = delete;
   PlanDecoding& operator=(const PlanDecoding&) = delete;
 
   // The frame of the next turn (see PlannedFrames::Take).
-  PlannedFrames::Taken Take(int64_t index) { return frames_.Take(index); }
-  size_t WorkerCount() const { return workers_.size(); }
+  PlannedFrames::Taken Take(int64_t index);
+  // With the workers of the plan gone on with.
+  size_t WorkerCount() const { return workers_.size() + (carried_ ? carried_->WorkerCount() : 0); }
+  // The frames the plan before hands out, ascending.
+  const std::vector<int64_t>& CarriedIndexes() const { return carriedIndexes_; }
 
  private:
+  std::unique_ptr<PlanDecoding> GoOnWith(std::unique_ptr<PlanDecoding> before, const std::vector<int64_t>& turns);
+  std::vector<int64_t> TurnsLeft(std::vector<int64_t> turns) const;
   void StartWorkers(const std::vector<int64_t>& keyframes, int64_t framesInBudget, int cores);
   void StartRuns(const std::vector<std::vector<IndexRun>>& runs, const std::vector<int64_t>& keyframes,
                  int threadsInAll);
@@ -73,7 +93,9 @@ class PlanDecoding {
   void StopAndJoin();
 
   PlanStream stream_;
-  PlannedFrames frames_;
+  std::vector<int64_t> carriedIndexes_;  // what carried_ hands out, ascending
+  std::unique_ptr<PlanDecoding> carried_;  // the plan before, gone on with
+  PlannedFrames frames_;  // the frames left to this plan's own workers
   std::vector<std::thread> workers_;
 };
 

@@ -13,12 +13,19 @@ constexpr size_t kNoId = std::numeric_limits<size_t>::max();
 }  // namespace
 
 PlannedFrames::PlannedFrames(std::vector<int64_t> turns, int64_t frameCount, int64_t budgetBytes)
-    : turns_(std::move(turns)), budget_(budgetBytes) {
-  for (int64_t index : turns_)
+    : budget_(budgetBytes) {
+  for (int64_t index : turns)
     if (index >= 0 && index < frameCount) sorted_.push_back(index);
   std::sort(sorted_.begin(), sorted_.end());
   sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
   entries_.resize(sorted_.size());
+  SetTurns(std::move(turns));
+}
+
+// Each turn's id, and each frame's first and last turns; a frame no turn asks
+// for is not wanted.
+void PlannedFrames::SetTurns(std::vector<int64_t> turns) {
+  turns_ = std::move(turns);
   turnIds_.assign(turns_.size(), kNoId);
   std::vector<bool> seen(entries_.size(), false);
   for (size_t turn = 0; turn < turns_.size(); ++turn) {
@@ -30,6 +37,7 @@ PlannedFrames::PlannedFrames(std::vector<int64_t> turns, int64_t frameCount, int
     entries_[id].lastTurn = turn;
     turnIds_[turn] = id;
   }
+  for (size_t id = 0; id < entries_.size(); ++id) entries_[id].wanted = seen[id];
 }
 
 std::vector<size_t> PlannedFrames::InAskedOrder(size_t begin, size_t end) const {
@@ -47,7 +55,8 @@ std::vector<size_t> PlannedFrames::InAskedOrder(std::vector<size_t> ids) const {
 
 void PlannedFrames::ExpectAskedAfter(size_t previous, size_t id) const {
 #ifndef NDEBUG
-  if (entries_[id].firstTurn < entries_[previous].firstTurn) {
+  std::lock_guard lock(mutex_);  // Retarget may renumber the turns
+  if (entries_[previous].wanted && entries_[id].wanted && entries_[id].firstTurn < entries_[previous].firstTurn) {
     std::fprintf(stderr,
                  "PlannedFrames: a worker went on to frame %lld after frame %lld, which is asked for later; "
                  "each worker must settle its frames in the order InAskedOrder gives, or the plan can deadlock\n",
@@ -60,6 +69,46 @@ void PlannedFrames::ExpectAskedAfter(size_t previous, size_t id) const {
 #endif
 }
 
+// The ids turnIds ask for, taken in the order the present turns first ask
+// for them, are first asked for in that order by turnIds too.
+bool PlannedFrames::KeepsAskedOrder(const std::vector<size_t>& turnIds) const {
+  std::vector<size_t> firstAsked;
+  std::vector<bool> seen(entries_.size(), false);
+  for (size_t id : turnIds) {
+    if (id == kNoId || seen[id]) continue;
+    seen[id] = true;
+    firstAsked.push_back(id);
+  }
+  for (size_t i = 1; i < firstAsked.size(); ++i)
+    if (entries_[firstAsked[i]].firstTurn < entries_[firstAsked[i - 1]].firstTurn) return false;
+  return true;
+}
+
+bool PlannedFrames::Retarget(std::vector<int64_t> turns) {
+  {
+    std::lock_guard lock(mutex_);
+    if (nextTurn_ != 0 || stopping_) return false;
+    std::vector<size_t> ids;
+    for (int64_t index : turns) {
+      auto found = std::lower_bound(sorted_.begin(), sorted_.end(), index);
+      if (found == sorted_.end() || *found != index) return false;
+      ids.push_back(static_cast<size_t>(found - sorted_.begin()));
+    }
+    if (!KeepsAskedOrder(ids)) return false;
+    SetTurns(std::move(turns));
+    for (Entry& entry : entries_)
+      if (!entry.wanted && entry.state != State::Pending) ReleaseEntry(entry);
+  }
+  workersWake_.notify_all();  // room was freed, and frames no longer wanted are passed over
+  askerWake_.notify_all();
+  return true;
+}
+
+bool PlannedFrames::Wanted(size_t id) const {
+  std::lock_guard lock(mutex_);
+  return entries_[id].wanted;
+}
+
 bool PlannedFrames::IsNextTurn(size_t id) const { return nextTurn_ < turnIds_.size() && turnIds_[nextTurn_] == id; }
 
 // The next turn's frame passes over a full budget: its worker reached it by
@@ -67,8 +116,10 @@ bool PlannedFrames::IsNextTurn(size_t id) const { return nextTurn_ < turnIds_.si
 // waits for nothing else.
 bool PlannedFrames::Admit(size_t id, int64_t bytes) {
   std::unique_lock lock(mutex_);
-  workersWake_.wait(lock, [&] { return stopping_ || IsNextTurn(id) || heldBytes_ + bytes <= budget_; });
-  if (stopping_) return false;
+  workersWake_.wait(lock, [&] {
+    return stopping_ || !entries_[id].wanted || IsNextTurn(id) || heldBytes_ + bytes <= budget_;
+  });
+  if (stopping_ || !entries_[id].wanted) return false;
   entries_[id].bytes = bytes;
   heldBytes_ += bytes;
   return true;
@@ -80,7 +131,7 @@ void PlannedFrames::Settle(size_t id, State state, Dib dib, StreamTime frameTime
     Entry& entry = entries_[id];
     if (entry.state != State::Pending) return;
     entry.state = state;
-    entry.dib = std::move(dib);
+    if (entry.wanted) entry.dib = std::move(dib);  // else let go at once
     entry.frameTime = frameTime;
     const int64_t bytes = entry.dib ? static_cast<int64_t>(entry.dib->size()) : 0;
     heldBytes_ += bytes - entry.bytes;

@@ -50,8 +50,18 @@ class PlannedFrames {
   // is a failed check there, not a rare hang. Does nothing under NDEBUG.
   void ExpectAskedAfter(size_t previous, size_t id) const;
 
+  // The turns of a plan that goes on with this one's frames: each of turns
+  // must be one of SortedIndexes, and those asked for keep the order in which
+  // they were first asked (so fact (b) holds for every worker as it goes on).
+  // The frames no turn asks for any more are let go, and a worker passes over
+  // those not yet settled (Wanted). False, changing nothing, once a turn has
+  // been taken, or when the order would change.
+  bool Retarget(std::vector<int64_t> turns);
+  bool Wanted(size_t id) const;
+
   // Worker side. Admit waits until the frame fits the budget or is the next
-  // turn's, and reserves its bytes; false once stopping. The next turn's frame
+  // turn's, and reserves its bytes; false once stopping, or once the frame is
+  // no longer wanted (Retarget). The next turn's frame
   // never waits (fact (a) above): without that, a full budget of later frames
   // would hold up the one frame the asking thread waits for.
   bool Admit(size_t id, int64_t bytes);
@@ -86,9 +96,12 @@ class PlannedFrames {
     int64_t bytes = 0;  // counted against the budget
     size_t firstTurn = 0;
     size_t lastTurn = 0;
+    bool wanted = true;  // some turn asks for it
   };
 
   bool IsNextTurn(size_t id) const;
+  bool KeepsAskedOrder(const std::vector<size_t>& turnIds) const;
+  void SetTurns(std::vector<int64_t> turns);
   void Settle(size_t id, State state, Dib dib, StreamTime frameTime = {});
   void ReleaseEntry(Entry& entry);
 
@@ -98,7 +111,7 @@ class PlannedFrames {
   std::vector<Entry> entries_;
   int64_t budget_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable workersWake_;
   std::condition_variable askerWake_;
   size_t nextTurn_ = 0;

@@ -32,12 +32,14 @@ std::shared_ptr<const AVCodecParameters> CopyOfParameters(const AVCodecParameter
 
 bool VideoFile::Open(const std::string& path) {
   ForgetRefusedFrameSize();
+  count_.reset();
   state_ = State{decoder_.OpenContainer(path) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
 
 bool VideoFile::Open(const std::string& path, int descriptor) {
   ForgetRefusedFrameSize();
+  count_.reset();
   state_ = State{decoder_.OpenContainer(path, descriptor) ? Read::Container : Read::Nothing, Held::Nothing};
   return HasRead(Read::Container);
 }
@@ -47,6 +49,7 @@ bool VideoFile::OpenSibling(VideoFile& first) {
   std::shared_ptr<SharedDemuxer> shared = first.decoder_.ShareDemuxer();
   if (!shared) return false;
   if (first.reader_) first.reader_->ForgetPosition();
+  count_.reset();
   decoder_.OpenShared(std::move(shared), first.decoder_.File());
   timedStreams_ = first.timedStreams_;
   shape_ = first.shape_;
@@ -109,6 +112,9 @@ bool VideoFile::EnsureStartMeasured() {
       EarliestStreamStart(decoder_.File(), *decoder_.Format(), timedStreams_, decoder_.Stream()->index),
       timing_.firstPts, timing_.timeBase);
   state_.read = counted ? Read::Count : Read::Start;
+  // The count is read from the packets of the file's end meanwhile, so that
+  // a plan made by the stated count need not wait for it.
+  if (!counted) count_ = BackgroundCount::Start(decoder_, timing_.firstPts);
   return true;
 }
 
@@ -184,14 +190,29 @@ void VideoFile::EstimateFromHeader() {
   endPts_ = estimate.lastPts;  // the end the container reports
 }
 
+// The packets' last frame: the read started with the start where there is
+// one, else a read on this decoder.
+std::optional<LastFrame> VideoFile::LastFrameOfPackets(bool& decoderMoved) {
+  if (const std::unique_ptr<BackgroundCount> count = std::move(count_)) {
+    BackgroundCount::Outcome outcome = count->Result();
+    if (outcome.read) return outcome.last;
+  }
+  decoderMoved = true;
+  return LastFrameFromPackets(decoder_, timing_.firstPts);
+}
+
 // The count, from the packets of the file's end, else from decoding it, once
-// it is wanted. The decoder moves, so a reader on it seeks at its next fetch.
+// it is wanted. Where this decoder moves, a reader on it seeks at its next
+// fetch.
 bool VideoFile::EnsureLengthMeasured() {
   if (!EnsureStartMeasured()) return false;
   if (HasRead(Read::Count)) return true;
-  std::optional<LastFrame> last = LastFrameFromPackets(decoder_, timing_.firstPts);
-  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount())))
+  bool decoderMoved = false;
+  std::optional<LastFrame> last = LastFrameOfPackets(decoderMoved);
+  if (!last && (decoder_.HasCodec() || decoder_.OpenCodec(DecoderThreadCount()))) {
+    decoderMoved = true;
     last = MeasureLastFrame(decoder_, timing_.firstPts);
+  }
   // Frames the pixel limit refused end a decode early, but not the video:
   // its length is then unknown.
   if (IsOversizedFrameProblem(decoder_.LastError())) return false;
@@ -204,10 +225,12 @@ bool VideoFile::EnsureLengthMeasured() {
   }
   state_.read = Read::Count;
   if (reader_) {
-    reader_->ForgetPosition();
+    if (decoderMoved) reader_->ForgetPosition();
     reader_->LearnFrameCount(frameCount_);
   }
-  DropPlanUnlessCounted(frameCount_);
+  // A plan made by the stated count goes on while another count is measured:
+  // the plan that replaces it takes over its frames (PlanFrames), or the next
+  // fetch lets it go (FetchIndex).
   // The plan's workers decode; a fetch outside the plan opens this decoder
   // again. A reader on it (one whose fetch asked for the count and is to be
   // asked again) keeps it.
@@ -215,12 +238,9 @@ bool VideoFile::EnsureLengthMeasured() {
   return true;
 }
 
-// A plan made by the stated count decodes exactly the frames of the measured
-// one only when the two agree.
-void VideoFile::DropPlanUnlessCounted(int64_t frameCount) {
-  if (!plan_ || planCount_ == frameCount) return;
-  plan_.reset();  // stops and joins the workers
-}
+// A plan made by a count the measured one proved wrong: its frames past the
+// end are not the video's.
+bool VideoFile::PlanOutcounted() const { return plan_ && HasRead(Read::Count) && planCount_ != frameCount_; }
 
 // The frame indexes of the keyframes the container's index lists, ascending:
 // only a guide to how much each planned run must decode (an index may time
@@ -341,6 +361,9 @@ bool VideoFile::PastReportedEnd(int64_t index) const {
 }
 
 bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBytes) {
+  // The frames a plan made by the stated count shares with this one are not
+  // decoded again.
+  std::unique_ptr<PlanDecoding> before = PlanOutcounted() ? std::move(plan_) : nullptr;
   plan_.reset();
   planned_.reset();
   if (!Holds(Held::GetFrame) || !EnsureStartMeasured()) return false;
@@ -360,7 +383,8 @@ bool VideoFile::PlanFrames(const std::vector<int64_t>& indexes, int64_t budgetBy
                           shape_, cell_, int64_t{sizeof header} + header.biSizeImage, decoder_.SharedTimeline(),
                           std::move(shared), kept_.get()};
   try {
-    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes());
+    plan_ = std::make_unique<PlanDecoding>(stream, indexes, budgetBytes, MachineCores(), IndexedKeyframes(),
+                                           std::move(before));
   } catch (const std::exception&) {
     return false;  // the frames are then fetched one by one, as without a plan
   }
@@ -402,6 +426,7 @@ const uint8_t* VideoFile::FetchIndex(int64_t index) {
   // measured: only the measured count says which indexes lie past the end,
   // and measuring drops the plan when the two differ.
   if (plan_ && !HasRead(Read::Count)) EnsureLengthMeasured();
+  if (PlanOutcounted()) plan_.reset();  // stops and joins the workers
   if (plan_) {
     PlannedFrames::Taken taken = plan_->Take(index);
     if (taken.planned) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "video/core/avi_types.h"
+#include "video/core/background_count.h"
 #include "video/core/deinterlacer.h"
 #include "video/core/exact_frame_reader.h"
 #include "video/core/frame_converter.h"
@@ -85,8 +86,9 @@ class VideoFile {
   bool FollowUnevenSpacing();
   bool FollowElementaryStream();
   bool EnsureLengthMeasured();
+  std::optional<LastFrame> LastFrameOfPackets(bool& decoderMoved);
   void EstimateFromHeader();
-  void DropPlanUnlessCounted(int64_t frameCount);
+  bool PlanOutcounted() const;
   std::vector<int64_t> IndexedKeyframes() const;
   bool PastReportedEnd(int64_t index) const;
   bool RequestFits(const BitmapInfoHeader& request) const;
@@ -98,6 +100,8 @@ class VideoFile {
   const uint8_t* WithReason(const uint8_t* dib);
 
   VideoDecoder decoder_;
+  // The count being read from the packets since the start was measured.
+  std::unique_ptr<BackgroundCount> count_;
   // How far the file has been read, each stage holding the ones before it:
   // the container open, its streams' parameters probed, the first frame's
   // time measured, the frame count known.
