@@ -29,10 +29,18 @@ DecoderShare ShareDecoders(const DecodeDemand& demand) {
   // Threads first: every core busy, as far as one worker's memory leaves room.
   const int64_t threads = std::clamp<int64_t>((memory - workerCost) / threadCost, 1, threadsCap);
   // Then the workers what is left holds, each with a thread of its own.
-  const int64_t workers = std::clamp<int64_t>(
-      std::min({static_cast<int64_t>(demand.frames), threads, (memory - threads * threadCost) / workerCost}), 1,
-      threads);
-  return {static_cast<int>(workers), static_cast<int>(std::min(threads, workers * kMaxWorkerDecoderThreads))};
+  const int64_t mostWorkers = std::min<int64_t>(static_cast<int64_t>(demand.frames), threads);
+  int64_t workers = std::clamp<int64_t>(std::min(mostWorkers, (memory - threads * threadCost) / workerCost), 1, threads);
+  int64_t threadsInAll = threads;
+  // More workers for fewer threads while each keeps a few: frames far apart
+  // are reached sooner by decoders of their own than by threads.
+  for (int64_t more = workers + 1; more <= mostWorkers; ++more) {
+    const int64_t left = std::min(threads, (memory - more * workerCost) / threadCost);
+    if (left < more * kFewThreadsEach) break;
+    workers = more;
+    threadsInAll = left;
+  }
+  return {static_cast<int>(workers), static_cast<int>(std::min(threadsInAll, workers * kMaxWorkerDecoderThreads))};
 }
 
 }  // namespace stillreel

@@ -8,10 +8,10 @@
 // the decoder itself (its reference pictures, its packets, the converted
 // picture) and kThreadBytesPerPixel more for each thread (a picture in flight
 // and a context of its own), fitted on the peaks of 1080p and 720p H.264 and
-// 4K HEVC 10-bit sheets. Threads cost less than workers and a few threads
-// decode about as fast as as many workers, so where the memory bounds the
-// job the threads come first, up to the cores, and the workers are what the
-// memory has left, at least one.
+// 4K HEVC 10-bit sheets. A thread costs less than a worker and does about
+// as much of the work, so where the memory bounds the job the threads come
+// first, up to the cores, and the workers are what the memory has left, at
+// least one.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +24,10 @@ namespace stillreel {
 // kMaxWorkerDecoderThreads (FFmpeg's own advised limit).
 inline constexpr int kMaxDecoderThreads = 8;
 inline constexpr int kMaxWorkerDecoderThreads = 16;
+
+// A worker the memory would hold only by taking threads from the others is
+// started while each keeps at least this many.
+inline constexpr int64_t kFewThreadsEach = 4;
 
 inline constexpr int64_t kWorkerBytesPerPixel = 12;
 inline constexpr int64_t kThreadBytesPerPixel = 5;
@@ -56,8 +60,9 @@ int64_t WorkersMemoryBudget(FrameSize frame);
 // Workers: their threads in all are the cores (huge frames: the pictures the
 // one decode budget holds) as far as the memory holds them beside one
 // worker, at least one; then as many workers as the frames, those threads
-// and the memory left allow, at least one, each with at most
-// kMaxWorkerDecoderThreads.
+// and the memory left allow, at least one; then more workers, up to the
+// frames, for fewer threads in all while every worker keeps kFewThreadsEach;
+// at most kMaxWorkerDecoderThreads a worker.
 DecoderShare ShareDecoders(const DecodeDemand& demand);
 
 }  // namespace stillreel
