@@ -28,12 +28,12 @@ const ShareCase kShareCases[] = {
     {"nothing planned decodes alone", kFullHd, 0, 15, 0, 8},
     {"no core count known", kFullHd, 1, 0, 0, 1},
     {"an 8K still: the threads whose pictures fit the decode budget", k8K, 1, 15, 0, 2},
-    {"10x10 of 1080p: the workers the memory holds, the threads it has left", kFullHd, 100, 15, 5, 7},
-    {"3x3 of 1080p: the same memory bound", kFullHd, 9, 15, 5, 7},
+    {"10x10 of 1080p: threads first, then a worker more for a few of them", kFullHd, 100, 15, 3, 13},
+    {"3x3 of 1080p: the same memory bound", kFullHd, 9, 15, 3, 13},
     {"3x3 of 720p: a worker a frame, the cores left over shared", kHd, 9, 15, 9, 15},
-    {"40x40 of 720p: memory leaves no threads over", kHd, 1600, 15, 13, 13},
-    {"3x3 of 4K: a budget that grows with the frame", kUhd, 9, 15, 5, 7},
-    {"3x3 of 8K: the decode budget's pictures", k8K, 9, 15, 2, 2},
+    {"40x40 of 720p: the memory holds fewer workers than cores", kHd, 1600, 15, 12, 15},
+    {"3x3 of 4K: the threads whose pictures fit, a budget that grows with the frame", kUhd, 9, 15, 4, 10},
+    {"3x3 of 8K: the decode budget's pictures, one worker", k8K, 9, 15, 1, 2},
     {"small frames on 4 cores: a worker a core", kSd, 9, 4, 4, 4},
     {"small frames, few of them: the cores go to their threads", kSd, 3, 15, 3, 15},
     {"two frames on 64 cores: at most 16 threads a worker", kSd, 2, 64, 2, 32},
@@ -57,10 +57,14 @@ TEST(ShareDecoders, WorkersAndThreadsFollowFrameSizeFramesCoresAndMemory) {
   }
 }
 
-TEST(ShareDecoders, LessMemoryMeansFewerWorkersButNeverNone) {
+TEST(ShareDecoders, LessMemoryMeansFewerWorkersThenFewerThreadsButNeverNone) {
   const int64_t budget = WorkersMemoryBudget(kFullHd);
-  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget / 2}).workers, 2);
-  EXPECT_EQ(ShareDecoders({kFullHd, 100, 15, budget * 2}).workers, 11);
+  const DecoderShare half = ShareDecoders({kFullHd, 100, 15, budget / 2});
+  EXPECT_EQ(half.workers, 1);
+  EXPECT_EQ(half.threads, 7);  // the threads give way before the one worker does
+  const DecoderShare twice = ShareDecoders({kFullHd, 100, 15, budget * 2});
+  EXPECT_EQ(twice.workers, 10);
+  EXPECT_EQ(twice.threads, 15);
   const DecoderShare starved = ShareDecoders({kFullHd, 100, 15, 0});
   EXPECT_EQ(starved.workers, 1);
   EXPECT_EQ(starved.threads, 1);

@@ -1,6 +1,8 @@
 // SplitPlan: how many workers, with how many decoder threads, over which runs.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "video/core/plan_deal.h"
 #include "video/core/plan_split.h"
 
@@ -151,7 +153,9 @@ TEST(DealPlan, BigSheetsGetEveryWorkerTheChunksInFlightFit) {
     EXPECT_EQ(deal->workers, c.workers);
     EXPECT_EQ(deal->chunk, c.chunk);
     EXPECT_LE(static_cast<int64_t>((deal->workers - 1) * deal->chunk), c.framesInBudget);
-    const std::vector<std::vector<IndexRun>> runs = DealtRuns(c.frames, *deal);
+    std::vector<int64_t> indexes(c.frames);
+    std::iota(indexes.begin(), indexes.end(), int64_t{0});
+    const std::vector<std::vector<IndexRun>> runs = DealtRuns(indexes, {}, *deal);  // keyframes unknown
     ASSERT_EQ(runs.size(), deal->workers);
     std::vector<size_t> next(deal->workers, 0);
     size_t begin = 0;
@@ -164,6 +168,51 @@ TEST(DealPlan, BigSheetsGetEveryWorkerTheChunksInFlightFit) {
       begin = run.end;
     }
     for (size_t w = 0; w < deal->workers; ++w) EXPECT_EQ(next[w], runs[w].size()) << "worker " << w;
+  }
+}
+
+// Where the keyframes are known a chunk is made of whole keyframe intervals:
+// no interval is split between two workers, however big it is.
+TEST(DealtRuns, ChunksAreWholeKeyframeIntervals) {
+  using Runs = std::vector<std::vector<IndexRun>>;
+  const struct {
+    const char* what;
+    std::vector<int64_t> indexes;
+    std::vector<int64_t> keyframes;
+    PlanDeal deal;
+    Runs expected;
+  } cases[] = {
+      {"intervals joined while they fit the chunk",
+       {10, 20, 30, 110, 120, 210, 220, 230, 240},
+       {0, 100, 200},
+       {2, 5},
+       {{{0, 5}}, {{5, 9}}}},
+      {"an interval bigger than the chunk stays whole",
+       {0, 10, 20, 30, 40, 50, 60, 70, 110, 120},
+       {0, 100},
+       {2, 3},
+       {{{0, 8}}, {{8, 10}}}},
+      {"a chunk ends before the interval that would overfill it",
+       {10, 20, 110, 120, 130, 210, 310, 320},
+       {0, 100, 200, 300},
+       {3, 3},
+       {{{0, 2}}, {{2, 5}}, {{5, 8}}}},
+      {"dealt round the workers in turn", {10, 110, 210, 310, 410}, {0, 100, 200, 300, 400}, {2, 1},
+       {{{0, 1}, {2, 3}, {4, 5}}, {{1, 2}, {3, 4}}}},
+      {"frames before the first keyframe go together", {10, 20, 60, 70}, {50}, {2, 1}, {{{0, 2}}, {{2, 4}}}},
+      {"one interval: one worker, none idle", {10, 20, 30, 40}, {0}, {4, 1}, {{{0, 4}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Runs runs = DealtRuns(c.indexes, c.keyframes, c.deal);
+    ASSERT_EQ(runs.size(), c.expected.size());
+    for (size_t w = 0; w < runs.size(); ++w) {
+      ASSERT_EQ(runs[w].size(), c.expected[w].size()) << "worker " << w;
+      for (size_t i = 0; i < runs[w].size(); ++i) {
+        EXPECT_EQ(runs[w][i].begin, c.expected[w][i].begin) << "worker " << w << ", chunk " << i;
+        EXPECT_EQ(runs[w][i].end, c.expected[w][i].end) << "worker " << w << ", chunk " << i;
+      }
+    }
   }
 }
 

@@ -23,15 +23,24 @@ DecoderShare ShareDecoders(const DecodeDemand& demand) {
   const int64_t threadsCap = DecoderThreadsWithinBudget(cores, demand.frame);
   if (demand.frames <= 1) return {0, static_cast<int>(std::min<int64_t>(threadsCap, kMaxDecoderThreads))};
   const int64_t pixels = PixelsOf(demand.frame);
-  const int64_t workerCost = pixels * (kWorkerBytesPerPixel + kThreadBytesPerPixel);
+  const int64_t workerCost = pixels * kWorkerBytesPerPixel;
   const int64_t threadCost = pixels * kThreadBytesPerPixel;
   const int64_t memory = std::max<int64_t>(demand.memoryBytes, 0);
-  const int64_t workers = std::clamp<int64_t>(
-      std::min({static_cast<int64_t>(demand.frames), threadsCap, memory / workerCost}), 1, cores);
-  const int64_t spare = std::max<int64_t>(memory - workers * workerCost, 0) / threadCost;
-  const int64_t threads =
-      std::min({workers + spare, std::max(threadsCap, workers), workers * kMaxWorkerDecoderThreads});
-  return {static_cast<int>(workers), static_cast<int>(threads)};
+  // Threads first: every core busy, as far as one worker's memory leaves room.
+  const int64_t threads = std::clamp<int64_t>((memory - workerCost) / threadCost, 1, threadsCap);
+  // Then the workers what is left holds, each with a thread of its own.
+  const int64_t mostWorkers = std::min<int64_t>(static_cast<int64_t>(demand.frames), threads);
+  int64_t workers = std::clamp<int64_t>(std::min(mostWorkers, (memory - threads * threadCost) / workerCost), 1, threads);
+  int64_t threadsInAll = threads;
+  // More workers for fewer threads while each keeps a few: frames far apart
+  // are reached sooner by decoders of their own than by threads.
+  for (int64_t more = workers + 1; more <= mostWorkers; ++more) {
+    const int64_t left = std::min(threads, (memory - more * workerCost) / threadCost);
+    if (left < more * kFewThreadsEach) break;
+    workers = more;
+    threadsInAll = left;
+  }
+  return {static_cast<int>(workers), static_cast<int>(std::min(threadsInAll, workers * kMaxWorkerDecoderThreads))};
 }
 
 }  // namespace stillreel

@@ -7,10 +7,11 @@
 // A decoder's memory follows its frame size: about kWorkerBytesPerPixel for
 // the decoder itself (its reference pictures, its packets, the converted
 // picture) and kThreadBytesPerPixel more for each thread (a picture in flight
-// and a context of its own), as measured on 1080p H.264 and 4K HEVC. So the
-// memory bounds the workers first; the threads that are left go to them, at
-// most one a core in all, which gives each worker fewer threads where many
-// run.
+// and a context of its own), fitted on the peaks of 1080p and 720p H.264 and
+// 4K HEVC 10-bit sheets. A thread costs less than a worker and does about
+// as much of the work, so where the memory bounds the job the threads come
+// first, up to the cores, and the workers are what the memory has left, at
+// least one.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,14 +25,18 @@ namespace stillreel {
 inline constexpr int kMaxDecoderThreads = 8;
 inline constexpr int kMaxWorkerDecoderThreads = 16;
 
-inline constexpr int64_t kWorkerBytesPerPixel = 9;
+// A worker the memory would hold only by taking threads from the others is
+// started while each keeps at least this many.
+inline constexpr int64_t kFewThreadsEach = 4;
+
+inline constexpr int64_t kWorkerBytesPerPixel = 12;
 inline constexpr int64_t kThreadBytesPerPixel = 5;
 // The memory the workers of one job may take together: this many bytes for
 // every pixel of a frame, but never less than kMinWorkersMemoryBytes (small
 // frames cost little however many workers run) nor more than the one decode
 // budget of frame_size_limit.h.
-inline constexpr int64_t kWorkersBytesPerPixel = 80;
-inline constexpr int64_t kMinWorkersMemoryBytes = int64_t{160} << 20;
+inline constexpr int64_t kWorkersBytesPerPixel = 100;
+inline constexpr int64_t kMinWorkersMemoryBytes = int64_t{200} << 20;
 
 struct DecodeDemand {
   FrameSize frame;      // the decoded size; zero when unknown
@@ -52,10 +57,12 @@ int64_t WorkersMemoryBudget(FrameSize frame);
 
 // The decision. A lone decoder gets the cores, at most kMaxDecoderThreads,
 // and no more threads than pictures of its size fit the one decode budget.
-// Workers: no more than the frames, the cores, and what the memory holds at
-// one thread each, at least one; their threads in all: one a worker, then
-// what the memory has left, at most the cores (huge frames: the pictures the
-// one decode budget holds) and kMaxWorkerDecoderThreads a worker.
+// Workers: their threads in all are the cores (huge frames: the pictures the
+// one decode budget holds) as far as the memory holds them beside one
+// worker, at least one; then as many workers as the frames, those threads
+// and the memory left allow, at least one; then more workers, up to the
+// frames, for fewer threads in all while every worker keeps kFewThreadsEach;
+// at most kMaxWorkerDecoderThreads a worker.
 DecoderShare ShareDecoders(const DecodeDemand& demand);
 
 }  // namespace stillreel

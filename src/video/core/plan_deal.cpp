@@ -1,8 +1,29 @@
 #include "video/core/plan_deal.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace stillreel {
+namespace {
+
+// The ids of the sorted indexes grouped by the keyframe each follows (those
+// before the first keyframe together, decoded from the start); each id alone
+// where the keyframes are unknown.
+std::vector<IndexRun> KeyframeIntervals(const std::vector<int64_t>& sortedIndexes,
+                                        const std::vector<int64_t>& keyframes) {
+  std::vector<IndexRun> intervals;
+  ptrdiff_t lastSpan = -2;
+  for (size_t id = 0; id < sortedIndexes.size(); ++id) {
+    const ptrdiff_t span =
+        std::upper_bound(keyframes.begin(), keyframes.end(), sortedIndexes[id]) - keyframes.begin() - 1;
+    if (!keyframes.empty() && span == lastSpan) intervals.back().end = id + 1;
+    else intervals.push_back(IndexRun{id, id + 1});
+    lastSpan = span;
+  }
+  return intervals;
+}
+
+}  // namespace
 
 std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudget) {
   const size_t most = std::min(frames, static_cast<size_t>(std::max(cores, 1)));
@@ -15,14 +36,27 @@ std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudge
   return PlanDeal{workers, std::clamp<size_t>(inBudget / (workers - 1), 1, evenShare)};
 }
 
-std::vector<std::vector<IndexRun>> DealtRuns(size_t frames, const PlanDeal& deal) {
+std::vector<std::vector<IndexRun>> DealtRuns(const std::vector<int64_t>& sortedIndexes,
+                                             const std::vector<int64_t>& keyframes, const PlanDeal& deal) {
   std::vector<std::vector<IndexRun>> runs(deal.workers);
   if (deal.workers == 0 || deal.chunk == 0) return runs;
   size_t worker = 0;
-  for (size_t begin = 0; begin < frames; begin += deal.chunk) {
-    runs[worker].push_back(IndexRun{begin, std::min(frames, begin + deal.chunk)});
+  const auto dealOut = [&](IndexRun chunk) {
+    runs[worker].push_back(chunk);
     worker = (worker + 1) % deal.workers;
+  };
+  const std::vector<IndexRun> intervals = KeyframeIntervals(sortedIndexes, keyframes);
+  IndexRun chunk{0, 0};
+  for (const IndexRun& interval : intervals) {
+    if (chunk.end > chunk.begin && interval.end - chunk.begin > deal.chunk) {
+      dealOut(chunk);
+      chunk = IndexRun{interval.begin, interval.begin};
+    }
+    chunk.end = interval.end;
   }
+  if (chunk.end > chunk.begin) dealOut(chunk);
+  // Fewer chunks than workers: no worker opens a decoder for nothing.
+  std::erase_if(runs, [](const std::vector<IndexRun>& own) { return own.empty(); });
   return runs;
 }
 

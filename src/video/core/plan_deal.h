@@ -28,6 +28,15 @@ struct PlanDeal {
 std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudget);
 
 // Each worker's chunks, in order: chunk i goes to worker i mod workers.
-std::vector<std::vector<IndexRun>> DealtRuns(size_t frames, const PlanDeal& deal);
+// sortedIndexes: the plan's distinct indexes; keyframes: the stream's
+// keyframe indexes, ascending, empty when unknown. Where they are known a
+// chunk is made of whole keyframe intervals (the frames that follow one
+// keyframe), as many as fit deal.chunk, and an interval with more frames
+// than that is a chunk of its own: no two workers decode from the same
+// keyframe, and each reaches its frames of an interval by decoding on.
+// Without them a chunk is deal.chunk neighbours. A worker left without a
+// chunk has no entry.
+std::vector<std::vector<IndexRun>> DealtRuns(const std::vector<int64_t>& sortedIndexes,
+                                             const std::vector<int64_t>& keyframes, const PlanDeal& deal);
 
 }  // namespace stillreel

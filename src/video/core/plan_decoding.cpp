@@ -194,7 +194,7 @@ void PlanDecoding::StartWorkers(const std::vector<int64_t>& keyframes, int64_t f
     }
   }
   if (const std::optional<PlanDeal> deal = DealPlan(frames, share.workers, framesInBudget)) {
-    StartRuns(DealtRuns(frames, *deal), keyframes, share.threads);
+    StartRuns(DealtRuns(frames_.SortedIndexes(), keyframes, *deal), keyframes, share.threads);
     return;
   }
   std::vector<std::vector<IndexRun>> runs;
