@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "video/core/frame_size_limit.h"
+#include "video/core/index_lead.h"
 
 namespace stillreel {
 namespace {
@@ -19,7 +20,9 @@ constexpr int64_t kDecodeOnSecondsWithoutIndex = 4;
 
 ExactFrameReader::ExactFrameReader(VideoDecoder& decoder, const StreamTiming& timing,
                                    std::optional<int64_t> frameCount)
-    : decoder_(decoder), timing_(timing), frameCount_(frameCount) {}
+    : decoder_(decoder), timing_(timing), frameCount_(frameCount) {
+  if (decoder_.Stream() && !decoder_.Timeline()) indexLead_ = IndexLead(*decoder_.Stream(), timing_);
+}
 
 // A frame out after the target proves that index k lies inside the stream.
 // Only when the decode ran out first can k be past the end; the count then
@@ -109,8 +112,9 @@ bool ExactFrameReader::KeyframeLiesAhead(int64_t target) const {
     int64_t limit = av_rescale_q(kDecodeOnSecondsWithoutIndex, AVRational{1, 1}, timing_.timeBase);
     return target - held_.pts > limit;
   }
-  const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
-  return key && key->timestamp > held_.pts;
+  const AVIndexEntry* key =
+      avformat_index_get_entry_from_timestamp(stream, target - indexLead_, AVSEEK_FLAG_BACKWARD);
+  return key && key->timestamp + indexLead_ > held_.pts;
 }
 
 bool ExactFrameReader::Land(int64_t target) {

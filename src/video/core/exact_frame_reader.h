@@ -84,6 +84,7 @@ class ExactFrameReader {
   VideoDecoder& decoder_;
   StreamTiming timing_;
   std::optional<int64_t> frameCount_;
+  int64_t indexLead_ = 0;  // see index_lead.h; 0 on a timeline of its own
   // The index whose fetch ran out before the count was known: held_ is its
   // answer once the count says the index lies inside.
   std::optional<int64_t> awaitingCount_;

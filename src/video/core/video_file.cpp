@@ -6,6 +6,7 @@
 #include "video/core/dolby_vision.h"
 #include "video/core/elementary_stream.h"
 #include "video/core/frame_times.h"
+#include "video/core/index_lead.h"
 #include "video/core/file_start.h"
 #include "video/core/first_frame_time.h"
 #include "video/core/frame_size_limit.h"
@@ -242,18 +243,20 @@ bool VideoFile::EnsureLengthMeasured() {
 // end are not the video's.
 bool VideoFile::PlanOutcounted() const { return plan_ && HasRead(Read::Count) && planCount_ != frameCount_; }
 
-// The frame indexes of the keyframes the container's index lists, ascending:
-// only a guide to how much each planned run must decode (an index may time
-// its entries by decoding order, a frame or two before they show).
+// The frame indexes of the keyframes the container's index lists, ascending,
+// at their presentation (an index of decode times less its lead, see
+// index_lead.h): a guide to how the plan deals its frames and how much each
+// run must decode.
 std::vector<int64_t> VideoFile::IndexedKeyframes() const {
   std::vector<int64_t> keyframes;
   AVStream* stream = decoder_.Stream();
   if (!stream) return keyframes;
+  const int64_t lead = decoder_.Timeline() ? 0 : IndexLead(*stream, timing_);
   const int entries = avformat_index_get_entries_count(stream);
   for (int i = 0; i < entries; ++i) {
     const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
     if (entry && (entry->flags & AVINDEX_KEYFRAME) && entry->timestamp != AV_NOPTS_VALUE)
-      keyframes.push_back(timing_.SlotOf(entry->timestamp));
+      keyframes.push_back(timing_.SlotOf(entry->timestamp + lead));
   }
   std::sort(keyframes.begin(), keyframes.end());
   keyframes.erase(std::unique(keyframes.begin(), keyframes.end()), keyframes.end());
