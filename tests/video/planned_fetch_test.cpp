@@ -56,17 +56,19 @@ TEST(PlannedFetch, EveryBudgetGivesTheSequentialFramesInTheOrderAsked) {
   }
 }
 
-// Fifty frames whose runs would not fit a budget of three: dealt out in
-// chunks, they still start a worker for every frame in flight the budget holds
-// (cores allowing), and come out as the sequential decode has them.
-TEST(PlannedFetch, ABigSheetOverASmallBudgetRunsAWorkerPerFrameInFlight) {
+// Fifty frames whose runs would not fit a budget of three, twelve or thirteen
+// to each keyframe interval: dealt out by whole intervals, of which the
+// budget holds none waiting, they go to one worker decoding ahead of the
+// asking thread (more would only wait for room), and come out as the
+// sequential decode has them.
+TEST(PlannedFetch, ABigSheetOverASmallBudgetRunsTheWorkersItsIntervalsFit) {
   std::vector<int64_t> plan;
   for (int64_t k = 2; k < 200; k += 4) plan.push_back(k);
   const int64_t frameBytes = static_cast<int64_t>(ClipFrames().frames.front().dib.size());
   std::unique_ptr<VideoFile> file = OpenForFrames(Fixture(kClip));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->PlanFrames(plan, 3 * frameBytes));
-  EXPECT_EQ(file->PlanWorkerCount(), std::min<size_t>(4, static_cast<size_t>(MachineCores())));
+  EXPECT_EQ(file->PlanWorkerCount(), 1u);
   for (int64_t k : plan) ExpectSequentialFrame(*file, k);
 }
 

@@ -23,6 +23,19 @@ std::vector<IndexRun> KeyframeIntervals(const std::vector<int64_t>& sortedIndexe
   return intervals;
 }
 
+// A worker holds the chunk it decodes ahead of its turn while the others'
+// chunks are taken: where whole intervals make chunks longer than the deal's,
+// only as many workers as those chunks fit the budget deal out, since the
+// others would only wait for room, holding their decoders (and a worker's
+// threads do more than a waiting worker's).
+size_t WorkersWithinBudget(const PlanDeal& deal, const std::vector<IndexRun>& chunks) {
+  size_t longest = 0;
+  for (const IndexRun& chunk : chunks) longest = std::max(longest, chunk.end - chunk.begin);
+  if (longest <= deal.chunk || deal.workers <= 1) return deal.workers;
+  const size_t waiting = deal.chunk * (deal.workers - 1);  // the frames the budget lets wait
+  return std::clamp<size_t>(1 + waiting / longest, 1, deal.workers);
+}
+
 }  // namespace
 
 std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudget) {
@@ -38,23 +51,19 @@ std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudge
 
 std::vector<std::vector<IndexRun>> DealtRuns(const std::vector<int64_t>& sortedIndexes,
                                              const std::vector<int64_t>& keyframes, const PlanDeal& deal) {
-  std::vector<std::vector<IndexRun>> runs(deal.workers);
-  if (deal.workers == 0 || deal.chunk == 0) return runs;
-  size_t worker = 0;
-  const auto dealOut = [&](IndexRun chunk) {
-    runs[worker].push_back(chunk);
-    worker = (worker + 1) % deal.workers;
-  };
-  const std::vector<IndexRun> intervals = KeyframeIntervals(sortedIndexes, keyframes);
+  if (deal.workers == 0 || deal.chunk == 0) return std::vector<std::vector<IndexRun>>(deal.workers);
+  std::vector<IndexRun> chunks;
   IndexRun chunk{0, 0};
-  for (const IndexRun& interval : intervals) {
+  for (const IndexRun& interval : KeyframeIntervals(sortedIndexes, keyframes)) {
     if (chunk.end > chunk.begin && interval.end - chunk.begin > deal.chunk) {
-      dealOut(chunk);
+      chunks.push_back(chunk);
       chunk = IndexRun{interval.begin, interval.begin};
     }
     chunk.end = interval.end;
   }
-  if (chunk.end > chunk.begin) dealOut(chunk);
+  if (chunk.end > chunk.begin) chunks.push_back(chunk);
+  std::vector<std::vector<IndexRun>> runs(WorkersWithinBudget(deal, chunks));
+  for (size_t i = 0; i < chunks.size(); ++i) runs[i % runs.size()].push_back(chunks[i]);
   // Fewer chunks than workers: no worker opens a decoder for nothing.
   std::erase_if(runs, [](const std::vector<IndexRun>& own) { return own.empty(); });
   return runs;

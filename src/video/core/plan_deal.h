@@ -34,8 +34,10 @@ std::optional<PlanDeal> DealPlan(size_t frames, int cores, int64_t framesInBudge
 // keyframe), as many as fit deal.chunk, and an interval with more frames
 // than that is a chunk of its own: no two workers decode from the same
 // keyframe, and each reaches its frames of an interval by decoding on.
-// Without them a chunk is deal.chunk neighbours. A worker left without a
-// chunk has no entry.
+// Without them a chunk is deal.chunk neighbours. Chunks longer than
+// deal.chunk go to fewer workers: as many as the budget of deal.workers - 1
+// chunks holds such chunks waiting, plus the one whose turn it is. A worker
+// left without a chunk has no entry.
 std::vector<std::vector<IndexRun>> DealtRuns(const std::vector<int64_t>& sortedIndexes,
                                              const std::vector<int64_t>& keyframes, const PlanDeal& deal);
 
