@@ -176,7 +176,8 @@ namespace {
 // short of the last frame of the two counts (whose neighbour after it only
 // the stated count has): those are fetched once, the rest anew, and every
 // frame is the sequential decode's. A plan that asks for the shared frames
-// in another order is let go and made whole again. The first plan's fetches
+// in another order, or one that would keep only a few of its frames, is let
+// go and made whole again. The first plan's fetches
 // are all under way before the plan is made again, so a second fetch of a
 // shared frame would show.
 TEST(PlannedFetch, APlanMadeAgainAfterTheCountKeepsTheFramesBothPlansShare) {
@@ -190,8 +191,10 @@ TEST(PlannedFetch, APlanMadeAgainAfterTheCountKeepsTheFramesBothPlansShare) {
       // a 3x3 sheet's cells by 200 and by 199 frames: the first five agree
       {"sheet", {20, 40, 60, 80, 100, 120, 140, 160, 180}, {20, 40, 60, 80, 100, 119, 139, 159, 179}, 4},
       // 198 alone is left, to the calling thread
-      {"last frames", {199, 100, 198}, {100, 198, 199}, 0},
+      {"last frames", {199, 100, 120, 140, 198}, {100, 120, 140, 198, 199}, 0},
       {"asked in another order", {40, 100}, {100, 40}, 2},
+      // one frame of six shared: the plan before is let go, the new one made whole
+      {"few shared", {20, 40, 60, 80, 100, 120}, {20, 39, 59, 79, 99, 119}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -151,7 +151,12 @@ std::unique_ptr<PlanDecoding> PlanDecoding::GoOnWith(std::unique_ptr<PlanDecodin
   for (int64_t index : turns)
     if (index >= 0 && index < alike && std::binary_search(had.begin(), had.end(), index))
       carriedTurns.push_back(index);
-  if (carriedTurns.empty() || !before->frames_.Retarget(carriedTurns)) return nullptr;
+  // Only where the plan before holds most of this plan's frames: its workers
+  // on the frames no longer wanted run on until their decodes end, beside
+  // this plan's, which costs more than a few carried frames save (the count
+  // is mostly known within milliseconds of the start).
+  if (carriedTurns.empty() || carriedTurns.size() * 2 <= turns.size() || !before->frames_.Retarget(carriedTurns))
+    return nullptr;
   carriedIndexes_ = std::move(carriedTurns);
   std::sort(carriedIndexes_.begin(), carriedIndexes_.end());
   carriedIndexes_.erase(std::unique(carriedIndexes_.begin(), carriedIndexes_.end()), carriedIndexes_.end());
