@@ -15,6 +15,7 @@
 
 #include "support/program_copy.h"
 #include "support/scratch.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -89,12 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "odd641.mkv", "ntsc.mp4", "intra_refresh.mkv", "open_gop.mkv", "open_gop.ts", "joined.ts",
                       "restarted.mkv", "leap.ts", "lying_keyframes.mp4", "program_stream.mpg", "spliced.mp4",
                       "one_cut.mp4"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-      std::string name = info.param;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    test_support::FileParamName<const char*>);
 
 }  // namespace
 }  // namespace stillreel

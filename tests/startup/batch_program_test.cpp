@@ -245,18 +245,24 @@ bool CopyRunsFor(const fs::path& video) {
   return false;
 }
 
+// A short clip, then two long enough to decode that the second is still
+// under way when the run is stopped: a.mp4, b.mp4, c.mp4.
+bool MakeSlowFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy_file(Clip("h264_25frames.mp4"), folder / "a.mp4");
+  const std::string slow = "ffmpeg -v error -y -f lavfi -i testsrc2=duration=10:size=1920x1080:rate=30 -c:v libx264 "
+                           "-preset ultrafast -g 300 '" + (folder / "b.mp4").string() + "'";
+  if (std::system(slow.c_str()) != 0) return false;
+  fs::copy_file(folder / "b.mp4", folder / "c.mp4");
+  return true;
+}
+
 // The copy under way when the run is stopped is counted as stopped, not as
 // failed, and has no failure line; the video after it is not run. Each is
 // told so on its JSON line.
 TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
   const fs::path folder = work_.path() / "stop";
-  fs::create_directories(folder);
-  fs::copy_file(Clip("h264_25frames.mp4"), folder / "a.mp4");
-  // Long enough to decode that it is still under way when the signal comes.
-  const std::string slow = "ffmpeg -v error -y -f lavfi -i testsrc2=duration=10:size=1920x1080:rate=30 -c:v libx264 "
-                           "-preset ultrafast -g 300 '" + (folder / "b.mp4").string() + "'";
-  ASSERT_EQ(std::system(slow.c_str()), 0);
-  fs::copy_file(folder / "b.mp4", folder / "c.mp4");
+  ASSERT_TRUE(MakeSlowFolder(folder));
   test_support::RunningProgram run =
       program_.Start({"--batch", "--json-lines", "--jobs", "1", "--grid", "8x8", "--size", "160x120", folder.string()});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -281,12 +287,7 @@ TEST_F(BatchProgramTest, ACopyUnderWayWhenTheRunStopsIsStoppedNotFailed) {
 // still told, and the status is the one a broken pipe gives.
 TEST_F(BatchProgramTest, AListingClosedEarlyStopsTheRunCleanly) {
   const fs::path folder = work_.path() / "listed";
-  fs::create_directories(folder);
-  fs::copy_file(Clip("h264_25frames.mp4"), folder / "a.mp4");
-  const std::string slow = "ffmpeg -v error -y -f lavfi -i testsrc2=duration=10:size=1920x1080:rate=30 -c:v libx264 "
-                           "-preset ultrafast -g 300 '" + (folder / "b.mp4").string() + "'";
-  ASSERT_EQ(std::system(slow.c_str()), 0);
-  fs::copy_file(folder / "b.mp4", folder / "c.mp4");
+  ASSERT_TRUE(MakeSlowFolder(folder));
   const fs::path status = work_.path() / "status", first = work_.path() / "first";
   const std::string script = "{ \"$@\"; echo $? > '" + status.string() + "'; } | head -n 1 > '" + first.string() + "'";
   const ProgramRun run = program_

@@ -12,6 +12,7 @@
 #include "video/core/stream_extent.h"
 #include "video/core/video_decoder.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -42,13 +43,6 @@ const FirstFrameCase kFirstFrameCases[] = {
     {"interlaced.mkv", Packets::Tell},       {"three_rate.mkv", Packets::Tell},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<FirstFrameCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 void Open(VideoDecoder& decoder, const std::string& file) {
   ASSERT_TRUE(decoder.Open(Fixture(file)) && decoder.SelectFirstVideoStream());
 }
@@ -74,7 +68,8 @@ TEST_P(FirstFrameTime, IsTheFirstFrameADecodeGivesOrNothing) {
   EXPECT_EQ(MeasureFirstFrame(looked), first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, FirstFrameTime, ::testing::ValuesIn(kFirstFrameCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Clips, FirstFrameTime, ::testing::ValuesIn(kFirstFrameCases),
+                         test_support::FileParamName<FirstFrameCase>);
 
 }  // namespace
 }  // namespace stillreel

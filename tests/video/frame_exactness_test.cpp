@@ -18,6 +18,7 @@
 #include "video/core/video_decoder.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -50,13 +51,6 @@ const ExactCase kConstantRateClips[] = {
 };
 
 void PrintTo(const ExactCase& clip, std::ostream* out) { *out << clip.file; }
-
-std::string CaseName(const ::testing::TestParamInfo<ExactCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
 
 // The frames the FFmpeg command-line tool itself counts.
 int64_t OracleFrameCount(const std::string& path) {
@@ -111,7 +105,7 @@ class ExactFetches : public ::testing::TestWithParam<std::tuple<ExactCase, Fetch
 };
 
 std::string FetchCaseName(const ::testing::TestParamInfo<std::tuple<ExactCase, Fetching>>& info) {
-  return CaseName(::testing::TestParamInfo<ExactCase>(std::get<0>(info.param), info.index)) + "_" +
+  return test_support::FileTestName(std::get<0>(info.param).file) + "_" +
          FetchingName(std::get<1>(info.param));
 }
 
@@ -275,7 +269,7 @@ TEST(EvenlySpacedFrames, TheRateIsTheirStepAndTheCountTheFramesThatExist) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), CaseName);
+INSTANTIATE_TEST_SUITE_P(Clips, ExactFrames, ::testing::ValuesIn(kConstantRateClips), test_support::FileParamName<ExactCase>);
 INSTANTIATE_TEST_SUITE_P(Clips, ExactFetches,
                          ::testing::Combine(::testing::ValuesIn(kConstantRateClips),
                                           ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
@@ -297,7 +291,7 @@ const ExactCase kUnevenClips[] = {
     {"three_rate.webm", 300, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Uneven, ExactFrames, ::testing::ValuesIn(kUnevenClips), CaseName);
+INSTANTIATE_TEST_SUITE_P(Uneven, ExactFrames, ::testing::ValuesIn(kUnevenClips), test_support::FileParamName<ExactCase>);
 INSTANTIATE_TEST_SUITE_P(Uneven, ExactFetches,
                          ::testing::Combine(::testing::ValuesIn(kUnevenClips),
                                           ::testing::Values(Fetching::OneByOne, Fetching::Planned)),
@@ -369,7 +363,7 @@ const ExactCase kTelecined{"telecined.m2v", 120, true};
 
 // Its interlaced frames are deinterlaced on the way out, so the fetches are
 // checked by the drawn codes below, not byte for byte against a plain decode.
-INSTANTIATE_TEST_SUITE_P(Telecined, ExactFrames, ::testing::Values(kTelecined), CaseName);
+INSTANTIATE_TEST_SUITE_P(Telecined, ExactFrames, ::testing::Values(kTelecined), test_support::FileParamName<ExactCase>);
 
 // Each frame's start in microseconds: the sum of the fields shown before it
 // (2 + repeat_pict each) at 60000/1001 fields a second.

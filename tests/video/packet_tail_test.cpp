@@ -15,6 +15,7 @@
 #include "video/core/stream_extent.h"
 #include "video/core/video_decoder.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -49,13 +50,6 @@ const TailCase kTailCases[] = {
     {"interlaced.mkv", Packets::Believed},     {"cueless.mkv", Packets::Believed},
     {"delayed_video.mkv", Packets::Believed},  {"remuxed.ts", Packets::Believed},
 };
-
-std::string CaseName(const ::testing::TestParamInfo<TailCase>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
 
 struct Opened {
   VideoDecoder decoder;
@@ -97,7 +91,7 @@ TEST_P(PacketTail, GivesTheLastFrameADecodeGivesOrNothing) {
   EXPECT_EQ(read->pts, LatestDecodedTime(clip.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, PacketTail, ::testing::ValuesIn(kTailCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Clips, PacketTail, ::testing::ValuesIn(kTailCases), test_support::FileParamName<TailCase>);
 
 // The packets read leave nothing behind in the decoder: after a seek it
 // decodes as before.

@@ -15,6 +15,7 @@
 #include "sheet/grid_positions.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -87,13 +88,6 @@ const Clip kClips[] = {
 
 void PrintTo(const Clip& clip, std::ostream* out) { *out << clip.file; }
 
-std::string ClipName(const ::testing::TestParamInfo<Clip>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 class PlayerTimes : public ::testing::TestWithParam<Clip> {
  protected:
   void SetUp() override {
@@ -159,7 +153,7 @@ TEST_P(PlayerTimes, TheDurationIsTheVideosOwnAndTheFirstFrameLiesAfterTheFileSta
   EXPECT_NEAR(MicrosecondsOf(times.firstFrame), probed_.frameStarts.front() - probed_.fileStart, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, PlayerTimes, ::testing::ValuesIn(kClips), ClipName);
+INSTANTIATE_TEST_SUITE_P(Clips, PlayerTimes, ::testing::ValuesIn(kClips), test_support::FileParamName<Clip>);
 
 }  // namespace
 }  // namespace stillreel

@@ -10,6 +10,7 @@
 #include "video/core/video_decoder.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -39,12 +40,7 @@ const ProbeCase kProbeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Clips, TimestampProbe, ::testing::ValuesIn(kProbeCases),
-                         [](const ::testing::TestParamInfo<ProbeCase>& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         test_support::FileParamName<ProbeCase>);
 
 TEST(StreamTimeline, TheSecondHalfOfAJoinedCaptureContinuesOneFrameAfterTheFirst) {
   VideoDecoder decoder;
@@ -91,13 +87,7 @@ TEST_P(TimelineSeek, LandsOnTheKeyframeOfTheHalfItNames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "leap.ts", "restarted.mkv"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Clips, TimelineSeek, ::testing::Values("joined.ts", "leap.ts", "restarted.mkv"), test_support::FileParamName<const char*>);
 
 // The sheet's duration runs over the whole continuous timeline: as long as
 // the frames the file holds, not the span of the raw stamps of one half.

@@ -12,6 +12,7 @@
 #include "sheet/grid_positions.h"
 #include "video/frame_source.h"
 #include "video/video_test_support.h"
+#include "support/file_param_name.h"
 
 namespace stillreel {
 namespace {
@@ -57,13 +58,6 @@ const TimedClip kTimedClips[] = {
 };
 
 void PrintTo(const TimedClip& clip, std::ostream* out) { *out << clip.file; }
-
-std::string ClipName(const ::testing::TestParamInfo<TimedClip>& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
 
 __extension__ typedef __int128 Wide;
 
@@ -149,7 +143,7 @@ TEST_P(TrueTimes, TheDurationRunsToTheEndOfTheLastFrame) {
   EXPECT_TRUE(SameTime(times.duration, clip.endUnits, clip.unitsPerSecond));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, TrueTimes, ::testing::ValuesIn(kTimedClips), ClipName);
+INSTANTIATE_TEST_SUITE_P(Rates, TrueTimes, ::testing::ValuesIn(kTimedClips), test_support::FileParamName<TimedClip>);
 
 // At a whole-number rate the still at P is frame fps x P, byte for byte, also
 // where the first frame starts late (the stream's 1.4 s). Where the video
